@@ -1,0 +1,4 @@
+// Stand-in for the table of vehicles.
+#include "VehiclePool.h"
+
+void CVehiclePoolManager::RemoveAll() {}
