@@ -245,8 +245,9 @@ int main(int argc, char* argv[])
 	CConfigLoader::BuildAdvertisedRecords(forcedOptions.szAppendName);
 
 	if (!StartNetThread()) {
-		CConsole::PrintC("ERROR", COLOUR_RED, "Could not open the game port %i on '%s'",
-		                 CConfigLoader::GetListenPort(), CConfigLoader::GetListenIP());
+		const char* szIP = CConfigLoader::GetListenIP();
+		CConsole::PrintC("ERROR", COLOUR_RED, "Could not open the game port %s%s%i", szIP, szIP[0] ? ":" : "",
+		                 CConfigLoader::GetListenPort());
 		return 1;
 	}
 	CConsole::PrintTime("*** Server started on port %i ***", COLOUR_WHITE, kBannerDelay,
