@@ -1,0 +1,4 @@
+// Plug-in event callbacks. No plug-in loads yet.
+#include "Callbacks.h"
+
+void CCallbacks::ConsoleInput(const char*, const char*) {}

@@ -1,0 +1,5 @@
+// Native plug-ins. None load yet.
+#include "PluginManager.h"
+
+void CPluginManager::InitPlugins() {}
+void CPluginManager::UnloadAll() {}
