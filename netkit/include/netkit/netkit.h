@@ -64,6 +64,8 @@ enum MessageID : unsigned char {
     ID_FIRST_USER_MESSAGE = 79,
 };
 
+// Checked, then carried in send order: ENet keeps one queue per peer, and all
+// that is queued leaves at the latest when Receive next runs out of messages.
 enum PacketPriority : int { SYSTEM_PRIORITY, HIGH_PRIORITY, MEDIUM_PRIORITY, LOW_PRIORITY };
 
 // Reliable and reliable-sequenced messages are delivered like reliable ordered
