@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "netkit/bitstream.h"
 
@@ -249,6 +250,27 @@ TEST(StringCompressor, PadsToWholeBytesAndFrequentLettersAreShort) {
     RoundTrip("eeeeeeee", 256, 256, &common);
     RoundTrip("QQQQQQQQ", 256, 256, &rare);
     EXPECT_LT(common, rare);
+}
+
+// These bytes freeze the frequency table and the tree built from it: a client
+// in another language checks itself against the same vectors.
+TEST(StringCompressor, GoldenEncodings) {
+    struct Case {
+        const char* text;
+        std::size_t bits;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"e", 14, {0xE2, 0xDC}},
+        {"a b", 26, {0x84, 0x06, 0x3F, 0x40}},
+        {"Player", 50, {0x8A, 0x1C, 0x6C, 0x12, 0x2F, 0x0E, 0x00}},
+        {"127.0.0.1", 66, {0x8E, 0x0E, 0xCF, 0xB1, 0xD2, 0xDD, 0x2D, 0xD3, 0x80}},
+    };
+    for (const auto& c : cases) {
+        BitStream s;
+        netkit::EncodeString(c.text, 256, s);
+        EXPECT_EQ(s.GetNumberOfBitsUsed(), c.bits) << c.text;
+        EXPECT_EQ(std::vector<unsigned char>(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed()), c.bytes) << c.text;
+    }
 }
 
 TEST(StringCompressor, TruncatedStreamFailsAndChangesNothing) {

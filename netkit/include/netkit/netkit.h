@@ -135,7 +135,8 @@ using BannedHook = std::function<void(const char* dottedIP)>;
 // is safe from any thread. The calls that send return false for bad arguments
 // (priority, reliability or channel out of range, an empty message, an RPC
 // name that is empty or longer than 255 bytes), when the endpoint is not
-// running, or when a single target is not a connection.
+// running, or when a single target is not a connection. A message may be up
+// to 1 MiB.
 class ServerEndpoint {
 public:
     virtual ~ServerEndpoint() = default;
@@ -167,7 +168,8 @@ public:
     // The last measured round trip to a peer in ms, -1 when it is not connected.
     virtual int GetLastPing(PlayerID id) const = 0;
 
-    // Connections accepted from now on; open ones above the limit stay.
+    // Connections accepted from now on; open ones above the limit stay. While
+    // running, at most the larger of Start's value and 64.
     virtual void SetAllowedPlayers(unsigned short allowed) = 0;
     virtual unsigned short GetAllowedPlayers() const = 0;
     // Sets the connection password (the empty text is a password too) or, with
