@@ -283,4 +283,43 @@ TEST(StringCompressor, TruncatedStreamFailsAndChangesNothing) {
     EXPECT_EQ(cut.GetReadOffset(), 0u);
 }
 
+// Whatever a peer sends, the readers stay inside the stream.
+TEST(BitStream, HostileBytesNeverReadPastTheEnd) {
+    std::uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned char>(state >> 56);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> bytes(next() % 24);
+        for (auto& b : bytes) b = next();
+        BitStream s = BitStream::FromBits(bytes.data(), bytes.size() * 8 - (bytes.empty() ? 0 : next() % 8));
+        char text[24];
+        std::uint32_t u32 = 0;
+        float x, y, z;
+        while (s.GetNumberOfUnreadBits() > 0) {
+            std::size_t before = s.GetReadOffset();
+            bool any = false;
+            switch (next() % 4) {
+            case 0: any = s.ReadCompressed(u32); break;
+            case 1: any = s.ReadVector(x, y, z); break;
+            case 2:
+                any = netkit::DecodeString(text, sizeof text, s);
+                if (any) {
+                    EXPECT_LT(strnlen(text, sizeof text), sizeof text);  // always terminated
+                }
+                break;
+            case 3: any = s.Read(u32); break;
+            }
+            if (any) {
+                EXPECT_GT(s.GetReadOffset(), before);
+            } else {
+                EXPECT_EQ(s.GetReadOffset(), before);
+                if (!s.IgnoreBits(1)) break;
+            }
+            EXPECT_LE(s.GetReadOffset(), s.GetNumberOfBitsUsed());
+        }
+    }
+}
+
 }  // namespace
