@@ -247,9 +247,8 @@ public:
     void ClearBanList() override;
     bool IsBanned(const char* dottedIP) const override;
 
-    struct Impl;
-
 private:
+    struct Impl;
     Server();
     std::unique_ptr<Impl> impl_;
 };
@@ -298,9 +297,8 @@ public:
     // Tests only: as Server::SetIncomingLoss.
     void SetIncomingLoss(double share, std::uint32_t seed);
 
-    struct Impl;
-
 private:
+    struct Impl;
     Client();
     std::unique_ptr<Impl> impl_;
 };
