@@ -71,6 +71,7 @@ struct Server::Impl final : Endpoint {
     ~Impl() override {
         std::lock_guard lock(mutex_);
         Close();
+        ClearPassword();
     }
 
     void ClearPassword() {
