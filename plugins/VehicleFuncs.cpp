@@ -1,5 +1,6 @@
 // Server function table, slots 109-139: vehicles.
-#include "NetClock.h"
+#include <netkit/netkit.h>
+
 #include "PlayerPool.h"
 #include "ServerFuncsKit.h"
 #include "VehiclePool.h"
@@ -16,7 +17,7 @@ void Respawn(CVehiclePool* pVehicle)
 	pVehicle->SetY(pVehicle->GetSpawnY());
 	pVehicle->SetZ(pVehicle->GetSpawnZ());
 	pVehicle->SetRotation(pVehicle->GetSpawnRotation());
-	pVehicle->SetLastUsedTime(NetClock::Now());
+	pVehicle->SetLastUsedTime(netkit::GetTime());
 	pVehicle->SetBeenUsed(false);
 	pVehicle->SetHealth(kRespawnHealth);
 }

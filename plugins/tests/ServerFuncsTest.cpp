@@ -6,8 +6,9 @@
 #include <cstring>
 #include <functional>
 
+#include <netkit/netkit.h>
+
 #include "ConfigLoader.h"
-#include "NetClock.h"
 #include "PendingNet.h"
 #include "PickupPool.h"
 #include "PlayerPool.h"
@@ -354,11 +355,6 @@ TEST_F(ServerFuncsTest, FindersAndCounts)
 	EXPECT_EQ(ucControls, 1); // a new player can move
 }
 
-uint32_t FixedClock()
-{
-	return 123456;
-}
-
 TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 {
 	CVehiclePool* v = CVehiclePoolManager::New();
@@ -370,9 +366,9 @@ TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 	v->SetX(99);
 	v->SetHealth(300);
 	v->SetBeenUsed(true);
-	NetClock::SetSource(FixedClock);
+	netkit::SetManualTime(123456);
 	S.RespawnVehicle(v);
-	NetClock::SetSource(nullptr);
+	netkit::UseRealTime();
 	EXPECT_EQ(v->GetX(), 10);
 	EXPECT_EQ(v->GetZ(), 30);
 	EXPECT_EQ(v->GetRotation(), 1.5f);
