@@ -169,36 +169,23 @@ void CServerFuncs::RemovePlayerLocalMarker(void* pHandle, void* pRecipientHandle
 		CPendingNet::RemovePlayerLocalMarker(pPlayer->GetID(), pRecipient->GetID());
 }
 
-// The per-player lists, entry other's id of player's list; the setters only store.
+// The per-player lists: entry other's id of player's list. The setters only store.
+#define PLAYER_LIST_FLAG(name, get, set)                                                 \
+	void CServerFuncs::Get##name(void* pHandle, void* pOtherHandle, uint8_t* pOn)        \
+	{                                                                                    \
+		CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);                          \
+		CPlayerPool* pOther = CPluginHandles::Player(pOtherHandle);                      \
+		if (pPlayer && pOther)                                                           \
+			Put(pOn, pPlayer->get(pOther->GetID()));                                     \
+	}                                                                                    \
+	void CServerFuncs::Set##name(void* pHandle, void* pOtherHandle, uint8_t ucOn)        \
+	{                                                                                    \
+		CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);                          \
+		CPlayerPool* pOther = CPluginHandles::Player(pOtherHandle);                      \
+		if (pPlayer && pOther)                                                           \
+			pPlayer->set(pOther->GetID(), ucOn != 0);                                    \
+	}
 
-void CServerFuncs::GetPlayerSyncBlockedTo(void* pHandle, void* pOtherHandle, uint8_t* pOn)
-{
-	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
-	CPlayerPool* pOther = CPluginHandles::Player(pOtherHandle);
-	if (pPlayer && pOther)
-		Put(pOn, pPlayer->GetSyncBlockedTo(pOther->GetID()));
-}
-
-void CServerFuncs::SetPlayerSyncBlockedTo(void* pHandle, void* pOtherHandle, uint8_t ucOn)
-{
-	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
-	CPlayerPool* pOther = CPluginHandles::Player(pOtherHandle);
-	if (pPlayer && pOther)
-		pPlayer->SetSyncBlockedTo(pOther->GetID(), ucOn != 0);
-}
-
-void CServerFuncs::GetPlayerIgnored(void* pHandle, void* pOtherHandle, uint8_t* pOn)
-{
-	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
-	CPlayerPool* pOther = CPluginHandles::Player(pOtherHandle);
-	if (pPlayer && pOther)
-		Put(pOn, pPlayer->GetIgnored(pOther->GetID()));
-}
-
-void CServerFuncs::SetPlayerIgnored(void* pHandle, void* pOtherHandle, uint8_t ucOn)
-{
-	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
-	CPlayerPool* pOther = CPluginHandles::Player(pOtherHandle);
-	if (pPlayer && pOther)
-		pPlayer->SetIgnored(pOther->GetID(), ucOn != 0);
-}
+// Whether player's sync is withheld from other; whether player hears no chat from other.
+PLAYER_LIST_FLAG(PlayerSyncBlockedTo, GetSyncBlockedTo, SetSyncBlockedTo)
+PLAYER_LIST_FLAG(PlayerIgnored, GetIgnored, SetIgnored)

@@ -5,42 +5,38 @@
 #include "PlayerPool.h"
 #include "VehiclePool.h"
 
+namespace {
+
+// The record of the table that sits at pHandle; forEach visits one table.
+template <class TRecord, class ForEach>
+TRecord* FindListed(void* pHandle, ForEach forEach)
+{
+	TRecord* pFound = nullptr;
+	if (pHandle)
+		forEach([&](TRecord* p) {
+			if (p == pHandle)
+				pFound = p;
+		});
+	return pFound;
+}
+
+} // namespace
+
 CPlayerPool* CPluginHandles::Player(void* pHandle)
 {
-	if (!pHandle)
-		return nullptr;
-	CPlayerPool* pFound = nullptr;
-	CPlayerPoolManager::ForEach([&](CPlayerPool* p) {
-		if (p == pHandle)
-			pFound = p;
-	});
-	return pFound;
+	return FindListed<CPlayerPool>(pHandle, [](auto fn) { CPlayerPoolManager::ForEach(fn); });
 }
 
 CVehiclePool* CPluginHandles::Vehicle(void* pHandle)
 {
-	if (!pHandle)
-		return nullptr;
-	CVehiclePool* pFound = nullptr;
-	CVehiclePoolManager::ForEach([&](CVehiclePool* p) {
-		if (p == pHandle)
-			pFound = p;
-	});
-	return pFound;
+	return FindListed<CVehiclePool>(pHandle, [](auto fn) { CVehiclePoolManager::ForEach(fn); });
 }
 
 CPickupPool* CPluginHandles::Pickup(void* pHandle)
 {
-	if (!pHandle)
-		return nullptr;
-	CPickupPool* pFound = nullptr;
-	auto match = [&](CPickupPool* p) {
-		if (p == pHandle)
-			pFound = p;
-	};
-	CPickupPoolManager::ForEach(match);
-	for (uint8_t ucPlayer = 0; !pFound && ucPlayer < PLAYER_SLOTS; ++ucPlayer)
-		CClientPickupPoolManager::ForEach(ucPlayer, match);
+	CPickupPool* pFound = FindListed<CPickupPool>(pHandle, [](auto fn) { CPickupPoolManager::ForEach(fn); });
+	for (uint8_t ucPlayer = 0; !pFound && pHandle && ucPlayer < PLAYER_SLOTS; ++ucPlayer)
+		pFound = FindListed<CPickupPool>(pHandle, [&](auto fn) { CClientPickupPoolManager::ForEach(ucPlayer, fn); });
 	return pFound;
 }
 
