@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Callbacks.h"
-#include "PluginManager.h"
 #include "Scripting.h"
 #include "Server.h"
 #include "Utils.h"
@@ -30,12 +29,6 @@ void CmdQuit(const char*)
 	bRunning = false;
 }
 
-void CmdLoadPlugin(const char* szArguments)
-{
-	if (szArguments[0])
-		CPluginManager::RequestLoad(szArguments);
-}
-
 struct ConsoleCommand {
 	const char* szName;
 	void (*pfnRun)(const char* szArguments);
@@ -44,7 +37,6 @@ struct ConsoleCommand {
 // Tested in this order, compared exactly. The operator's commands join this table.
 const ConsoleCommand kCommands[] = {
 	{"quit", CmdQuit},
-	{"load_plugin", CmdLoadPlugin},
 };
 
 void RaiseConsoleInput(const char* szCommand, const char* szArguments)

@@ -138,21 +138,12 @@ TEST_F(PluginManagerTest, KeepsLoadOrderAndShutsDownInIt)
 	EXPECT_EQ(Listed().size(), 1u);
 }
 
-TEST_F(PluginManagerTest, LoadPluginConsoleCommand)
+TEST_F(PluginManagerTest, AConsoleLineThatIsNoCommandReachesThePlugins)
 {
-	char szLine[] = "load_plugin recorder_b\n";
-	ProcessConsoleInput(szLine);
-	ASSERT_EQ(Listed().size(), 1u);
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
 	Log().clear();
-	// No name: nothing loads, and the built-in command reaches no plug-in as console input.
-	for (const char* szText : {"load_plugin\n", "load_plugin \n"}) {
-		std::string line = szText;
-		ProcessConsoleInput(line.data());
-	}
-	EXPECT_EQ(Listed().size(), 1u);
-	EXPECT_EQ(Log(), Lines{});
-	char szOther[] = "hello world\n";
-	ProcessConsoleInput(szOther);
+	char szLine[] = "hello world\n";
+	ProcessConsoleInput(szLine);
 	EXPECT_EQ(Log(), Lines{EventLine("b", "ConsoleInput", "hello", "world")});
 }
 
