@@ -1,6 +1,6 @@
 /* The native plug-in interface: what a plug-in exports (Initialize, Shutdown and up to 41 event
-   callbacks) and the table of 157 server functions that Initialize receives. Plain C; the layout
-   is frozen: new slots may only ever be appended. */
+   callbacks) and the table of 157 server functions that Initialize receives. Plain C with
+   fixed-width types; the table's layout is frozen (see the asserts at the end). */
 #ifndef GS_PLUGIN_H
 #define GS_PLUGIN_H
 
