@@ -1,8 +1,28 @@
 // The plug-in event callbacks, each raised in every loaded plug-in.
 #pragma once
 
+#include <cstdint>
+
+class CPlayerPool;
+class CVehiclePool;
+
 class CCallbacks {
 public:
 	// A console line that is no built-in command.
 	static void ConsoleInput(const char* szCommand, const char* szArguments);
+
+	static void PlayerConnect(CPlayerPool* pPlayer);
+	static void PlayerJoin(CPlayerPool* pPlayer);
+	static void PlayerPart(CPlayerPool* pPlayer, uint8_t ucReason);
+	static void PlayerEnterVehicle(CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger);
+	static void PlayerExitVehicle(CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger);
+	static void PlayerHealthChange(CPlayerPool* pPlayer, uint8_t ucOld, uint8_t ucNew);
+	static void PlayerArmourChange(CPlayerPool* pPlayer, uint8_t ucOld, uint8_t ucNew);
+	static void PlayerWeaponChange(CPlayerPool* pPlayer, uint8_t ucOld, uint8_t ucNew);
+	static void PlayerCashChange(CPlayerPool* pPlayer, int32_t iOld, int32_t iNew);
+	static void PlayerMove(CPlayerPool* pPlayer, float fOldX, float fOldY, float fOldZ, float fNewX, float fNewY,
+	                       float fNewZ);
+	static void VehicleHealthChange(CVehiclePool* pVehicle, float fOld, float fNew);
+	static void VehicleMove(CVehiclePool* pVehicle, CPlayerPool* pDriver, float fOldX, float fOldY, float fOldZ,
+	                        float fNewX, float fNewY, float fNewZ);
 };
