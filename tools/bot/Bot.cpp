@@ -177,13 +177,17 @@ bool Bot::Join(const std::string& nick, uint32_t timeoutMs)
 
 bool Bot::Call(const char* name, const netkit::BitStream& payload)
 {
-	return m_pClient->RPC(name, payload, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0);
+	bool bSent = m_pClient->RPC(name, payload, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0);
+	Poll(); // the kit sends on the polling thread
+	return bSent;
 }
 
 bool Bot::SendRaw(const netkit::BitStream& message, netkit::PacketPriority priority,
                   netkit::PacketReliability reliability)
 {
-	return m_pClient->Send(message, priority, reliability, 0);
+	bool bSent = m_pClient->Send(message, priority, reliability, 0);
+	Poll();
+	return bSent;
 }
 
 } // namespace bot
