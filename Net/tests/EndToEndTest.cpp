@@ -89,8 +89,8 @@ TEST_F(EndToEndTest, SyncReachesTheOtherWithTheSendersID)
 	}
 	ASSERT_TRUE(relay);
 	EXPECT_EQ(relay->id, carol->ID());
-	EXPECT_EQ(relay->onFoot.vecPos[0], 12.5f);
-	EXPECT_EQ(relay->onFoot.vecPos[2], 7.0f);
+	EXPECT_EQ(+relay->onFoot.vecPos[0], 12.5f);
+	EXPECT_EQ(+relay->onFoot.vecPos[2], 7.0f);
 	carol->Clear();
 	EXPECT_TRUE(carol->Silent("PlayerSync", 300)) << "a report is not relayed to its sender";
 }
