@@ -1,8 +1,9 @@
 // The pickup record and the global and per-player pickup tables.
 #include "PickupPool.h"
 
+#include <netkit/netkit.h>
+
 #include "ConfigLoader.h"
-#include "NetClock.h"
 
 CPickupTable CPickupPoolManager::m_PickupPool;
 CPickupTable CClientPickupPoolManager::m_PickupPool[PLAYER_SLOTS];
@@ -11,7 +12,7 @@ CPickupPool::CPickupPool(uint32_t uiID) : CPickupPool(PICKUP_OWNER_GLOBAL, uiID)
 
 CPickupPool::CPickupPool(uint8_t ucOwner, uint32_t uiID)
 	: m_uiID(uiID), m_ucOwner(ucOwner), m_uiRespawnTime(CConfigLoader::GetPickupRespawnTime()),
-	  m_uiPickedUpTime(NetClock::Now())
+	  m_uiPickedUpTime(netkit::GetTime())
 {
 }
 

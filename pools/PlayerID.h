@@ -1,19 +1,8 @@
-// The network address of a peer (IPv4 address and port), as the player table keys it.
-// Stands in for the networking kit's address type until the server is wired to it.
+// The network address of a peer (IPv4 address and port), as the player table keys it:
+// the networking kit's own type.
 #pragma once
 
-#include <cstdint>
+#include <netkit/netkit.h>
 
-struct PlayerID {
-	uint32_t binaryAddress;
-	uint16_t port;
-
-	bool operator==(const PlayerID& other) const
-	{
-		return binaryAddress == other.binaryAddress && port == other.port;
-	}
-	bool operator!=(const PlayerID& other) const { return !(*this == other); }
-};
-
-// The address of no peer: every bit set.
-constexpr PlayerID UNASSIGNED_PLAYER_ID = {0xFFFFFFFFu, 0xFFFFu};
+using PlayerID = netkit::PlayerID;
+using netkit::UNASSIGNED_PLAYER_ID;

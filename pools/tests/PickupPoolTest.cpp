@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ConfigLoader.h"
-#include "NetClock.h"
+#include <netkit/netkit.h>
 #include "PickupPool.h"
 #include "PlayerPool.h"
 
 namespace {
-
-uint32_t FixedClock() { return 777000; }
 
 class PickupPoolTest : public ::testing::Test {
 protected:
@@ -22,14 +20,14 @@ protected:
 	void TearDown() override
 	{
 		SetUp();
-		NetClock::SetSource(nullptr);
+		netkit::UseRealTime();
 		CConfigLoader::SetPickupRespawnTime(60000);
 	}
 };
 
 TEST_F(PickupPoolTest, StartValuesComeFromSettingsAndClock)
 {
-	NetClock::SetSource(&FixedClock);
+	netkit::SetManualTime(777000);
 	CConfigLoader::SetPickupRespawnTime(15000);
 	CPickupPool* p = CPickupPoolManager::New();
 	ASSERT_NE(p, nullptr);

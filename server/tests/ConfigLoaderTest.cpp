@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ConfigTestKit.h"
-#include "NetClock.h"
+#include <netkit/netkit.h>
 
 namespace {
 
@@ -243,7 +243,7 @@ TEST_F(ConfigLoaderTest, FirstSettingsElementOnlyAndRconBanner)
 TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 {
 	uint32_t now = 4242;
-	NetClock::SetSource([] { return uint32_t{4242}; });
+	netkit::SetManualTime(now);
 	std::string body = Settings("<PickupRespawnTime>30</PickupRespawnTime>") +
 	                   "<Class team=\"0\" skin=\"7\" x=\"1.5\" y=\"2\" z=\"3\" angle=\"90\" weapon1=\"22\" ammo1=\"500\"/>"
 	                   "<Class team=\"1\" skin=\"300\" weapon3=\"31\" ammo3=\"-5\"/>"
@@ -264,7 +264,7 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 		CConfigLoader::LoadAmmunations();
 		CConfigLoader::LoadWeaponSyncData();
 	});
-	NetClock::SetSource(nullptr);
+	netkit::UseRealTime();
 
 	ASSERT_EQ(CSpawnPoolManager::Count(), 2);
 	CSpawnPool* c0 = CSpawnPoolManager::Find(0);
