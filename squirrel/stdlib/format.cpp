@@ -2,6 +2,8 @@
 // and handed to snprintf with a value of the matching C type.
 #include "format.h"
 
+#include "stdutil.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,12 +46,6 @@ void appendFormatted(std::string &out, const char *spec, T value) {
     out.resize(at + static_cast<size_t>(n) + 1);
     snprintf(&out[at], static_cast<size_t>(n) + 1, spec, value);
     out.resize(at + static_cast<size_t>(n));
-}
-
-// Floats outside the 64-bit range (and NaN) become the lowest integer, as the hardware does.
-SQInteger truncateToInteger(double f) {
-    if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<SQInteger>(f);
 }
 
 bool asInteger(const FormatArg &a, SQInteger &out) {
