@@ -177,29 +177,29 @@ void createStdStream(HSQUIRRELVM v, const char *name, FILE *f) {
 extern "C" {
 
 SQFILE sqstd_fopen(const SQChar *path, const SQChar *mode) {
-    if (!path || !mode || !*mode) return nullptr;
-    if (mode[0] == 'r') {
-        // Opened without blocking (a FIFO would wait for a writer) and kept only if regular.
-        int fd = open(path, (strchr(mode, '+') ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return nullptr;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        FILE *f = fdopen(fd, mode);
-        if (!f) ::close(fd);
-        return f;
+    if (!path || !mode) return nullptr;
+    int flags;
+    switch (mode[0]) {
+    case 'r': flags = 0; break;
+    case 'w': flags = O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_CREAT | O_APPEND; break;
+    default: return nullptr;
     }
-    FILE *f = fopen(path, mode);
-    if (f && sqstd::readsFile(mode)) {
-        struct stat st;
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-            fclose(f);
-            return nullptr;
-        }
+    bool update = strchr(mode, '+') != nullptr;
+    flags |= update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    if (strchr(mode, 'x')) flags |= O_EXCL;
+    // Opened without blocking (a FIFO would wait for its other end); kept for reading only when
+    // it is a regular file.
+    int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (sqstd::readsFile(mode) && !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, mode);
+    if (!f) ::close(fd);
     return f;
 }
 
@@ -286,7 +286,7 @@ SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar *filename, SQBool retval, SQBo
 }
 
 SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar *filename) {
-    FILE *f = fopen(filename, "wb");
+    FILE *f = static_cast<FILE *>(sqstd_fopen(filename, "wb"));
     if (!f) return sq_throwerror(v, "cannot open the file");
     SQRESULT r;
     if (sq_gettype(v, -1) == OT_NATIVECLOSURE)
