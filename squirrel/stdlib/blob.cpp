@@ -165,10 +165,7 @@ SQInteger blobCloned(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger blobTypeof(HSQUIRRELVM v) {
-    sq_pushstring(v, "blob", -1);
-    return 1;
-}
+constexpr char kBlobName[] = "blob";
 
 const SQRegFunction kBlobMethods[] = {
     {"constructor", blobConstructor, -1, "xn"},
@@ -179,7 +176,7 @@ const SQRegFunction kBlobMethods[] = {
     {"_get", blobGet, 2, "x."},
     {"_nexti", blobNexti, 2, "x"},
     {"_cloned", blobCloned, 2, "xx"},
-    {"_typeof", blobTypeof, 1, "x"},
+    {"_typeof", typeName<kBlobName>, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -97,15 +97,12 @@ SQInteger fileClose(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger fileTypeof(HSQUIRRELVM v) {
-    sq_pushstring(v, "file", -1);
-    return 1;
-}
+constexpr char kFileName[] = "file";
 
 const SQRegFunction kFileMethods[] = {
     {"constructor", fileConstructor, 3, "x"},
     {"close", fileClose, 1, "x"},
-    {"_typeof", fileTypeof, 1, "x"},
+    {"_typeof", typeName<kFileName>, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };
 

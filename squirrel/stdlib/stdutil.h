@@ -28,6 +28,13 @@ SQInteger getIntegerArg(HSQUIRRELVM v, SQInteger idx);
 // The number at idx as a float.
 SQFloat getFloatArg(HSQUIRRELVM v, SQInteger idx);
 
+// The _typeof metamethod of a native class: returns Name.
+template <const char *Name>
+SQInteger typeName(HSQUIRRELVM v) {
+    sq_pushstring(v, Name, -1);
+    return 1;
+}
+
 // printf-style formatting into a string.
 std::string vformat(const char *fmt, va_list args);
 

@@ -266,10 +266,7 @@ SQInteger rexSubexpcount(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger rexTypeof(HSQUIRRELVM v) {
-    sq_pushstring(v, "regexp", -1);
-    return 1;
-}
+constexpr char kRegexpName[] = "regexp";
 
 const SQRegFunction kRegexpMethods[] = {
     {"constructor", rexConstructor, 2, ".s"},
@@ -277,7 +274,7 @@ const SQRegFunction kRegexpMethods[] = {
     {"search", rexSearchMethod, -2, "xsn"},
     {"capture", rexCaptureMethod, -2, "xsn"},
     {"subexpcount", rexSubexpcount, 1, "x"},
-    {"_typeof", rexTypeof, 1, "x"},
+    {"_typeof", typeName<kRegexpName>, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };
 
