@@ -1075,9 +1075,3 @@ void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
     v->sh->hook_closure.clear();
 }
 
-SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC, SQUserPointer) {
-    return sq_throwerror(v, "bytecode serialization is not available");
-}
-SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC, SQUserPointer) {
-    return sq_throwerror(v, "bytecode serialization is not available");
-}

@@ -64,7 +64,9 @@ SQInteger g_array(SQVM *v) {
 SQInteger g_assert(SQVM *v) {
     if (!arg(v, 1).falsy()) return 0;
     if (argc(v) > 2) {
-        v->error = arg(v, 2);
+        Value msg;
+        if (!v->tostr(arg(v, 2), msg)) return SQ_ERROR;
+        v->error = msg;
         return SQ_ERROR;
     }
     return raise(v, "assertion failed");
@@ -651,7 +653,7 @@ const Fn kArray[] = {{"len", arr_len, 1, "a"}, {"append", arr_append, 2, "a"}, {
                      {"map", arr_map, 2, "ac"}, {"apply", arr_apply, 2, "ac"}, {"reduce", arr_reduce, -2, "ac"},
                      {"filter", arr_filter, 2, "ac"}, {"find", arr_find, 2, "a."}, {"tostring", m_tostring, 1, "."},
                      {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
-const Fn kFunction[] = {{"call", fn_call, -2, "c"}, {"pcall", fn_pcall, -2, "c"}, {"acall", fn_acall, 2, "ca"},
+const Fn kFunction[] = {{"call", fn_call, -1, "c"}, {"pcall", fn_pcall, -1, "c"}, {"acall", fn_acall, 2, "ca"},
                         {"pacall", fn_pacall, 2, "ca"}, {"bindenv", fn_bindenv, 2, "c x|y|t"},
                         {"getinfos", fn_getinfos, 1, "c"}, {"setroot", fn_setroot, 2, "ct"},
                         {"getroot", fn_getroot, 1, "c"}, {"tostring", m_tostring, 1, "."},

@@ -258,6 +258,8 @@ private:
 
     // A discarded `local++` becomes an in-place increment.
     void discard(Expr &e) {
+        materialize(e);
+        if (e.k == X_PENDING) into_next(e);  // its result needs some register
         if (e.k == X_REG && fb_->is_temp(e.r) && e.r == fb_->freereg - 1 && fb_->pc() > 0) {
             Instr &last = fb_->code.back();
             if (last.op == OP_PostIncL && last.a == e.r) {
@@ -433,17 +435,20 @@ private:
         }
         expect(K_IN);
         SQInteger n = (SQInteger)fb_->active.size();
-        Expr e = expression();
-        expect(')');
-        SQInteger cont = into_next(e);
-        fb_->declare(cont, Value());
+        // iteration state, key and value come first; the container is evaluated above them
         SQInteger state = fb_->alloc();
         fb_->declare(state, Value());
         fb_->emit(OP_LoadNull, state, 1);
         SQInteger kreg = fb_->alloc();
-        fb_->declare(kreg, keyname);
+        fb_->declare(kreg, Value());
         SQInteger vreg = fb_->alloc();
-        fb_->declare(vreg, valname);
+        fb_->declare(vreg, Value());
+        Expr e = expression();
+        expect(')');
+        SQInteger cont = into_next(e);
+        fb_->declare(cont, Value());
+        fb_->active[(size_t)n + 1].name = keyname;
+        fb_->active[(size_t)n + 2].name = valname;
         int32_t top = fb_->emit(OP_ForEach, cont, kreg, vreg);
         int32_t jexit = fb_->emit_s(OP_Jmp, 0, 0);
         open_loop();
@@ -710,8 +715,7 @@ private:
         Expr e = expression(discarded);
         while (tok_ == ',') {
             next();
-            materialize(e);
-            free_expr(e);
+            discard(e);
             e = expression(discarded);
         }
         return e;
@@ -1203,6 +1207,23 @@ private:
         case K_FUNCTION: next(); expect('('); return function_body(Value(), false);
         case '@': next(); expect('('); return function_body(Value(), true);
         case K_CLASS: next(); return class_body();
+        case K_RAWCALL: {
+            // rawcall(f, this, args...): a call with an explicit this
+            next();
+            expect('(');
+            SQInteger base = fb_->freereg, n = 0;
+            while (tok_ != ')') {
+                Expr a = expression();
+                into_next(a);
+                n++;
+                if (tok_ == ',') next();
+            }
+            next();
+            if (n < 2) error("rawcall needs a function and a this");
+            fb_->freereg = base + 1;
+            lastcall_ = fb_->emit(OP_Call, base, n - 1);
+            return reg_expr(base);
+        }
         default: error("expression expected");
         }
     }

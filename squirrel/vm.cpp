@@ -229,7 +229,8 @@ static int enter(SQVM *v, Closure *fn, SQInteger n, SQInteger base, int32_t ret,
         Generator *g = new_generator(v->sh, fn);
         genout = Value(g);
         g->regs.resize(p->nregs);
-        for (SQInteger i = 0; i < p->nregs; i++) g->regs[(size_t)i] = std::move(R[i]);
+        g->regs[0] = R[0];  // the caller's register keeps this for now
+        for (SQInteger i = 1; i < p->nregs; i++) g->regs[(size_t)i] = std::move(R[i]);
         // a suspended generator holds its this weakly
         if (g->regs[0].is_object()) g->regs[0] = Value(weak_of(g->regs[0].obj()));
         g->pc = p->code.data();
@@ -402,11 +403,14 @@ bool SQVM::interpret(SQInteger exit_depth, Value &out, bool raise, bool pending_
         cl = (Closure *)f->fn;         \
         K = cl->proto->consts.data();  \
     } while (0)
-#define NEXT()                         \
+// A computed goto does not run destructors, so handlers with Value locals leave through
+// next_instr; FAST() is for places where no such local is alive.
+#define FAST()                         \
     do {                               \
         i = *pc++;                     \
         goto *labels[i.op];            \
     } while (0)
+#define NEXT() goto next_instr
 #define RKC() (i.x ? K[i.c] : R[i.c])
 #define HOOKED() (sh->hook_native || !sh->hook_closure.is_null())
 
@@ -418,12 +422,13 @@ bool SQVM::interpret(SQInteger exit_depth, Value &out, bool raise, bool pending_
 
     ENTER_FRAME();
     if (pending_throw) goto raise_error;
-    NEXT();
+next_instr:
+    FAST();
 
-L_LoadK: R[i.a] = K[i.u]; NEXT();
-L_LoadI: R[i.a].set_int(i.s); NEXT();
-L_LoadF: R[i.a].set_float(i.fl); NEXT();
-L_LoadB: R[i.a].set_bool(i.x); NEXT();
+L_LoadK: R[i.a] = K[i.u]; FAST();
+L_LoadI: R[i.a].set_int(i.s); FAST();
+L_LoadF: R[i.a].set_float(i.fl); FAST();
+L_LoadB: R[i.a].set_bool(i.x); FAST();
 L_LoadNull: for (int k = 0; k < i.b; k++) R[i.a + k].clear(); NEXT();
 L_LoadRoot: {
     WeakRef *w = cl->root;
@@ -431,21 +436,21 @@ L_LoadRoot: {
     else R[i.a].clear();
     NEXT();
 }
-L_Mov: R[i.a] = R[i.b]; NEXT();
-L_GetCell: R[i.a] = *cl->cells[i.b]->where; NEXT();
-L_SetCell: *cl->cells[i.a]->where = R[i.b]; NEXT();
+L_Mov: R[i.a] = R[i.b]; FAST();
+L_GetCell: R[i.a] = *cl->cells[i.b]->where; FAST();
+L_SetCell: *cl->cells[i.a]->where = R[i.b]; FAST();
 L_GetField: {
     const Value &o = R[i.b];
     if (o.is(Tag::Table)) {
         Table::Slot *s = o.table()->find_str(K[i.c].str());
-        if (s) { R[i.a] = through_weak(s->val); NEXT(); }
+        if (s) { R[i.a] = through_weak(s->val); FAST(); }
     } else if (o.is(Tag::Instance)) {
         Instance *in = o.inst();
         Table::Slot *s = in->cls->index->find_str(K[i.c].str());
         if (s) {
             SQInteger ref = s->val.i();
             R[i.a] = through_weak((ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val);
-            NEXT();
+            FAST();
         }
     }
     Value self = o, res;
@@ -459,10 +464,10 @@ L_GetIndex: {
     const Value &o = R[i.b], &k = R[i.c];
     if (o.is(Tag::Array) && k.is_int()) {
         SQInteger n = k.i();
-        if (n >= 0 && n < o.array()->count()) { R[i.a] = through_weak(o.array()->items[(size_t)n]); NEXT(); }
+        if (n >= 0 && n < o.array()->count()) { R[i.a] = through_weak(o.array()->items[(size_t)n]); FAST(); }
     } else if (o.is(Tag::Table)) {
         Table::Slot *s = o.table()->find(k);
-        if (s) { R[i.a] = through_weak(s->val); NEXT(); }
+        if (s) { R[i.a] = through_weak(s->val); FAST(); }
     }
     Value self = o, key = k, res;
     SYNC();
@@ -475,11 +480,11 @@ L_SetField: {
     const Value &o = R[i.a];
     if (o.is(Tag::Table)) {
         Table::Slot *s = o.table()->find_str(K[i.b].str());
-        if (s) { s->val = R[i.c]; NEXT(); }
+        if (s) { s->val = R[i.c]; FAST(); }
     } else if (o.is(Tag::Instance)) {
         Instance *in = o.inst();
         Table::Slot *s = in->cls->index->find_str(K[i.b].str());
-        if (s && (s->val.i() & REF_FIELD)) { in->fields[ref_pos(s->val.i())] = R[i.c]; NEXT(); }
+        if (s && (s->val.i() & REF_FIELD)) { in->fields[ref_pos(s->val.i())] = R[i.c]; FAST(); }
     }
     Value self = o, val = R[i.c];
     SYNC();
@@ -491,7 +496,7 @@ L_SetIndex: {
     const Value &o = R[i.a], &k = R[i.b];
     if (o.is(Tag::Array) && k.is_int()) {
         SQInteger n = k.i();
-        if (n >= 0 && n < o.array()->count()) { o.array()->items[(size_t)n] = R[i.c]; NEXT(); }
+        if (n >= 0 && n < o.array()->count()) { o.array()->items[(size_t)n] = R[i.c]; FAST(); }
     }
     Value self = o, key = k, val = R[i.c];
     SYNC();
@@ -503,13 +508,13 @@ L_GetName: {
     if (R[0].is(Tag::Table)) {
         Table *self = R[0].table();
         Table::Slot *s = self->find_str(K[i.u].str());
-        if (s) { R[i.a] = through_weak(s->val); NEXT(); }
+        if (s) { R[i.a] = through_weak(s->val); FAST(); }
         if (!self->parent && cl->root && cl->root->target) {
             // this has no delegate: its built-in methods, then the root table
             Table *dd = sh->delegates[(int)Tag::Table].table();
             s = dd->find_str(K[i.u].str());
             if (!s) s = ((Table *)cl->root->target)->find_str(K[i.u].str());
-            if (s) { R[i.a] = through_weak(s->val); NEXT(); }
+            if (s) { R[i.a] = through_weak(s->val); FAST(); }
         }
     }
     Value self = R[0], res;
@@ -557,25 +562,29 @@ L_Delete: {
     NEXT();
 }
 L_Method: {
-    Value self = R[i.b];
-    if (self.is(Tag::Instance)) {
-        Instance *in = self.inst();
+    const Value &obj = R[i.b];
+    if (obj.is(Tag::Instance)) {
+        Instance *in = obj.inst();
         Table::Slot *s = in->cls->index->find_str(K[i.c].str());
         if (s) {
             SQInteger ref = s->val.i();
-            R[i.a] = through_weak((ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val);
-            R[i.a + 1] = std::move(self);
-            NEXT();
+            const Value &m = (ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val;
+            if (!m.is(Tag::WeakRef)) {
+                R[i.a + 1] = obj;  // a + 1 != b unless the receiver is already in place
+                R[i.a] = m;
+                FAST();
+            }
         }
-    } else if (self.is(Tag::Table)) {
-        Table::Slot *s = self.table()->find_str(K[i.c].str());
-        if (s) {
-            R[i.a] = through_weak(s->val);
-            R[i.a + 1] = std::move(self);
-            NEXT();
+    } else if (obj.is(Tag::Table)) {
+        Table::Slot *s = obj.table()->find_str(K[i.c].str());
+        if (s && !s->val.is(Tag::WeakRef)) {
+            const Value &m = s->val;
+            R[i.a + 1] = obj;
+            R[i.a] = m;
+            FAST();
         }
     }
-    Value res;
+    Value self = obj, res;
     SYNC();
     if (!get(self, K[i.c], res)) goto raise_error;
     REFRESH();
@@ -740,12 +749,12 @@ L_Ret: {
         if (x.is_int() && y.is_int()) {                                                     \
             uint64_t a = (uint64_t)x.i(), b = (uint64_t)y.i();                              \
             R[i.a].set_int((SQInteger)(IOP));                                               \
-            NEXT();                                                                         \
+            FAST();                                                                         \
         }                                                                                   \
         if (x.is_float() && y.is_float()) {                                                 \
             SQFloat a = x.f(), b = y.f();                                                   \
             R[i.a].set_float(FOP);                                                          \
-            NEXT();                                                                         \
+            FAST();                                                                         \
         }                                                                                   \
         Value xx = x, yy = y, res;                                                          \
         SYNC();                                                                             \
@@ -781,8 +790,8 @@ L_Mod: {
     }
     ARITH(4, (SQInteger)a % (SQInteger)b, fmodf(a, b))
 }
-L_Eq: R[i.a].set_bool(equal(R[i.b], RKC())); NEXT();
-L_Ne: R[i.a].set_bool(!equal(R[i.b], RKC())); NEXT();
+L_Eq: R[i.a].set_bool(equal(R[i.b], RKC())); FAST();
+L_Ne: R[i.a].set_bool(!equal(R[i.b], RKC())); FAST();
 L_Lt: L_Le: L_Gt: L_Ge: {
     const Value &x = R[i.b], &y = RKC();
     int kind = CMP_LT + (i.op - OP_Lt);
@@ -846,7 +855,7 @@ L_Neg: {
     R[i.a] = std::move(res);
     NEXT();
 }
-L_Not: R[i.a].set_bool(R[i.b].falsy()); NEXT();
+L_Not: R[i.a].set_bool(R[i.b].falsy()); FAST();
 L_BNot:
     if (!R[i.b].is_int()) {
         SYNC();
@@ -883,7 +892,7 @@ L_Resume: {
 }
 L_IncL: {
     Value &x = R[i.a];
-    if (x.is_int()) { x.i_ref() = (SQInteger)((uint64_t)x.i() + (uint64_t)(SQInteger)i.s); NEXT(); }
+    if (x.is_int()) { x.i_ref() = (SQInteger)((uint64_t)x.i() + (uint64_t)(SQInteger)i.s); FAST(); }
     if (x.is_float()) { x.f_ref() += (SQFloat)i.s; NEXT(); }
     Value xx = x, res;
     SYNC();
@@ -905,9 +914,9 @@ L_PostIncL: {
     R[i.b] = std::move(res);
     NEXT();
 }
-L_Jmp: pc += i.s; NEXT();
-L_JmpIfNot: if (R[i.a].falsy()) pc += i.s; NEXT();
-L_JmpIf: if (!R[i.a].falsy()) pc += i.s; NEXT();
+L_Jmp: pc += i.s; FAST();
+L_JmpIfNot: if (R[i.a].falsy()) pc += i.s; FAST();
+L_JmpIf: if (!R[i.a].falsy()) pc += i.s; FAST();
 L_TestCmp: {
     const Value &x = R[i.a], &y = R[i.b];
     bool res;
@@ -951,7 +960,7 @@ L_MakeClosure: {
     R[i.a] = std::move(ncv);
     NEXT();
 }
-L_Close: if (open_cells) close_cells(f->base + i.a); NEXT();
+L_Close: if (open_cells) close_cells(f->base + i.a); FAST();
 L_NewTable: R[i.a] = Value(new_table(sh, i.s)); NEXT();
 L_NewArray: {
     Array *a = new_array(sh, 0);
@@ -959,7 +968,7 @@ L_NewArray: {
     R[i.a] = Value(a);
     NEXT();
 }
-L_Push: R[i.a].array()->items.push_back(R[i.b]); NEXT();
+L_Push: R[i.a].array()->items.push_back(R[i.b]); FAST();
 L_NewClass: {
     Class *super = nullptr;
     SYNC();
@@ -1055,7 +1064,7 @@ L_In: {
 }
 L_ForEach: {
     Value &c = R[i.a];
-    Value &st = R[i.a + 1];
+    Value &st = R[i.b - 1];
     SQInteger pos = st.is_int() ? st.i() : 0;
     switch (c.tag()) {
     case Tag::Table: {
@@ -1064,7 +1073,7 @@ L_ForEach: {
         if (nx < 0) { pc += 1 + pc->s; NEXT(); }
         R[i.b] = std::move(k);
         R[i.c] = std::move(v);
-        R[i.a + 1].set_int(nx);
+        R[i.b - 1].set_int(nx);
         pc++;
         NEXT();
     }
@@ -1088,7 +1097,7 @@ L_ForEach: {
         if (nx < 0) { pc += 1 + pc->s; NEXT(); }
         R[i.c] = through_weak(c.cls()->member(ref.i()));
         R[i.b] = std::move(k);
-        R[i.a + 1].set_int(nx);
+        R[i.b - 1].set_int(nx);
         pc++;
         NEXT();
     }
@@ -1105,7 +1114,7 @@ L_ForEach: {
         REFRESH();
         R[i.b] = key;
         R[i.c] = std::move(val);
-        R[i.a + 1] = std::move(key);
+        R[i.b - 1] = std::move(key);
         pc++;
         NEXT();
     }
@@ -1174,7 +1183,7 @@ L_Line:
         REFRESH();
     }
     NEXT();
-L_Nop: NEXT();
+L_Nop: FAST();
 
 raise_error: {
     Value exc = error;
