@@ -217,11 +217,10 @@ TEST_F(Libraries, LoadingScripts) {
 TEST_F(Libraries, BytecodeFiles) {
     std::string code = path("code.cnut");
     const std::string setup = "local code = \"" + code + "\";\n";
-    if (run(setup + "writeclosuretofile(code, function() {});") == "error bytecode serialization is not available")
-        GTEST_SKIP() << "the VM cannot serialize closures yet";
     const Case cases[] = {
-        {"writeclosuretofile(code, function(a = 21) { return a * 2; }); print(dofile(code) + \" \" + loadfile(code)(5));",
-         "42 10"},
+        {"writeclosuretofile(code, function(...) { return 40 + vargv.len() * 2; }); "
+         "print(dofile(code) + \" \" + loadfile(code)(1, 2, 3));",
+         "40 46"},
         {"local x = 1; try { writeclosuretofile(code, function() { return x; }); } catch (e) print(e);",
          "a closure with free variables bound cannot be serialized"},
     };
