@@ -258,6 +258,7 @@ struct Instance : GcObject {
 };
 Instance *new_instance(Shared *sh, Class *c);
 Instance *copy_instance(Shared *sh, const Instance *i);
+void free_instance(Instance *i);
 
 // ---------------------------------------------------------------------------------------------
 struct Shared {

@@ -341,7 +341,8 @@ void SQVM::leave_frame() {
         g->state = Generator::Dead;
         decref(g);
     }
-    for (SQInteger i = from; i < to; i++) regs[i].clear();
+    for (Value *r = regs + from, *e = regs + to; r < e; r++)
+        if (r->is_object()) r->clear();
     top = back;
 }
 
@@ -452,6 +453,9 @@ L_GetField: {
             R[i.a] = through_weak((ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val);
             FAST();
         }
+    } else if (o.is(Tag::Class)) {
+        Table::Slot *s = o.cls()->index->find_str(K[i.c].str());
+        if (s) { R[i.a] = through_weak(o.cls()->member(s->val.i())); FAST(); }
     }
     Value self = o, res;
     SYNC();
@@ -505,33 +509,53 @@ L_SetIndex: {
     NEXT();
 }
 L_GetName: {
-    if (R[0].is(Tag::Table)) {
-        Table *self = R[0].table();
-        Table::Slot *s = self->find_str(K[i.u].str());
+    const Value &self = R[0];
+    String *k = K[i.u].str();
+    Table *root = cl->root && cl->root->target ? (Table *)cl->root->target : nullptr;
+    if (self.is(Tag::Table)) {
+        Table *t = self.table();
+        Table::Slot *s = t->find_str(k);
         if (s) { R[i.a] = through_weak(s->val); FAST(); }
-        if (!self->parent && cl->root && cl->root->target) {
-            // this has no delegate: its built-in methods, then the root table
-            Table *dd = sh->delegates[(int)Tag::Table].table();
-            s = dd->find_str(K[i.u].str());
-            if (!s) s = ((Table *)cl->root->target)->find_str(K[i.u].str());
+        if (!t->parent && root) {
+            // no delegate: the built-in methods of tables, then the root table
+            s = sh->delegates[(int)Tag::Table].table()->find_str(k);
+            if (!s) s = root->find_str(k);
+            if (s) { R[i.a] = through_weak(s->val); FAST(); }
+        }
+    } else if (self.is(Tag::Instance)) {
+        Instance *in = self.inst();
+        Table::Slot *s = in->cls->index->find_str(k);
+        if (s) {
+            SQInteger ref = s->val.i();
+            R[i.a] = through_weak((ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val);
+            FAST();
+        }
+        if (in->cls->meta[M_GET].is_null() && root) {
+            s = sh->delegates[(int)Tag::Instance].table()->find_str(k);
+            if (!s) s = root->find_str(k);
             if (s) { R[i.a] = through_weak(s->val); FAST(); }
         }
     }
-    Value self = R[0], res;
+    Value selfv = self, res;
     SYNC();
-    if (!get_name(self, cl, K[i.u], res)) goto raise_error;
+    if (!get_name(selfv, cl, K[i.u], res)) goto raise_error;
     REFRESH();
     R[i.a] = std::move(res);
     NEXT();
 }
 L_SetName: {
-    if (R[0].is(Tag::Table)) {
-        Table::Slot *s = R[0].table()->find_str(K[i.u].str());
-        if (s) { s->val = R[i.a]; NEXT(); }
+    const Value &self = R[0];
+    if (self.is(Tag::Table)) {
+        Table::Slot *s = self.table()->find_str(K[i.u].str());
+        if (s) { s->val = R[i.a]; FAST(); }
+    } else if (self.is(Tag::Instance)) {
+        Instance *in = self.inst();
+        Table::Slot *s = in->cls->index->find_str(K[i.u].str());
+        if (s && (s->val.i() & REF_FIELD)) { in->fields[ref_pos(s->val.i())] = R[i.a]; FAST(); }
     }
-    Value self = R[0], val = R[i.a];
+    Value selfv = self, val = R[i.a];
     SYNC();
-    if (!set_name(self, cl, K[i.u], val)) goto raise_error;
+    if (!set_name(selfv, cl, K[i.u], val)) goto raise_error;
     REFRESH();
     NEXT();
 }
@@ -610,6 +634,25 @@ L_TailCall: {
     switch (callee.tag()) {
     case Tag::Closure: {
         Closure *target = callee.closure();
+        Proto *tp = target->proto;
+        if (n == tp->nparams && !tp->vararg && !tp->generator && !target->env && i.op == OP_Call &&
+            (SQInteger)frames.size() < kMaxFrames && !HOOKED()) {
+            // the common call: exact arguments, nothing to prepare
+            if (base + tp->nregs > cap) grow(base + tp->nregs + 256);
+            frames.emplace_back();
+            Frame &nf = frames.back();
+            nf.pc = tp->code.data();
+            nf.fn = target;
+            nf.base = (uint32_t)base;
+            nf.caller_top = (uint32_t)top;
+            nf.ret = (int32_t)(base - 1);
+            nf.ntry = 0;
+            nf.exits = nf.ctor = nf.foreach_gen = 0;
+            nf.gen = nullptr;
+            top = base + tp->nregs;
+            ENTER_FRAME();
+            FAST();
+        }
         Value gen;
         if (i.op == OP_TailCall && !f->gen && !f->ctor && !target->proto->generator &&
             (SQInteger)frames.size() - 1 > exit_depth - 1) {
