@@ -270,6 +270,8 @@ struct Shared {
     Value metaindex;  // name -> Meta
     Value delegates[(int)Tag::Count];
     Value s_constructor, s_this, s_vargv, s_main, s_null, s_true, s_false;
+    Value typenames[(int)Tag::Count];
+    Value s_running, s_suspended, s_dead, s_idle;
     Value errhandler, hook_closure;
     SQDEBUGHOOK hook_native = nullptr;
     SQPRINTFUNCTION out = nullptr, errout = nullptr;

@@ -121,19 +121,22 @@ bool SQVM::call_native(NativeFn *f, SQInteger n, SQInteger base, Value &out, boo
     if (!f->masks.empty() && !check_masks(this, f, n, base)) return false;
     if (nested + 1 > kMaxNestedCalls) return fail("Native stack overflow");
     SQInteger nfree = (SQInteger)f->free.size();
-    grow(base + n + nfree + 32);
+    if (base + n + nfree + 32 > cap) grow(base + n + nfree + 32);
     SQInteger saved_top = top, saved_base = api_base;
     top = base + n;
     for (SQInteger i = 0; i < nfree; i++) regs[top++] = f->free[(size_t)i];
     if (f->env && f->env->target) regs[base] = Value(f->env->target);
     api_base = base;
-    Frame fr{};
-    fr.fn = f;
-    fr.hold = Value(f);
+    frames.emplace_back();
+    Frame &fr = frames.back();
+    fr.pc = nullptr;
+    fr.fn = f;  // the caller holds it
     fr.base = (uint32_t)base;
     fr.caller_top = (uint32_t)saved_top;
     fr.ret = -1;
-    frames.push_back(std::move(fr));
+    fr.ntry = 0;
+    fr.exits = fr.ctor = fr.foreach_gen = 0;
+    fr.gen = nullptr;
     nested++;
     SQInteger r = f->fn(this);
     nested--;
@@ -260,8 +263,11 @@ static bool resume(SQVM *v, Generator *g, int32_t ret) {
     Closure *fn = g->fn.closure();
     Proto *p = fn->proto;
     SQInteger base = v->top;
-    v->grow(base + p->nregs + 256);
-    for (SQInteger i = 0; i < p->nregs; i++) v->regs[base + i] = std::move(g->regs[(size_t)i]);
+    if (base + p->nregs + 256 > v->cap) v->grow(base + p->nregs + 256);
+    // the registers move as raw bytes (a zeroed Value is null); the stack slots are null here
+    for (SQInteger i = 0; i < p->nregs; i++) v->regs[base + i].clear();
+    memcpy((void *)&v->regs[base], (void *)g->regs.data(), sizeof(Value) * p->nregs);
+    memset((void *)g->regs.data(), 0, sizeof(Value) * p->nregs);
     if (v->regs[base].is(Tag::WeakRef)) v->regs[base] = weak_target(v->regs[base].weakref());
     for (Cell *c = g->cells; c;) {
         Cell *nx = c->next_open;
@@ -305,8 +311,10 @@ static void suspend_gen(SQVM *v, Frame &f) {
     Generator *g = f.gen;
     Proto *p = ((Closure *)f.fn)->proto;
     SQInteger base = f.base;
-    g->regs.resize(p->nregs);
-    for (SQInteger i = 0; i < p->nregs; i++) g->regs[(size_t)i] = std::move(v->regs[base + i]);
+    if (g->regs.size() != p->nregs) g->regs.resize(p->nregs);
+    for (Value &r : g->regs) r.clear();
+    memcpy((void *)g->regs.data(), (void *)&v->regs[base], sizeof(Value) * p->nregs);
+    memset((void *)&v->regs[base], 0, sizeof(Value) * p->nregs);
     if (g->regs[0].is_object()) g->regs[0] = Value(weak_of(g->regs[0].obj()));
     Cell **tail = &g->cells;
     while (v->open_cells && v->open_cells->reg >= base) {
@@ -602,6 +610,16 @@ L_Method: {
     } else if (obj.is(Tag::Table)) {
         Table::Slot *s = obj.table()->find_str(K[i.c].str());
         if (s && !s->val.is(Tag::WeakRef)) {
+            const Value &m = s->val;
+            R[i.a + 1] = obj;
+            R[i.a] = m;
+            FAST();
+        }
+    } else if (obj.tag() != Tag::Class && obj.tag() != Tag::UserData && obj.tag() != Tag::Null &&
+               obj.tag() != Tag::UserPtr && sh->delegates[(int)obj.tag()].is(Tag::Table)) {
+        // values whose methods are only the built-in ones
+        Table::Slot *s = sh->delegates[(int)obj.tag()].table()->find_str(K[i.c].str());
+        if (s) {
             const Value &m = s->val;
             R[i.a + 1] = obj;
             R[i.a] = m;
