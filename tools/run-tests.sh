@@ -10,6 +10,7 @@ build() { # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  echo "== $dir built at ${SECONDS}s"
 }
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -21,6 +22,7 @@ status=0
 for dir in build build-asan; do
   echo "== tests in $dir"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 || status=1
+  echo "== tests in $dir done at ${SECONDS}s"
 done
 
 # The client-call fuzzer, 60 s under AddressSanitizer and UndefinedBehaviorSanitizer:
@@ -38,4 +40,5 @@ if ! build-fuzz/Net/fuzz/net_fuzz -max_total_time=60 -timeout=10 -rss_limit_mb=2
 fi
 tail -n 3 build-fuzz/fuzz.log
 rm -rf "$corpus"
+echo "== all done at ${SECONDS}s"
 exit $status
