@@ -94,6 +94,13 @@ public:
 	// A raw numbered text command to all players.
 	static void Set(const char* szText);
 
+	// Kick and ban: the one sequence every path uses. "Kicked"/"Banned" and
+	// "ServerQuit" to all, then the connection is closed once they are delivered;
+	// the part events follow with reason 2 or 3 and the record goes. A ban also bans
+	// the player's address. Nothing for a free id.
+	static void KickPlayer(uint8_t ucPlayerID);
+	static void BanPlayer(uint8_t ucPlayerID);
+
 	// Numbered text commands of the join.
 	static void SetVehicleDoorStatus(uint8_t ucVehicleID);
 	static void SetVehicleDoorStatus(uint8_t ucPlayerID, uint8_t ucVehicleID);

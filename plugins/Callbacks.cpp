@@ -14,3 +14,10 @@ void CCallbacks::PlayerCashChange(CPlayerPool*, int32_t, int32_t) {}
 void CCallbacks::PlayerMove(CPlayerPool*, float, float, float, float, float, float) {}
 void CCallbacks::VehicleHealthChange(CVehiclePool*, float, float) {}
 void CCallbacks::VehicleMove(CVehiclePool*, CPlayerPool*, float, float, float, float, float, float) {}
+void CCallbacks::TimeChange(uint8_t, uint8_t) {}
+void CCallbacks::WeatherChange(uint8_t, uint8_t) {}
+void CCallbacks::KeyStateChange(uint8_t, bool) {}
+void CCallbacks::PlayerRconLogin(CPlayerPool*) {}
+void CCallbacks::PlayerRconLoginAttempt(CPlayerPool*, const char*) {}
+void CCallbacks::PickupRespawn(CPickupPool*) {}
+void CCallbacks::VehicleRespawn(CVehiclePool*) {}

@@ -5,6 +5,7 @@
 
 class CPlayerPool;
 class CVehiclePool;
+class CPickupPool;
 
 class CCallbacks {
 public:
@@ -25,4 +26,13 @@ public:
 	static void VehicleHealthChange(CVehiclePool* pVehicle, float fOld, float fNew);
 	static void VehicleMove(CVehiclePool* pVehicle, CPlayerPool* pDriver, float fOldX, float fOldY, float fOldZ,
 	                        float fNewX, float fNewY, float fNewZ);
+
+	// The world tick, the key binds and the administrator login.
+	static void TimeChange(uint8_t ucHour, uint8_t ucMinute);
+	static void WeatherChange(uint8_t ucOldWeather, uint8_t ucNewWeather);
+	static void KeyStateChange(uint8_t ucKey, bool bDown);
+	static void PlayerRconLogin(CPlayerPool* pPlayer);
+	static void PlayerRconLoginAttempt(CPlayerPool* pPlayer, const char* szAttempt);
+	static void PickupRespawn(CPickupPool* pPickup);
+	static void VehicleRespawn(CVehiclePool* pVehicle);
 };

@@ -2,4 +2,10 @@
 #include "PluginManager.h"
 
 void CPluginManager::InitPlugins() {}
+
+bool CPluginManager::RequestLoad(const char*)
+{
+	return false;
+}
+
 void CPluginManager::UnloadAll() {}
