@@ -17,8 +17,10 @@
 #include "VehiclePool.h"
 #include "WorldRandom.h"
 
-uint32_t CGameProc::m_uiLastTimeSync = netkit::GetTime();
-uint32_t CGameProc::m_uiLastWeatherSync = netkit::GetTime();
+// The network clock reads 0 at process start; a constant keeps these clear of the
+// order in which the two files are initialised.
+uint32_t CGameProc::m_uiLastTimeSync = 0;
+uint32_t CGameProc::m_uiLastWeatherSync = 0;
 
 namespace {
 
