@@ -7,6 +7,7 @@
 
 #include "Callbacks.h"
 #include "ConfigLoader.h"
+#include "Events.h"
 #include "KeyBinds.h"
 #include "NetRPC.h"
 #include "NetSends.h"
@@ -48,52 +49,57 @@ private:
 	netkit::BitStream m_Stream;
 };
 
-void RaiseChange(const char* szEvent, CPlayerPool* pPlayer, int iOld, int iNew)
+// A changed player value: the plug-in callback, then the script event; false once
+// the player is gone.
+template <class T>
+bool Change(CPlayerRef& ref, CPlayerPool* pPlayer, T old, T value, void (*pfnCallback)(CPlayerPool*, T, T),
+            const char* szEvent)
 {
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(iOld);
-	CScripting::PushInteger(iNew);
-	CScripting::CallFunction();
-}
-
-void PushPositions(float fOldX, float fOldY, float fOldZ, const float* vecNew)
-{
-	CScripting::PushFloat(fOldX);
-	CScripting::PushFloat(fOldY);
-	CScripting::PushFloat(fOldZ);
-	CScripting::PushFloat(vecNew[0]);
-	CScripting::PushFloat(vecNew[1]);
-	CScripting::PushFloat(vecNew[2]);
-}
-
-// NaN on either side counts as a change.
-bool Moved(const CEntity* pEntity, const float* vecPos)
-{
-	return !(pEntity->GetX() == vecPos[0]) || !(pEntity->GetY() == vecPos[1]) || !(pEntity->GetZ() == vecPos[2]);
-}
-
-// The health and armour events of a report; false once the player is gone.
-bool HealthEvents(CPlayerRef& ref, CPlayerPool* pPlayer, uint8_t ucHealth)
-{
-	uint8_t ucOld = pPlayer->GetHealth();
-	if (ucHealth == ucOld)
+	if (value == old)
 		return true;
-	CCallbacks::PlayerHealthChange(pPlayer, ucOld, ucHealth);
-	RaiseChange("onPlayerHealthChange", pPlayer, ucOld, ucHealth);
+	pfnCallback(pPlayer, old, value);
+	RaisePlayerEvent(szEvent, pPlayer, old, value);
 	return !ref.Gone();
 }
 
-// The movement events of a report; false once the player is gone.
-bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const float* vecPos)
+// A position read out of a packed record (its floats may sit at any address).
+struct Position {
+	float fX, fY, fZ;
+};
+
+Position PositionOf(const CEntity* pEntity)
 {
-	if (!Moved(pPlayer, vecPos))
+	return {pEntity->GetX(), pEntity->GetY(), pEntity->GetZ()};
+}
+
+void PushPositions(const Position& from, const Position& to)
+{
+	for (float f : {from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ})
+		CScripting::PushFloat(f);
+}
+
+// NaN on either side counts as a change.
+bool Moved(const CEntity* pEntity, const Position& to)
+{
+	return !(pEntity->GetX() == to.fX) || !(pEntity->GetY() == to.fY) || !(pEntity->GetZ() == to.fZ);
+}
+
+bool HealthEvents(CPlayerRef& ref, CPlayerPool* pPlayer, uint8_t ucHealth)
+{
+	return Change<uint8_t>(ref, pPlayer, pPlayer->GetHealth(), ucHealth, &CCallbacks::PlayerHealthChange,
+	                       "onPlayerHealthChange");
+}
+
+// The movement events of a report; false once the player is gone.
+bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const Position& to)
+{
+	if (!Moved(pPlayer, to))
 		return true;
-	float fX = pPlayer->GetX(), fY = pPlayer->GetY(), fZ = pPlayer->GetZ();
-	CCallbacks::PlayerMove(pPlayer, fX, fY, fZ, vecPos[0], vecPos[1], vecPos[2]);
+	Position from = PositionOf(pPlayer);
+	CCallbacks::PlayerMove(pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
 	CScripting::PushFunction("onPlayerMove");
 	CScripting::PushPlayerPointer(pPlayer);
-	PushPositions(fX, fY, fZ, vecPos);
+	PushPositions(from, to);
 	CScripting::CallFunction();
 	return !ref.Gone();
 }
@@ -116,11 +122,7 @@ bool LeaveVehicleOnFoot(CPlayerRef& ref, CPlayerPool* pPlayer, uint32_t uiNow)
 		if (ref.Gone())
 			return false;
 		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			CScripting::PushFunction("onPlayerExitVehicle");
-			CScripting::PushPlayerPointer(pPlayer);
-			CScripting::PushVehiclePointer(pVehicle);
-			CScripting::PushBool(bPassenger);
-			CScripting::CallFunction();
+			RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
 			if (ref.Gone())
 				return false;
 		}
@@ -165,30 +167,18 @@ void OnFootReport(Packet* pPacket, bool bAim)
 	}
 	if (!HealthEvents(ref, pPlayer, data.byteHealth))
 		return;
-	if (data.byteArmour != pPlayer->GetArmour()) {
-		uint8_t ucOld = pPlayer->GetArmour();
-		CCallbacks::PlayerArmourChange(pPlayer, ucOld, data.byteArmour);
-		RaiseChange("onPlayerArmourChange", pPlayer, ucOld, data.byteArmour);
-		if (ref.Gone())
-			return;
-	}
-	if (data.byteCurrentWeapon != pPlayer->GetWeapon()) {
-		uint8_t ucOld = pPlayer->GetWeapon();
-		CCallbacks::PlayerWeaponChange(pPlayer, ucOld, data.byteCurrentWeapon);
-		RaiseChange("onPlayerWeaponChange", pPlayer, ucOld, data.byteCurrentWeapon);
-		if (ref.Gone())
-			return;
-	}
-	if (!bAim && data.iCash != pPlayer->GetCash()) {
-		int32_t iOld = pPlayer->GetCash();
-		CCallbacks::PlayerCashChange(pPlayer, iOld, data.iCash);
-		RaiseChange("onPlayerCashChange", pPlayer, iOld, data.iCash);
-		if (ref.Gone())
-			return;
-	}
+	if (!Change<uint8_t>(ref, pPlayer, pPlayer->GetArmour(), data.byteArmour, &CCallbacks::PlayerArmourChange,
+	                     "onPlayerArmourChange"))
+		return;
+	if (!Change<uint8_t>(ref, pPlayer, pPlayer->GetWeapon(), data.byteCurrentWeapon, &CCallbacks::PlayerWeaponChange,
+	                     "onPlayerWeaponChange"))
+		return;
+	if (!bAim && !Change<int32_t>(ref, pPlayer, pPlayer->GetCash(), data.iCash, &CCallbacks::PlayerCashChange,
+	                              "onPlayerCashChange"))
+		return;
 	if (!LeaveVehicleOnFoot(ref, pPlayer, uiNow))
 		return;
-	if (!MoveEvents(ref, pPlayer, data.vecPos))
+	if (!MoveEvents(ref, pPlayer, {data.vecPos[0], data.vecPos[1], data.vecPos[2]}))
 		return;
 
 	// Weapon ids beyond the weapon-sync table count as disabled.
@@ -295,11 +285,7 @@ void VehicleSync(Packet* pPacket)
 		CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
-		CScripting::PushFunction("onPlayerEnterVehicle");
-		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushVehiclePointer(pVehicle);
-		CScripting::PushBool(false);
-		CScripting::CallFunction();
+		RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
 	}
@@ -316,15 +302,16 @@ void VehicleSync(Packet* pPacket)
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
 	}
-	if (Moved(pVehicle, data.vecPos)) {
-		float fX = pVehicle->GetX(), fY = pVehicle->GetY(), fZ = pVehicle->GetZ();
-		CCallbacks::VehicleMove(pVehicle, pPlayer, fX, fY, fZ, data.vecPos[0], data.vecPos[1], data.vecPos[2]);
+	Position to{data.vecPos[0], data.vecPos[1], data.vecPos[2]};
+	if (Moved(pVehicle, to)) {
+		Position from = PositionOf(pVehicle);
+		CCallbacks::VehicleMove(pVehicle, pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
 		CScripting::PushFunction("onVehicleMove");
 		CScripting::PushPlayerPointer(pPlayer);
 		CScripting::PushVehiclePointer(pVehicle);
-		PushPositions(fX, fY, fZ, data.vecPos);
+		PushPositions(from, to);
 		CScripting::CallFunction();
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
@@ -355,7 +342,7 @@ void PassengerSync(Packet* pPacket)
 	if (!pPlayer)
 		return;
 	CPlayerRef ref(pPlayer);
-	if (!MoveEvents(ref, pPlayer, vecPos))
+	if (!MoveEvents(ref, pPlayer, {vecPos[0], vecPos[1], vecPos[2]}))
 		return;
 	pPlayer->SetX(vecPos[0]);
 	pPlayer->SetY(vecPos[1]);
