@@ -61,6 +61,11 @@ std::string g_pendingScript;
 		__real_##sym args;                    \
 	}
 
+void NoteScriptArgument(const std::string& text)
+{
+	g_pendingScript += " " + text;
+}
+
 // Script events: noted with their integer and bool arguments when the call is made.
 extern "C" void __real__ZN10CScripting12PushFunctionEPKc(const char*);
 extern "C" void __wrap__ZN10CScripting12PushFunctionEPKc(const char* name)
