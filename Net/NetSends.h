@@ -8,6 +8,7 @@
 
 #include <netkit/netkit.h>
 
+#include "Protocol.h"
 #include "SyncData.h"
 
 
@@ -51,30 +52,6 @@ constexpr SendClass SEND_ORDERED{netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED
 constexpr SendClass SEND_PICKUP{netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 1};
 constexpr SendClass SEND_PICKUP_LOW{netkit::LOW_PRIORITY, netkit::RELIABLE_ORDERED, 1};
 
-#pragma pack(push, 1)
-// "VehicleSpawn" as it travels.
-struct _VEHICLE_DATA {
-	uint8_t ucVehicleID;
-	uint8_t ucModel;
-	float vecPos[3];
-	float fRotation;
-	int32_t iColour1;
-	int32_t iColour2;
-	float fHealth;
-	float vecSpawnPos[3];
-	float fSpawnRotation;
-};
-// "PickupSpawn" as it travels.
-struct _PICKUP_DATA {
-	uint8_t ucOwner;
-	uint32_t uiPickupID;
-	uint32_t uiModel;
-	float vecPos[3];
-	uint8_t ucSpawned;
-};
-#pragma pack(pop)
-static_assert(sizeof(_VEHICLE_DATA) == 46);
-static_assert(sizeof(_PICKUP_DATA) == 22);
 
 // Numbered text commands are at most this long.
 constexpr unsigned MAX_COMMAND_TEXT = 255;

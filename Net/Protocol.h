@@ -1,5 +1,5 @@
-// What the game client and the server agree on beyond the message layouts: the two
-// join words that identify a compatible client build.
+// What the game client and the server agree on: the join words that identify a
+// compatible client build, and the fixed records of the spawn messages.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,28 @@ constexpr uint8_t REJECT_NICK = 2;
 
 // Vehicle entry kind of a driver.
 constexpr uint8_t ENTRY_DRIVER = 18;
+
+#pragma pack(push, 1)
+// "VehicleSpawn" as it travels.
+struct _VEHICLE_DATA {
+	uint8_t ucVehicleID;
+	uint8_t ucModel;
+	float vecPos[3];
+	float fRotation;
+	int32_t iColour1;
+	int32_t iColour2;
+	float fHealth;
+	float vecSpawnPos[3];
+	float fSpawnRotation;
+};
+// "PickupSpawn" as it travels.
+struct _PICKUP_DATA {
+	uint8_t ucOwner;
+	uint32_t uiPickupID;
+	uint32_t uiModel;
+	float vecPos[3];
+	uint8_t ucSpawned;
+};
+#pragma pack(pop)
+static_assert(sizeof(_VEHICLE_DATA) == 46);
+static_assert(sizeof(_PICKUP_DATA) == 22);

@@ -57,20 +57,26 @@ void RaiseChange(const char* szEvent, CPlayerPool* pPlayer, int iOld, int iNew)
 	CScripting::CallFunction();
 }
 
-void PushPositions(float fOldX, float fOldY, float fOldZ, const float* vecNew)
+// A position read out of a packed record (its floats may sit at any address).
+struct Position {
+	float fX, fY, fZ;
+};
+
+Position PositionOf(const CEntity* pEntity)
 {
-	CScripting::PushFloat(fOldX);
-	CScripting::PushFloat(fOldY);
-	CScripting::PushFloat(fOldZ);
-	CScripting::PushFloat(vecNew[0]);
-	CScripting::PushFloat(vecNew[1]);
-	CScripting::PushFloat(vecNew[2]);
+	return {pEntity->GetX(), pEntity->GetY(), pEntity->GetZ()};
+}
+
+void PushPositions(const Position& from, const Position& to)
+{
+	for (float f : {from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ})
+		CScripting::PushFloat(f);
 }
 
 // NaN on either side counts as a change.
-bool Moved(const CEntity* pEntity, const float* vecPos)
+bool Moved(const CEntity* pEntity, const Position& to)
 {
-	return !(pEntity->GetX() == vecPos[0]) || !(pEntity->GetY() == vecPos[1]) || !(pEntity->GetZ() == vecPos[2]);
+	return !(pEntity->GetX() == to.fX) || !(pEntity->GetY() == to.fY) || !(pEntity->GetZ() == to.fZ);
 }
 
 // The health and armour events of a report; false once the player is gone.
@@ -85,15 +91,15 @@ bool HealthEvents(CPlayerRef& ref, CPlayerPool* pPlayer, uint8_t ucHealth)
 }
 
 // The movement events of a report; false once the player is gone.
-bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const float* vecPos)
+bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const Position& to)
 {
-	if (!Moved(pPlayer, vecPos))
+	if (!Moved(pPlayer, to))
 		return true;
-	float fX = pPlayer->GetX(), fY = pPlayer->GetY(), fZ = pPlayer->GetZ();
-	CCallbacks::PlayerMove(pPlayer, fX, fY, fZ, vecPos[0], vecPos[1], vecPos[2]);
+	Position from = PositionOf(pPlayer);
+	CCallbacks::PlayerMove(pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
 	CScripting::PushFunction("onPlayerMove");
 	CScripting::PushPlayerPointer(pPlayer);
-	PushPositions(fX, fY, fZ, vecPos);
+	PushPositions(from, to);
 	CScripting::CallFunction();
 	return !ref.Gone();
 }
@@ -188,7 +194,7 @@ void OnFootReport(Packet* pPacket, bool bAim)
 	}
 	if (!LeaveVehicleOnFoot(ref, pPlayer, uiNow))
 		return;
-	if (!MoveEvents(ref, pPlayer, data.vecPos))
+	if (!MoveEvents(ref, pPlayer, {data.vecPos[0], data.vecPos[1], data.vecPos[2]}))
 		return;
 
 	// Weapon ids beyond the weapon-sync table count as disabled.
@@ -316,15 +322,16 @@ void VehicleSync(Packet* pPacket)
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
 	}
-	if (Moved(pVehicle, data.vecPos)) {
-		float fX = pVehicle->GetX(), fY = pVehicle->GetY(), fZ = pVehicle->GetZ();
-		CCallbacks::VehicleMove(pVehicle, pPlayer, fX, fY, fZ, data.vecPos[0], data.vecPos[1], data.vecPos[2]);
+	Position to{data.vecPos[0], data.vecPos[1], data.vecPos[2]};
+	if (Moved(pVehicle, to)) {
+		Position from = PositionOf(pVehicle);
+		CCallbacks::VehicleMove(pVehicle, pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
 		CScripting::PushFunction("onVehicleMove");
 		CScripting::PushPlayerPointer(pPlayer);
 		CScripting::PushVehiclePointer(pVehicle);
-		PushPositions(fX, fY, fZ, data.vecPos);
+		PushPositions(from, to);
 		CScripting::CallFunction();
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
@@ -355,7 +362,7 @@ void PassengerSync(Packet* pPacket)
 	if (!pPlayer)
 		return;
 	CPlayerRef ref(pPlayer);
-	if (!MoveEvents(ref, pPlayer, vecPos))
+	if (!MoveEvents(ref, pPlayer, {vecPos[0], vecPos[1], vecPos[2]}))
 		return;
 	pPlayer->SetX(vecPos[0]);
 	pPlayer->SetY(vecPos[1]);

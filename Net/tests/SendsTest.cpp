@@ -116,10 +116,10 @@ TEST_F(SendsTest, SpawnVehicleAndPickupMessages)
 	memcpy(&d, veh[0].bytes.data(), sizeof(d));
 	EXPECT_EQ(d.ucVehicleID, v->GetID());
 	EXPECT_EQ(d.ucModel, 150);
-	EXPECT_EQ(d.vecPos[0], 3.0f);
-	EXPECT_EQ(d.iColour1, 200);
-	EXPECT_EQ(d.fHealth, 1000.0f);
-	EXPECT_EQ(d.vecSpawnPos[0], -1.0f);
+	EXPECT_EQ(+d.vecPos[0], 3.0f);
+	EXPECT_EQ(+d.iColour1, 200);
+	EXPECT_EQ(+d.fHealth, 1000.0f);
+	EXPECT_EQ(+d.vecSpawnPos[0], -1.0f);
 
 	CPickupPool* global = CPickupPoolManager::New();
 	global->SetModel(1240);
@@ -136,7 +136,7 @@ TEST_F(SendsTest, SpawnVehicleAndPickupMessages)
 	_PICKUP_DATA pd;
 	memcpy(&pd, p0[0].bytes.data(), sizeof(pd));
 	EXPECT_EQ(pd.ucOwner, 255);
-	EXPECT_EQ(pd.uiModel, 1240u);
+	EXPECT_EQ(+pd.uiModel, 1240u);
 	EXPECT_EQ(pd.ucSpawned, 1);
 	EXPECT_EQ(p1[1].bytes[0], 1) << "an owned pickup carries its owner";
 	EXPECT_FALSE(p1[1].broadcast);
