@@ -30,8 +30,9 @@ struct CChatText {
 
 	void Read(CPayload& in)
 	{
-		uint8_t ucLength = in.Read<uint8_t>();
-		in.ReadBytes(szText, ucLength);
+		// An empty text reads nothing (the kit's byte copy wants a source even for none).
+		if (uint8_t ucLength = in.Read<uint8_t>())
+			in.ReadBytes(szText, ucLength);
 	}
 };
 
