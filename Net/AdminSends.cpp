@@ -6,13 +6,13 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Events.h"
 #include "Net.h"
 #include "NetSends.h"
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
-#include "Scripting.h"
 #include "Utils.h"
 
 namespace {
@@ -51,10 +51,7 @@ bool RunRemoval(CPlayerPool* pPlayer, const Removal& removal)
 	if (ref.Gone())
 		return false;
 	CPlayerSendPackets::Part(pPlayer, removal.ucReason);
-	CScripting::PushFunction("onPlayerPart");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(removal.ucReason);
-	CScripting::CallFunction();
+	RaisePlayerEvent("onPlayerPart", pPlayer, removal.ucReason);
 	if (ref.Gone())
 		return false;
 	CCallbacks::PlayerPart(pPlayer, removal.ucReason);

@@ -11,10 +11,10 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Events.h"
 #include "GameSendPackets.h"
 #include "NetRPC.h"
 #include "NetSends.h"
-#include "PendingSends.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "Scripting.h"
@@ -58,7 +58,7 @@ bool Refused(CPlayerPool* pPlayer)
 {
 	if (pPlayer->IsAdmin())
 		return false;
-	CPendingSends::NotAdmin(pPlayer);
+	CNetSends::NotAdmin(pPlayer);
 	return true;
 }
 
@@ -74,12 +74,10 @@ void LoggedIn(CPlayerPool* pPlayer)
 	CCallbacks::PlayerRconLogin(pPlayer);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPlayerRconLogin");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::CallFunction();
+	RaisePlayerEvent("onPlayerRconLogin", pPlayer);
 	if (ref.Gone())
 		return;
-	CPendingSends::SetAdmin(pPlayer);
+	CNetSends::SetAdmin(pPlayer);
 }
 
 // The typed text goes to the plug-ins and scripts only, never to the console.
@@ -101,7 +99,7 @@ void LoginFailed(CPlayerPool* pPlayer, const char* szTyped)
 		std::string line = std::string(szNick) + " (IP=" + pPlayer->GetIP() + ") failed to login.";
 		CConsole::PrintC2("ADMIN", COLOUR_RED, line.c_str());
 	}
-	CPendingSends::NotAdmin(pPlayer);
+	CNetSends::NotAdmin(pPlayer);
 }
 
 // "KickPlayer" and "Ban": an administrator names a player.
@@ -174,7 +172,7 @@ void BanIPAddress(RPCParameters* rpcParams)
 	if (!pPlayer || Refused(pPlayer))
 		return;
 	if (!bRead) {
-		CPendingSends::NotAdmin(pPlayer);
+		CNetSends::NotAdmin(pPlayer);
 		return;
 	}
 	if (CBanList::AddToBanList(szAddress) && CConfigLoader::GetOutputConsole()) {

@@ -14,10 +14,31 @@ void CCallbacks::PlayerCashChange(CPlayerPool*, int32_t, int32_t) {}
 void CCallbacks::PlayerMove(CPlayerPool*, float, float, float, float, float, float) {}
 void CCallbacks::VehicleHealthChange(CVehiclePool*, float, float) {}
 void CCallbacks::VehicleMove(CVehiclePool*, CPlayerPool*, float, float, float, float, float, float) {}
-void CCallbacks::TimeChange(uint8_t, uint8_t) {}
-void CCallbacks::WeatherChange(uint8_t, uint8_t) {}
-void CCallbacks::KeyStateChange(uint8_t, bool) {}
-void CCallbacks::PlayerRconLogin(CPlayerPool*) {}
-void CCallbacks::PlayerRconLoginAttempt(CPlayerPool*, const char*) {}
-void CCallbacks::PickupRespawn(CPickupPool*) {}
-void CCallbacks::VehicleRespawn(CVehiclePool*) {}
+
+bool CCallbacks::PlayerChat(CPlayerPool*, const char*) { return true; }
+bool CCallbacks::PlayerAction(CPlayerPool*, const char*) { return true; }
+bool CCallbacks::PlayerTeamChat(CPlayerPool*, uint8_t, const char*) { return true; }
+bool CCallbacks::PlayerPM(CPlayerPool*, CPlayerPool*, const char*) { return true; }
+bool CCallbacks::PlayerFailedPM(CPlayerPool*, uint8_t, const char*) { return true; }
+bool CCallbacks::PlayerCommand(CPlayerPool*, const char*, const char*) { return true; }
+bool CCallbacks::PlayerRequestClass(CPlayerPool*, uint8_t) { return true; }
+bool CCallbacks::PlayerSpawn(CPlayerPool*, uint8_t) { return true; }
+bool CCallbacks::PlayerKill(CPlayerPool*, CPlayerPool*, uint8_t, uint8_t) { return true; }
+bool CCallbacks::PlayerTeamKill(CPlayerPool*, CPlayerPool*, uint8_t, uint8_t) { return true; }
+bool CCallbacks::PlayerDeath(CPlayerPool*, uint8_t) { return true; }
+bool CCallbacks::PlayerVersion(CPlayerPool*, uint8_t) { return true; }
+bool CCallbacks::PlayerStartSpectating(CPlayerPool*) { return true; }
+bool CCallbacks::PlayerExitSpectating(CPlayerPool*) { return true; }
+bool CCallbacks::PlayerRequestAmmunation(CPlayerPool*, uint8_t) { return true; }
+bool CCallbacks::PlayerRequestAmmuWeapon(CPlayerPool*, uint8_t, uint32_t) { return true; }
+bool CCallbacks::PlayerFall(CPlayerPool*) { return true; }
+bool CCallbacks::PlayerCrashDump(CPlayerPool*, uint32_t) { return true; }
+bool CCallbacks::PickupHit(CPlayerPool*, CPickupPool*) { return true; }
+bool CCallbacks::PickupDestroy(CPickupPool*) { return true; }
+bool CCallbacks::TimeChange(uint8_t, uint8_t) { return true; }
+bool CCallbacks::WeatherChange(uint8_t, uint8_t) { return true; }
+bool CCallbacks::KeyStateChange(uint8_t, bool) { return true; }
+bool CCallbacks::PlayerRconLogin(CPlayerPool*) { return true; }
+bool CCallbacks::PlayerRconLoginAttempt(CPlayerPool*, const char*) { return true; }
+bool CCallbacks::PickupRespawn(CPickupPool*) { return true; }
+bool CCallbacks::VehicleRespawn(CVehiclePool*) { return true; }

@@ -12,7 +12,6 @@
 #include "Console.h"
 #include "MiscSendPackets.h"
 #include "NetSends.h"
-#include "PendingSends.h"
 #include "PlayerPool.h"
 #include "PluginManager.h"
 #include "Scripting.h"
@@ -69,7 +68,7 @@ void CmdSay(const char* szArguments)
 {
 	char szMessage[kTextSize];
 	snprintf(szMessage, sizeof(szMessage), "Server: %s", szArguments);
-	CPendingSends::AdminChat(szMessage);
+	CNetSends::AdminChat(szMessage);
 	CMiscSendPackets::AdminChat(255, szArguments);
 }
 
@@ -88,7 +87,7 @@ void CmdMsg(const char* szArguments)
 		++szText;
 	char szMessage[kTextSize];
 	CopyToNewline(szMessage, szText, sizeof(szMessage));
-	CPendingSends::AdminMsg(ucID, szMessage);
+	CNetSends::AdminMsg(ucID, szMessage);
 }
 
 void CmdUnloadScript(const char* szName)

@@ -61,7 +61,12 @@ std::string g_pendingScript;
 		__real_##sym args;                    \
 	}
 
-// Script events: noted with their integer, bool and text arguments when the call is made.
+void NoteScriptArgument(const std::string& text)
+{
+	g_pendingScript += " " + text;
+}
+
+// Script events: noted with their integer and bool arguments when the call is made.
 extern "C" void __real__ZN10CScripting12PushFunctionEPKc(const char*);
 extern "C" void __wrap__ZN10CScripting12PushFunctionEPKc(const char* name)
 {
@@ -79,12 +84,6 @@ extern "C" void __wrap__ZN10CScripting8PushBoolEb(bool value)
 {
 	g_pendingScript += value ? " true" : " false";
 	__real__ZN10CScripting8PushBoolEb(value);
-}
-extern "C" void __real__ZN10CScripting10PushStringEPKc(const char*);
-extern "C" void __wrap__ZN10CScripting10PushStringEPKc(const char* value)
-{
-	g_pendingScript += std::string(" '") + (value ? value : "") + "'";
-	__real__ZN10CScripting10PushStringEPKc(value);
 }
 extern "C" int __real__ZN10CScripting12CallFunctionEv();
 extern "C" int __wrap__ZN10CScripting12CallFunctionEv()

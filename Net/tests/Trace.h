@@ -14,5 +14,7 @@ extern std::vector<std::string> g_trace;
 extern std::function<void(const std::string&)> g_onEvent;
 
 void Note(const std::string& entry);
+// Adds an argument to the script event being built (for wraps of further pushes).
+void NoteScriptArgument(const std::string& text);
 // The entries that start with prefix, in order.
 std::vector<std::string> TraceOf(const std::string& prefix);
