@@ -35,4 +35,6 @@ bool CSquirrelManager::Remove(CSquirrel* pScript)
 void CSquirrelManager::RemoveAll()
 {
 	ScopedLock lock(CScripting::GetMutex());
+	// Every bind belongs to some script.
+	CKeyBinds::RemoveAll();
 }
