@@ -17,15 +17,6 @@
 
 namespace {
 
-void RaiseVehicleEvent(const char* szEvent, CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger)
-{
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushVehiclePointer(pVehicle);
-	CScripting::PushBool(bPassenger);
-	CScripting::CallFunction();
-}
-
 // A once-only pickup leaves the world once it is taken.
 void DestroyTakenPickup(CPickupRef& pickup, CPickupPool* pPickup)
 {
