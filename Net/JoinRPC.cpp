@@ -5,6 +5,7 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PickupPool.h"
@@ -12,7 +13,6 @@
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
-#include "Scripting.h"
 #include "VehiclePool.h"
 
 namespace {
@@ -69,9 +69,7 @@ bool Accept(CPlayerPool* pPlayer, const char* szNick)
 		CNetSends::SetShootInAir(ucID, true);
 	CNetSends::PlayerJoin(pPlayer);
 
-	CScripting::PushFunction("onPlayerJoin");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::CallFunction();
+	RaisePlayerEvent("onPlayerJoin", pPlayer);
 	if (ref.Gone())
 		return false;
 	CCallbacks::PlayerJoin(pPlayer);

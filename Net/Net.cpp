@@ -9,6 +9,7 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PickupPool.h"
@@ -16,7 +17,6 @@
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
-#include "Scripting.h"
 #include "Sync.h"
 #include "VehiclePool.h"
 
@@ -166,14 +166,6 @@ void CNet::ProcessPings()
 
 namespace {
 
-void RaisePart(CPlayerPool* pPlayer, uint8_t ucReason)
-{
-	CScripting::PushFunction("onPlayerPart");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucReason);
-	CScripting::CallFunction();
-}
-
 void RemovePlayer(CPlayerPool* pPlayer, uint8_t ucID)
 {
 	CClientPickupPoolManager::RemoveAll(ucID);
@@ -193,7 +185,7 @@ void CNet::PlayerClosed(CPlayerPool* pPlayer)
 		return;
 	CNetSends::PlayerPart(ucID, PARTREASON_DISCONNECTED);
 	CPlayerSendPackets::Part(pPlayer, PARTREASON_DISCONNECTED);
-	RaisePart(pPlayer, PARTREASON_DISCONNECTED);
+	RaisePlayerEvent("onPlayerPart", pPlayer, PARTREASON_DISCONNECTED);
 	if (ref.Gone())
 		return;
 	CCallbacks::PlayerPart(pPlayer, PARTREASON_DISCONNECTED);
@@ -211,7 +203,7 @@ void CNet::PlayerLost(CPlayerPool* pPlayer)
 	RemoveFromVehicle(pPlayer);
 	if (ref.Gone())
 		return;
-	RaisePart(pPlayer, PARTREASON_TIMEOUT);
+	RaisePlayerEvent("onPlayerPart", pPlayer, PARTREASON_TIMEOUT);
 	if (ref.Gone())
 		return;
 	CCallbacks::PlayerPart(pPlayer, PARTREASON_TIMEOUT);
@@ -242,11 +234,7 @@ void RemoveFromVehicle(CPlayerPool* pPlayer)
 	CCallbacks::PlayerExitVehicle(pPlayer, pVehicle, bPassenger);
 	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 		return;
-	CScripting::PushFunction("onPlayerExitVehicle");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushVehiclePointer(pVehicle);
-	CScripting::PushBool(bPassenger);
-	CScripting::CallFunction();
+	RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
 	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 		return;
 	CPlayerSendPackets::ExitVehicle(ref.ID(), ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth());

@@ -60,52 +60,84 @@ void CNetSends::SetVehicleDoorStatus(uint8_t ucPlayerID, uint8_t ucVehicleID)
 		CommandToPlayer(pPlayer, "3 %i %i", ucVehicleID, pVehicle->GetLocked() ? 4 : 1);
 }
 
+namespace {
+
+constexpr unsigned COMMAND_STUNT_BIKE = 29;
+constexpr unsigned COMMAND_SHOOT_IN_AIR = 30;
+
+// A player flag command for the player itself.
+void PlayerFlag(unsigned uiCommand, CPlayerPool* pPlayer, bool bFlag)
+{
+	if (pPlayer)
+		CNetSends::CommandToPlayer(pPlayer, "%u %i %i", uiCommand, pPlayer->GetID(), bFlag ? 1 : 0);
+}
+
+// The same for every player, each with its own id.
+void PlayerFlagForAll(unsigned uiCommand, bool bFlag)
+{
+	CPlayerPoolManager::ForEach([&](CPlayerPool* pPlayer) { PlayerFlag(uiCommand, pPlayer, bFlag); });
+}
+
+} // namespace
+
 void CNetSends::SetStuntBike(uint8_t ucPlayerID, bool bFlag)
 {
-	if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID))
-		CommandToPlayer(pPlayer, "29 %i %i", ucPlayerID, bFlag ? 1 : 0);
+	PlayerFlag(COMMAND_STUNT_BIKE, CPlayerPoolManager::Find(ucPlayerID), bFlag);
 }
 
 void CNetSends::SetStuntBikeForAll(bool bFlag)
 {
-	CPlayerPoolManager::ForEach(
-		[&](CPlayerPool* pPlayer) { CommandToPlayer(pPlayer, "29 %i %i", pPlayer->GetID(), bFlag ? 1 : 0); });
+	PlayerFlagForAll(COMMAND_STUNT_BIKE, bFlag);
 }
 
 void CNetSends::SetShootInAir(uint8_t ucPlayerID, bool bFlag)
 {
-	if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID))
-		CommandToPlayer(pPlayer, "30 %i %i", ucPlayerID, bFlag ? 1 : 0);
+	PlayerFlag(COMMAND_SHOOT_IN_AIR, CPlayerPoolManager::Find(ucPlayerID), bFlag);
 }
 
 void CNetSends::SetShootInAirForAll(bool bFlag)
 {
-	CPlayerPoolManager::ForEach(
-		[&](CPlayerPool* pPlayer) { CommandToPlayer(pPlayer, "30 %i %i", pPlayer->GetID(), bFlag ? 1 : 0); });
+	PlayerFlagForAll(COMMAND_SHOOT_IN_AIR, bFlag);
 }
+
+namespace {
+
+constexpr unsigned COMMAND_ALARM = 32;
+constexpr unsigned COMMAND_LIGHTS = 33;
+
+// A vehicle flag command to every player, read from the record.
+void VehicleFlagToAll(unsigned uiCommand, uint8_t ucVehicleID, bool (CVehiclePool::*pfnFlag)() const)
+{
+	if (CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID))
+		CNetSends::CommandToAll("%u %u %u", uiCommand, unsigned{ucVehicleID}, (pVehicle->*pfnFlag)() ? 1u : 0u);
+}
+
+// The same with a given flag, to one player.
+void VehicleFlagToPlayer(unsigned uiCommand, uint8_t ucPlayerID, uint8_t ucVehicleID, bool bFlag)
+{
+	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
+	if (pPlayer && CVehiclePoolManager::Find(ucVehicleID))
+		CNetSends::CommandToPlayer(pPlayer, "%u %u %u", uiCommand, unsigned{ucVehicleID}, bFlag ? 1u : 0u);
+}
+
+} // namespace
 
 void CNetSends::SetVehicleAlarmForAll(uint8_t ucVehicleID)
 {
-	if (CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID))
-		CommandToAll("32 %u %u", ucVehicleID, pVehicle->GetAlarm() ? 1u : 0u);
+	VehicleFlagToAll(COMMAND_ALARM, ucVehicleID, &CVehiclePool::GetAlarm);
 }
 
 void CNetSends::SetVehicleAlarm(uint8_t ucPlayerID, uint8_t ucVehicleID, bool bFlag)
 {
-	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	if (pPlayer && CVehiclePoolManager::Find(ucVehicleID))
-		CommandToPlayer(pPlayer, "32 %u %u", ucVehicleID, bFlag ? 1u : 0u);
+	VehicleFlagToPlayer(COMMAND_ALARM, ucPlayerID, ucVehicleID, bFlag);
 }
 
 void CNetSends::SetVehicleLightsForAll(uint8_t ucVehicleID)
 {
-	if (CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID))
-		CommandToAll("33 %u %u", ucVehicleID, pVehicle->GetLights() ? 1u : 0u);
+	VehicleFlagToAll(COMMAND_LIGHTS, ucVehicleID, &CVehiclePool::GetLights);
 }
 
 void CNetSends::SetVehicleLights(uint8_t ucPlayerID, uint8_t ucVehicleID, bool bFlag)
 {
-	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	if (pPlayer && CVehiclePoolManager::Find(ucVehicleID))
-		CommandToPlayer(pPlayer, "33 %u %u", ucVehicleID, bFlag ? 1u : 0u);
+	VehicleFlagToPlayer(COMMAND_LIGHTS, ucPlayerID, ucVehicleID, bFlag);
 }

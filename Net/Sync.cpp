@@ -7,6 +7,7 @@
 
 #include "Callbacks.h"
 #include "ConfigLoader.h"
+#include "Events.h"
 #include "KeyBinds.h"
 #include "NetRPC.h"
 #include "NetSends.h"
@@ -48,13 +49,16 @@ private:
 	netkit::BitStream m_Stream;
 };
 
-void RaiseChange(const char* szEvent, CPlayerPool* pPlayer, int iOld, int iNew)
+// A changed player value: the plug-in callback, then the script event; false once
+// the player is gone.
+template <class T, class Callback>
+bool Change(CPlayerRef& ref, CPlayerPool* pPlayer, T old, T value, Callback pfnCallback, const char* szEvent)
 {
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(iOld);
-	CScripting::PushInteger(iNew);
-	CScripting::CallFunction();
+	if (value == old)
+		return true;
+	pfnCallback(pPlayer, old, value);
+	RaisePlayerEvent(szEvent, pPlayer, old, value);
+	return !ref.Gone();
 }
 
 // A position read out of a packed record (its floats may sit at any address).
@@ -79,15 +83,10 @@ bool Moved(const CEntity* pEntity, const Position& to)
 	return !(pEntity->GetX() == to.fX) || !(pEntity->GetY() == to.fY) || !(pEntity->GetZ() == to.fZ);
 }
 
-// The health and armour events of a report; false once the player is gone.
 bool HealthEvents(CPlayerRef& ref, CPlayerPool* pPlayer, uint8_t ucHealth)
 {
-	uint8_t ucOld = pPlayer->GetHealth();
-	if (ucHealth == ucOld)
-		return true;
-	CCallbacks::PlayerHealthChange(pPlayer, ucOld, ucHealth);
-	RaiseChange("onPlayerHealthChange", pPlayer, ucOld, ucHealth);
-	return !ref.Gone();
+	return Change<uint8_t>(ref, pPlayer, pPlayer->GetHealth(), ucHealth, &CCallbacks::PlayerHealthChange,
+	                       "onPlayerHealthChange");
 }
 
 // The movement events of a report; false once the player is gone.
@@ -122,11 +121,7 @@ bool LeaveVehicleOnFoot(CPlayerRef& ref, CPlayerPool* pPlayer, uint32_t uiNow)
 		if (ref.Gone())
 			return false;
 		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			CScripting::PushFunction("onPlayerExitVehicle");
-			CScripting::PushPlayerPointer(pPlayer);
-			CScripting::PushVehiclePointer(pVehicle);
-			CScripting::PushBool(bPassenger);
-			CScripting::CallFunction();
+			RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
 			if (ref.Gone())
 				return false;
 		}
@@ -171,27 +166,15 @@ void OnFootReport(Packet* pPacket, bool bAim)
 	}
 	if (!HealthEvents(ref, pPlayer, data.byteHealth))
 		return;
-	if (data.byteArmour != pPlayer->GetArmour()) {
-		uint8_t ucOld = pPlayer->GetArmour();
-		CCallbacks::PlayerArmourChange(pPlayer, ucOld, data.byteArmour);
-		RaiseChange("onPlayerArmourChange", pPlayer, ucOld, data.byteArmour);
-		if (ref.Gone())
-			return;
-	}
-	if (data.byteCurrentWeapon != pPlayer->GetWeapon()) {
-		uint8_t ucOld = pPlayer->GetWeapon();
-		CCallbacks::PlayerWeaponChange(pPlayer, ucOld, data.byteCurrentWeapon);
-		RaiseChange("onPlayerWeaponChange", pPlayer, ucOld, data.byteCurrentWeapon);
-		if (ref.Gone())
-			return;
-	}
-	if (!bAim && data.iCash != pPlayer->GetCash()) {
-		int32_t iOld = pPlayer->GetCash();
-		CCallbacks::PlayerCashChange(pPlayer, iOld, data.iCash);
-		RaiseChange("onPlayerCashChange", pPlayer, iOld, data.iCash);
-		if (ref.Gone())
-			return;
-	}
+	if (!Change<uint8_t>(ref, pPlayer, pPlayer->GetArmour(), data.byteArmour, &CCallbacks::PlayerArmourChange,
+	                     "onPlayerArmourChange"))
+		return;
+	if (!Change<uint8_t>(ref, pPlayer, pPlayer->GetWeapon(), data.byteCurrentWeapon, &CCallbacks::PlayerWeaponChange,
+	                     "onPlayerWeaponChange"))
+		return;
+	if (!bAim && !Change<int32_t>(ref, pPlayer, pPlayer->GetCash(), data.iCash, &CCallbacks::PlayerCashChange,
+	                              "onPlayerCashChange"))
+		return;
 	if (!LeaveVehicleOnFoot(ref, pPlayer, uiNow))
 		return;
 	if (!MoveEvents(ref, pPlayer, {data.vecPos[0], data.vecPos[1], data.vecPos[2]}))
@@ -301,11 +284,7 @@ void VehicleSync(Packet* pPacket)
 		CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
-		CScripting::PushFunction("onPlayerEnterVehicle");
-		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushVehiclePointer(pVehicle);
-		CScripting::PushBool(false);
-		CScripting::CallFunction();
+		RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
 		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 			return;
 	}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../tests/FakeEndpoint.h"
+#include "../tests/Feed.h"
 #include "AmmuPool.h"
 #include "ConfigLoader.h"
 #include "Net.h"
@@ -30,33 +31,6 @@ constexpr uint8_t kEvents[] = {18, 20, 21};
 constexpr uint8_t kPeers = 8; // 0-3 joined, 4 connected only, 5-7 not connected
 
 FakeEndpoint* g_pFake;
-
-netkit::PlayerID AddressOf(uint8_t id)
-{
-	return netkit::PlayerID{0x0000000Au | (uint32_t{id} << 24), static_cast<uint16_t>(2000 + id)};
-}
-
-void Event(uint8_t id, uint8_t messageID)
-{
-	unsigned char data[1] = {messageID};
-	Packet packet;
-	packet.data = data;
-	packet.length = 1;
-	packet.bitSize = 8;
-	packet.playerId = AddressOf(id);
-	packet.playerIndex = id;
-	CNet::HandlePacket(&packet);
-}
-
-void Call(void (*handler)(RPCParameters*), uint8_t id, const unsigned char* data, size_t size, int32_t bits)
-{
-	RPCParameters params;
-	params.input = size ? data : nullptr;
-	params.numberOfBitsOfData = bits;
-	params.sender = AddressOf(id);
-	params.senderIndex = id;
-	handler(&params);
-}
 
 // Spawn classes of two teams, players in teams (one spectating, one muted, one
 // ignoring another, one administrator), a locked vehicle, once-only and own
@@ -119,7 +93,7 @@ void BuildWorld()
 
 	CSpawnPoolManager::New()->SetSkin(3);
 	for (uint8_t id = 0; id < 5; ++id)
-		Event(id, 18);
+		FeedEvent(id, 18);
 	for (uint8_t id = 0; id < 4; ++id) {
 		char nick[8];
 		snprintf(nick, sizeof(nick), "p%u", id);
@@ -128,7 +102,7 @@ void BuildWorld()
 		bs.Write(JOIN_WORD_2);
 		bs.Write(static_cast<uint8_t>(strlen(nick)));
 		bs.Write(nick, strlen(nick));
-		Call(&ClientJoin, id, bs.GetData(), bs.GetNumberOfBytesUsed(),
+		FeedCall(&ClientJoin, id, bs.GetData(), bs.GetNumberOfBytesUsed(),
 		     static_cast<int32_t>(bs.GetNumberOfBitsUsed()));
 	}
 	CPlayerPoolManager::Find(1u)->SetSpawned(true);
@@ -199,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		size_t choices = g_uiClientRPCCount + sizeof(kSyncIDs) + 1 + sizeof(kEvents);
 		size_t pick = selector % choices;
 		if (pick < g_uiClientRPCCount) {
-			Call(g_ClientRPCs[pick].pfnHandler, sender, payload.data(), payload.size(), bits);
+			FeedCall(g_ClientRPCs[pick].pfnHandler, sender, payload.data(), payload.size(), bits);
 		} else if ((pick -= g_uiClientRPCCount) < sizeof(kSyncIDs) + 1) {
 			// A sync message: its id, or a time-stamp prefix, then the payload.
 			std::vector<unsigned char> message;
@@ -208,15 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			else
 				message = {kSyncIDs[pick]};
 			message.insert(message.end(), payload.begin(), payload.end());
-			Packet packet;
-			packet.data = message.data();
-			packet.length = static_cast<unsigned>(message.size());
-			packet.bitSize = packet.length * 8 - (cut % 8);
-			packet.playerId = AddressOf(sender);
-			packet.playerIndex = sender;
-			CNet::HandlePacket(&packet);
+			FeedRaw(sender, message.data(), message.size(), message.size() * 8 - (cut % 8));
 		} else {
-			Event(sender, kEvents[(pick - sizeof(kSyncIDs) - 1) % sizeof(kEvents)]);
+			FeedEvent(sender, kEvents[(pick - sizeof(kSyncIDs) - 1) % sizeof(kEvents)]);
 		}
 		Check();
 	}

@@ -11,6 +11,8 @@
 #include "AmmuPool.h"
 #include "ConfigLoader.h"
 #include "FakeEndpoint.h"
+#include "Feed.h"
+#include "Messages.h"
 #include "Net.h"
 #include "NetRPC.h"
 #include "PickupPool.h"
@@ -21,12 +23,6 @@
 #include "SyncData.h"
 #include "Trace.h"
 #include "VehiclePool.h"
-
-inline netkit::PlayerID AddressOf(uint8_t id)
-{
-	// 10.0.0.<id>, port 2000 + id.
-	return netkit::PlayerID{0x0000000Au | (uint32_t{id} << 24), static_cast<uint16_t>(2000 + id)};
-}
 
 inline std::vector<unsigned char> Bytes(const netkit::BitStream& bs)
 {
@@ -43,12 +39,8 @@ std::vector<unsigned char> RecordBytes(const T& record)
 inline std::vector<unsigned char> JoinPayload(const std::string& nick, int announced = -1,
                                               uint32_t word1 = JOIN_WORD_1, uint32_t word2 = JOIN_WORD_2)
 {
-	netkit::BitStream bs;
-	bs.Write(word1);
-	bs.Write(word2);
-	bs.Write(static_cast<uint8_t>(announced >= 0 ? announced : nick.size()));
-	bs.Write(nick.data(), nick.size());
-	return Bytes(bs);
+	uint8_t length = static_cast<uint8_t>(announced >= 0 ? announced : nick.size());
+	return Bytes(bot::EncodeClientJoin(nick, length, word1, word2));
 }
 
 class NetTest : public ::testing::Test {
@@ -82,17 +74,7 @@ protected:
 		CAmmuPoolManager::RemoveAll();
 	}
 
-	void Event(uint8_t id, uint8_t messageID)
-	{
-		unsigned char data[1] = {messageID};
-		Packet packet;
-		packet.data = data;
-		packet.length = 1;
-		packet.bitSize = 8;
-		packet.playerId = AddressOf(id);
-		packet.playerIndex = id;
-		CNet::HandlePacket(&packet);
-	}
+	void Event(uint8_t id, uint8_t messageID) { FeedEvent(id, messageID); }
 	CPlayerPool* Connect(uint8_t id)
 	{
 		fake.peers[id] = AddressOf(id);
@@ -102,12 +84,8 @@ protected:
 	void Call(void (*handler)(RPCParameters*), uint8_t id, const std::vector<unsigned char>& payload,
 	          int bits = -1)
 	{
-		RPCParameters params;
-		params.input = payload.empty() ? nullptr : payload.data();
-		params.numberOfBitsOfData = bits >= 0 ? bits : static_cast<int32_t>(payload.size() * 8);
-		params.sender = AddressOf(id);
-		params.senderIndex = id;
-		handler(&params);
+		FeedCall(handler, id, payload.data(), payload.size(),
+		         bits >= 0 ? bits : static_cast<int32_t>(payload.size() * 8));
 	}
 	void JoinCall(uint8_t id, const std::string& nick) { Call(&ClientJoin, id, JoinPayload(nick)); }
 	// Connects and joins; the record.
@@ -120,32 +98,11 @@ protected:
 	void Raw(uint8_t id, const std::vector<unsigned char>& message)
 	{
 		std::vector<unsigned char> data = message;
-		Packet packet;
-		packet.data = data.data();
-		packet.length = static_cast<unsigned>(data.size());
-		packet.bitSize = packet.length * 8;
-		packet.playerId = AddressOf(id);
-		packet.playerIndex = id;
-		CNet::HandlePacket(&packet);
+		FeedRaw(id, data.data(), data.size(), data.size() * 8);
 	}
 
-	static _ONFOOT_SYNC_DATA OnFoot(float x, float y, float z = 10.0f)
-	{
-		_ONFOOT_SYNC_DATA d;
-		memset(&d, 0, sizeof(d));
-		d.vecPos[0] = x;
-		d.vecPos[1] = y;
-		d.vecPos[2] = z;
-		d.byteHealth = 100;
-		return d;
-	}
-	void SendOnFoot(uint8_t id, const _ONFOOT_SYNC_DATA& d)
-	{
-		std::vector<unsigned char> m{ID_PLAYER_SYNC};
-		std::vector<unsigned char> r = RecordBytes(d);
-		m.insert(m.end(), r.begin(), r.end());
-		Raw(id, m);
-	}
+	static _ONFOOT_SYNC_DATA OnFoot(float x, float y, float z = 10.0f) { return bot::OnFootAt(x, y, z); }
+	void SendOnFoot(uint8_t id, const _ONFOOT_SYNC_DATA& d) { Raw(id, Bytes(bot::EncodePlayerSync(d))); }
 	static _INCAR_SYNC_DATA InCar(float x, float y, float z = 10.0f)
 	{
 		_INCAR_SYNC_DATA d;
@@ -160,10 +117,7 @@ protected:
 	}
 	void SendInCar(uint8_t id, uint8_t vehicle, const _INCAR_SYNC_DATA& d)
 	{
-		std::vector<unsigned char> m{ID_VEHICLE_SYNC, vehicle};
-		std::vector<unsigned char> r = RecordBytes(d);
-		m.insert(m.end(), r.begin(), r.end());
-		Raw(id, m);
+		Raw(id, Bytes(bot::EncodeVehicleSync(vehicle, d)));
 	}
 	// Raw messages (relays) that reach player id.
 	std::vector<SentMessage> RelaysTo(uint8_t id) const { return fake.To(AddressOf(id), ""); }

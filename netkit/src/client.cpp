@@ -172,13 +172,12 @@ struct Client::Impl final : Endpoint {
         }
     }
 
-    bool Deliver(ENetPacket* packet, PacketPriority priority, int channel) {
+    bool Deliver(ENetPacket* packet, int channel) {
         if (packet == nullptr) return false;
         if (state != State::Connected || enet_peer_send(peer, channel + 1, packet) != 0) {
             if (packet->referenceCount == 0) enet_packet_destroy(packet);
             return false;
         }
-        FlushIfUrgent(priority);
         return true;
     }
 };
@@ -235,14 +234,14 @@ bool Client::Send(const unsigned char* data, std::size_t length, PacketPriority 
                   PacketReliability reliability, int channel) {
     if (data == nullptr || length == 0 || !ValidSendClass(priority, reliability, channel)) return false;
     std::lock_guard lock(impl_->mutex_);
-    return impl_->Deliver(NewEnetPacket(data, length, reliability), priority, channel);
+    return impl_->Deliver(NewEnetPacket(data, length, reliability), channel);
 }
 
 bool Client::RPC(const char* name, const BitStream& parameters, PacketPriority priority,
                  PacketReliability reliability, int channel) {
     if (!ValidRpcName(name) || !ValidSendClass(priority, reliability, channel)) return false;
     std::lock_guard lock(impl_->mutex_);
-    return impl_->Deliver(NewRpcPacket(name, parameters, reliability), priority, channel);
+    return impl_->Deliver(NewRpcPacket(name, parameters, reliability), channel);
 }
 
 void Client::SetTimeoutTime(std::uint32_t ms) { impl_->SetTimeout(ms); }

@@ -14,11 +14,10 @@ namespace {
 // The endpoint whose host is being serviced on this thread: ENet's datagram
 // hook carries no user pointer.
 thread_local Endpoint* servicing = nullptr;
-// The endpoint whose RPC handlers run on this thread.
-thread_local const Endpoint* inHandlers = nullptr;
 
 // Bounds one round of socket work so a flood cannot keep Receive forever.
 constexpr int kMaxEventsPerPump = 4096;
+constexpr std::size_t kMaxMessageSize = 1024 * 1024;
 
 }  // namespace
 
@@ -119,6 +118,9 @@ bool Endpoint::OpenHost(const ENetAddress* address, std::size_t peerCount) {
     host_ = enet_host_create(address, peerCount, kEnetChannels, 0, 0);
     if (host_ == nullptr) return false;
     host_->intercept = &Endpoint::Intercept;
+    // ENet's defaults let one peer make the host buffer 32 MB per message.
+    host_->maximumPacketSize = kMaxMessageSize;
+    host_->maximumWaitingData = 4 * kMaxMessageSize;
     return true;
 }
 
@@ -142,10 +144,6 @@ int Endpoint::Intercept(ENetHost* host, ENetEvent*) {
     if (self == nullptr || self->host_ != host) return 0;
     if (self->LoseThisDatagram()) return 1;
     return self->OnDatagram(host->receivedAddress, host->receivedData, host->receivedDataLength);
-}
-
-void Endpoint::FlushIfUrgent(PacketPriority priority) {
-    if (priority <= HIGH_PRIORITY && inHandlers != this && host_ != nullptr) enet_host_flush(host_);
 }
 
 void Endpoint::Pump() {
@@ -194,10 +192,7 @@ void Endpoint::RunRpc(Packet* packet) {
     parameters.sender = packet->playerId;
     parameters.senderIndex = packet->playerIndex;
     parameters.functionName = name;
-    const Endpoint* outer = inHandlers;
-    inHandlers = this;
     (*handler)(&parameters);
-    inHandlers = outer;
 }
 
 }  // namespace netkit

@@ -61,9 +61,6 @@ protected:
     // One pass of ENet's service loop with this endpoint's datagram hook armed.
     int ServiceOnce(ENetEvent& event, std::uint32_t timeoutMs);
     void ApplyTimeout(ENetPeer* peer) const;
-    // System and high priority leave at once, unless sent from one of this
-    // endpoint's own handlers: those replies leave when Receive has drained.
-    void FlushIfUrgent(PacketPriority priority);
     void Push(Packet* packet) { inbox_.push_back(packet); }
 
     virtual void OnEvent(ENetEvent& event) = 0;

@@ -71,6 +71,7 @@ struct Server::Impl final : Endpoint {
     ~Impl() override {
         std::lock_guard lock(mutex_);
         Close();
+        ClearPassword();
     }
 
     void ClearPassword() {
@@ -297,7 +298,7 @@ struct Server::Impl final : Endpoint {
     }
 
     // The one place the recipients rule lives.
-    bool Deliver(ENetPacket* packet, PacketPriority priority, int channel, PlayerID target, bool broadcast) {
+    bool Deliver(ENetPacket* packet, int channel, PlayerID target, bool broadcast) {
         if (packet == nullptr) return false;
         bool sent = false;
         if (!broadcast) {
@@ -311,7 +312,6 @@ struct Server::Impl final : Endpoint {
             }
         }
         if (packet->referenceCount == 0) enet_packet_destroy(packet);
-        if (sent) FlushIfUrgent(priority);
         return sent;
     }
 };
@@ -374,7 +374,7 @@ bool Server::Send(const unsigned char* data, std::size_t length, PacketPriority 
     if (data == nullptr || length == 0 || !ValidSendClass(priority, reliability, channel)) return false;
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return false;
-    return impl_->Deliver(NewEnetPacket(data, length, reliability), priority, channel, target, broadcast);
+    return impl_->Deliver(NewEnetPacket(data, length, reliability), channel, target, broadcast);
 }
 
 bool Server::RPC(const char* name, const BitStream& parameters, PacketPriority priority,
@@ -382,7 +382,7 @@ bool Server::RPC(const char* name, const BitStream& parameters, PacketPriority p
     if (!ValidRpcName(name) || !ValidSendClass(priority, reliability, channel)) return false;
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return false;
-    return impl_->Deliver(NewRpcPacket(name, parameters, reliability), priority, channel, target, broadcast);
+    return impl_->Deliver(NewRpcPacket(name, parameters, reliability), channel, target, broadcast);
 }
 
 void Server::CloseConnection(PlayerID target) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "netkit/bitstream.h"
 
@@ -251,6 +252,27 @@ TEST(StringCompressor, PadsToWholeBytesAndFrequentLettersAreShort) {
     EXPECT_LT(common, rare);
 }
 
+// These bytes freeze the frequency table and the tree built from it: a client
+// in another language checks itself against the same vectors.
+TEST(StringCompressor, GoldenEncodings) {
+    struct Case {
+        const char* text;
+        std::size_t bits;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"e", 14, {0xE2, 0xDC}},
+        {"a b", 26, {0x84, 0x06, 0x3F, 0x40}},
+        {"Player", 50, {0x8A, 0x1C, 0x6C, 0x12, 0x2F, 0x0E, 0x00}},
+        {"127.0.0.1", 66, {0x8E, 0x0E, 0xCF, 0xB1, 0xD2, 0xDD, 0x2D, 0xD3, 0x80}},
+    };
+    for (const auto& c : cases) {
+        BitStream s;
+        netkit::EncodeString(c.text, 256, s);
+        EXPECT_EQ(s.GetNumberOfBitsUsed(), c.bits) << c.text;
+        EXPECT_EQ(std::vector<unsigned char>(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed()), c.bytes) << c.text;
+    }
+}
+
 TEST(StringCompressor, TruncatedStreamFailsAndChangesNothing) {
     BitStream full;
     netkit::EncodeString("a longer chat line", 256, full);
@@ -259,6 +281,45 @@ TEST(StringCompressor, TruncatedStreamFailsAndChangesNothing) {
     EXPECT_FALSE(netkit::DecodeString(buffer, sizeof buffer, cut));
     EXPECT_STREQ(buffer, "untouched");
     EXPECT_EQ(cut.GetReadOffset(), 0u);
+}
+
+// Whatever a peer sends, the readers stay inside the stream.
+TEST(BitStream, HostileBytesNeverReadPastTheEnd) {
+    std::uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned char>(state >> 56);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> bytes(next() % 24);
+        for (auto& b : bytes) b = next();
+        BitStream s = BitStream::FromBits(bytes.data(), bytes.size() * 8 - (bytes.empty() ? 0 : next() % 8));
+        char text[24];
+        std::uint32_t u32 = 0;
+        float x, y, z;
+        while (s.GetNumberOfUnreadBits() > 0) {
+            std::size_t before = s.GetReadOffset();
+            bool any = false;
+            switch (next() % 4) {
+            case 0: any = s.ReadCompressed(u32); break;
+            case 1: any = s.ReadVector(x, y, z); break;
+            case 2:
+                any = netkit::DecodeString(text, sizeof text, s);
+                if (any) {
+                    EXPECT_LT(strnlen(text, sizeof text), sizeof text);  // always terminated
+                }
+                break;
+            case 3: any = s.Read(u32); break;
+            }
+            if (any) {
+                EXPECT_GT(s.GetReadOffset(), before);
+            } else {
+                EXPECT_EQ(s.GetReadOffset(), before);
+                if (!s.IgnoreBits(1)) break;
+            }
+            EXPECT_LE(s.GetReadOffset(), s.GetNumberOfBitsUsed());
+        }
+    }
 }
 
 }  // namespace

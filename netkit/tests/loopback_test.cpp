@@ -187,6 +187,16 @@ TEST_F(Loopback, PasswordsAndFullServerRefuseWithTheirOwnEvents) {
     }
 }
 
+TEST_F(Loopback, ARefusedClientMayTryAgain) {
+    StartServer(8, "right");
+    std::size_t a = AddClient("wrong");
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[a].Has(ID_INVALID_PASSWORD); }));
+    ASSERT_TRUE(clients[a]->Connect("127.0.0.1", port, "right"));
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[a].Has(ID_CONNECTION_ACCEPTED); }));
+    EXPECT_TRUE(clients[a]->IsConnected());
+    EXPECT_EQ(serverInbox.Count(ID_NEW_INCOMING_CONNECTION), 1);
+}
+
 TEST_F(Loopback, FullServerAcceptsAgainOnceAPlaceIsFree) {
     StartServer(1);
     std::size_t a = Connected();

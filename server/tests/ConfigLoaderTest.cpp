@@ -350,6 +350,37 @@ TEST_F(ConfigLoaderTest, TableLimitWarnings)
 	EXPECT_EQ(lines, expected);
 }
 
+// The shipped sample starts a working world and names no administrator password.
+TEST_F(ConfigLoaderTest, SampleConfigurationLoadsCleanly)
+{
+	const std::string dir = SAMPLE_DIR;
+	m_strConfig = dir + "/server.conf";
+	std::vector<std::string> lines = Lines([&] {
+		ASSERT_TRUE(CConfigLoader::Initialize(m_strConfig.c_str()));
+		CConfigLoader::LoadSettings();
+		CConfigLoader::LoadClasses();
+		CConfigLoader::LoadVehicleColours((dir + "/carcols.conf").c_str());
+		CConfigLoader::LoadVehicles();
+		CConfigLoader::LoadPickups();
+		CConfigLoader::LoadAmmunations();
+		CConfigLoader::LoadWeaponSyncData();
+	});
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0].rfind("Error: 'AdminPassword' not found in ", 0), 0u);
+	EXPECT_GE(CSpawnPoolManager::Count(), 2);
+	EXPECT_NE(CSpawnPoolManager::FindTeam(0), nullptr);
+	EXPECT_NE(CSpawnPoolManager::FindTeam(1), nullptr);
+	EXPECT_GE(CVehiclePoolManager::Count(), 3);
+	EXPECT_GE(CPickupPoolManager::Count(), 2u);
+	EXPECT_EQ(CAmmuPoolManager::Count(), 1);
+	EXPECT_TRUE(CAmmuPoolManager::Find(0)->GetWeaponEnabled(3));
+	EXPECT_GT(CCarColManager::Count(), 0);
+	bool bRandomColour = false;
+	CVehiclePoolManager::ForEach([&](CVehiclePool* v) { bRandomColour |= v->GetRandomColour1(); });
+	EXPECT_TRUE(bRandomColour);
+	EXPECT_FALSE(CConfigLoader::GetWeaponEnabled(31));
+}
+
 // The advertised records, compared with layouts written out by hand.
 class AdvertisedRecordsTest : public ConfigTest {
 protected:

@@ -100,6 +100,8 @@ struct Player {
 // Connects and joins n bots; the ones that made it.
 std::vector<Player> JoinBots(const Options& o, uint16_t port, unsigned n, std::mt19937& rng, bool join = true)
 {
+	// Nicks are never reused: a bot that comes back must not meet its old name.
+	static unsigned s_uiNextNick = 0;
 	std::vector<Player> players;
 	std::uniform_real_distribution<float> place(0.0f, static_cast<float>(o.spread));
 	for (unsigned i = 0; i < n; ++i) {
@@ -114,7 +116,7 @@ std::vector<Player> JoinBots(const Options& o, uint16_t port, unsigned n, std::m
 			fprintf(stderr, "bot %u: %s\n", i, outcome.empty() ? "no answer" : outcome.c_str());
 			continue;
 		}
-		if (join && !p.bot->Join("bot" + std::to_string(i), 10000)) {
+		if (join && !p.bot->Join("bot" + std::to_string(s_uiNextNick++), 10000)) {
 			fprintf(stderr, "bot %u: join refused\n", i);
 			continue;
 		}

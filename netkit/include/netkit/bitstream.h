@@ -33,6 +33,9 @@ public:
     void Write(std::uint32_t value);
     void Write(std::int32_t value);
     void Write(float value);
+    // A pointer alone would silently become one bit.
+    template <typename T>
+    void Write(T*) = delete;
     // Raw bytes, as they are.
     void Write(const char* bytes, std::size_t count);
     void WriteBytes(const unsigned char* bytes, std::size_t count);

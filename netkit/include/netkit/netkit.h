@@ -64,6 +64,8 @@ enum MessageID : unsigned char {
     ID_FIRST_USER_MESSAGE = 79,
 };
 
+// Checked, then carried in send order: ENet keeps one queue per peer, and all
+// that is queued leaves at the latest when Receive next runs out of messages.
 enum PacketPriority : int { SYSTEM_PRIORITY, HIGH_PRIORITY, MEDIUM_PRIORITY, LOW_PRIORITY };
 
 // Reliable and reliable-sequenced messages are delivered like reliable ordered
@@ -133,7 +135,8 @@ using BannedHook = std::function<void(const char* dottedIP)>;
 // is safe from any thread. The calls that send return false for bad arguments
 // (priority, reliability or channel out of range, an empty message, an RPC
 // name that is empty or longer than 255 bytes), when the endpoint is not
-// running, or when a single target is not a connection.
+// running, or when a single target is not a connection. A message may be up
+// to 1 MiB.
 class ServerEndpoint {
 public:
     virtual ~ServerEndpoint() = default;
@@ -165,7 +168,8 @@ public:
     // The last measured round trip to a peer in ms, -1 when it is not connected.
     virtual int GetLastPing(PlayerID id) const = 0;
 
-    // Connections accepted from now on; open ones above the limit stay.
+    // Connections accepted from now on; open ones above the limit stay. While
+    // running, at most the larger of Start's value and 64.
     virtual void SetAllowedPlayers(unsigned short allowed) = 0;
     virtual unsigned short GetAllowedPlayers() const = 0;
     // Sets the connection password (the empty text is a password too) or, with
@@ -243,9 +247,8 @@ public:
     void ClearBanList() override;
     bool IsBanned(const char* dottedIP) const override;
 
-    struct Impl;
-
 private:
+    struct Impl;
     Server();
     std::unique_ptr<Impl> impl_;
 };
@@ -294,9 +297,8 @@ public:
     // Tests only: as Server::SetIncomingLoss.
     void SetIncomingLoss(double share, std::uint32_t seed);
 
-    struct Impl;
-
 private:
+    struct Impl;
     Client();
     std::unique_ptr<Impl> impl_;
 };
