@@ -3,6 +3,7 @@
 #include "NetSends.h"
 
 #include "Callbacks.h"
+#include "Events.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
@@ -161,7 +162,7 @@ void CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
 	pPlayer->SetVehiclePassenger(ENTRY_DRIVER);
 
 	CPlayerSendPackets::EnterVehicle(ucPlayerID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(), 0);
-	RaiseVehicleEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
+	RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
 	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 		return;
 	CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);

@@ -6,7 +6,6 @@
 #include "PickupPool.h"
 #include "PickupSendPackets.h"
 #include "PlayerPool.h"
-#include "Scripting.h"
 #include "Seats.h"
 #include "VehiclePool.h"
 
@@ -20,15 +19,6 @@ void LeavePreviousDriverSeat(const CPlayerPool* pPlayer, uint8_t ucVehicleID)
 	CVehiclePool* pPrevious = CVehiclePoolManager::Find(static_cast<uint32_t>(iPrevious));
 	if (pPrevious && pPrevious->GetDriver() == pPlayer->GetID())
 		pPrevious->SetDriver(255);
-}
-
-void RaiseVehicleEvent(const char* szEvent, CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger)
-{
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushVehiclePointer(pVehicle);
-	CScripting::PushBool(bPassenger);
-	CScripting::CallFunction();
 }
 
 void CNetSends::EnterVehicle(CPlayerPool* pPlayer, uint8_t ucVehicleID)
