@@ -3,11 +3,11 @@
 #include "NetSends.h"
 
 #include "Callbacks.h"
+#include "Events.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
-#include "Scripting.h"
 #include "Seats.h"
 #include "VehiclePool.h"
 
@@ -162,11 +162,7 @@ void CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
 	pPlayer->SetVehiclePassenger(ENTRY_DRIVER);
 
 	CPlayerSendPackets::EnterVehicle(ucPlayerID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(), 0);
-	CScripting::PushFunction("onPlayerEnterVehicle");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushVehiclePointer(pVehicle);
-	CScripting::PushBool(false);
-	CScripting::CallFunction();
+	RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
 	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
 		return;
 	CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);

@@ -4,6 +4,7 @@
 
 #include "Callbacks.h"
 #include "ConfigLoader.h"
+#include "Events.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
@@ -62,10 +63,7 @@ void CNetSends::Death(uint8_t ucVictimID, uint8_t ucKillerID, uint8_t ucReason, 
 	if (!pKiller) {
 		bs.Write(DeathKind(DEATH_NO_KILLER));
 		CPlayerSendPackets::Death(ucVictimID, ucReason);
-		CScripting::PushFunction("onPlayerDeath");
-		CScripting::PushPlayerPointer(pVictim);
-		CScripting::PushInteger(ucReason);
-		CScripting::CallFunction();
+		RaisePlayerEvent("onPlayerDeath", pVictim, ucReason);
 		if (victim.Gone())
 			return;
 		CCallbacks::PlayerDeath(pVictim, ucReason);

@@ -58,40 +58,56 @@ void RaiseText(const char* szEvent, CPlayerPool* pPlayer, const char* szText)
 	CScripting::CallFunction();
 }
 
+// Chat and actions differ only in their verdict, line, relay, notice and event.
+struct CLineKind {
+	bool (*pfnVerdict)(CPlayerPool*, const char*);
+	const char* szTag;
+	const char* szBeforeNick;
+	const char* szAfterNick;
+	void (*pfnRelay)(CPlayerPool*, const char*);
+	void (*pfnNotice)(CPlayerPool*, const char*);
+	const char* szEvent;
+};
+
+const CLineKind CHAT_LINE{&CCallbacks::PlayerChat, "CHAT", "", ": ", &CNetSends::Chat, &CPlayerSendPackets::Chat,
+                          "onPlayerChat"};
+const CLineKind ACTION_LINE{&CCallbacks::PlayerAction,
+                            "ACTION",
+                            "* ",
+                            " ",
+                            &CNetSends::Action,
+                            [](CPlayerPool* pPlayer, const char* szText) {
+	                            CPlayerSendPackets::Action(pPlayer->GetID(), szText);
+                            },
+                            "onPlayerAction"};
+
+void PlayerLine(RPCParameters* rpcParams, const CLineKind& kind)
+{
+	CPayload in(rpcParams);
+	CChatText text;
+	text.Read(in);
+	CPlayerPool* pPlayer = FindSender(rpcParams);
+	if (!pPlayer)
+		return;
+	CPlayerRef ref(pPlayer);
+	if (!kind.pfnVerdict(pPlayer, text.szText) || ref.Gone())
+		return;
+	PrintChatLine(kind.szTag, {kind.szBeforeNick, pPlayer->GetNick(), kind.szAfterNick, text.szText});
+	kind.pfnRelay(pPlayer, text.szText);
+	kind.pfnNotice(pPlayer, text.szText);
+	RaiseText(kind.szEvent, pPlayer, text.szText);
+}
+
 } // namespace
 
 void Chat(RPCParameters* rpcParams)
 {
-	CPayload in(rpcParams);
-	CChatText text;
-	text.Read(in);
-	CPlayerPool* pPlayer = FindSender(rpcParams);
-	if (!pPlayer)
-		return;
-	CPlayerRef ref(pPlayer);
-	if (!CCallbacks::PlayerChat(pPlayer, text.szText) || ref.Gone())
-		return;
-	PrintChatLine("CHAT", {pPlayer->GetNick(), ": ", text.szText});
-	CNetSends::Chat(pPlayer, text.szText);
-	CPlayerSendPackets::Chat(pPlayer, text.szText);
-	RaiseText("onPlayerChat", pPlayer, text.szText);
+	PlayerLine(rpcParams, CHAT_LINE);
 }
 
 void ME(RPCParameters* rpcParams)
 {
-	CPayload in(rpcParams);
-	CChatText text;
-	text.Read(in);
-	CPlayerPool* pPlayer = FindSender(rpcParams);
-	if (!pPlayer)
-		return;
-	CPlayerRef ref(pPlayer);
-	if (!CCallbacks::PlayerAction(pPlayer, text.szText) || ref.Gone())
-		return;
-	PrintChatLine("ACTION", {"* ", pPlayer->GetNick(), " ", text.szText});
-	CNetSends::Action(pPlayer, text.szText);
-	CPlayerSendPackets::Action(ref.ID(), text.szText);
-	RaiseText("onPlayerAction", pPlayer, text.szText);
+	PlayerLine(rpcParams, ACTION_LINE);
 }
 
 void MsgChat(RPCParameters* rpcParams)

@@ -3,6 +3,7 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PlayerPool.h"
@@ -15,21 +16,6 @@
 namespace {
 
 constexpr uint8_t NOT_SPECTATING = 255;
-
-void RaisePlayerEvent(const char* szEvent, CPlayerPool* pPlayer)
-{
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::CallFunction();
-}
-
-void RaisePlayerEvent(const char* szEvent, CPlayerPool* pPlayer, int iValue)
-{
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(iValue);
-	CScripting::CallFunction();
-}
 
 // The first step of a class request and a spawn; false once the player is gone.
 bool LeaveSpectating(CPlayerRef& ref, CPlayerPool* pPlayer)

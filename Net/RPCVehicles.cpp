@@ -2,6 +2,7 @@
 // pickups, and weapon shops.
 #include "AmmuPool.h"
 #include "Callbacks.h"
+#include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PickupPool.h"
@@ -16,15 +17,6 @@
 #include "VehiclePool.h"
 
 namespace {
-
-void RaiseVehicleEvent(const char* szEvent, CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger)
-{
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushVehiclePointer(pVehicle);
-	CScripting::PushBool(bPassenger);
-	CScripting::CallFunction();
-}
 
 // A once-only pickup leaves the world once it is taken.
 void DestroyTakenPickup(CPickupRef& pickup, CPickupPool* pPickup)
@@ -68,7 +60,7 @@ void EnterVehicle(RPCParameters* rpcParams)
 			pVehicle->SetDriver(ucID);
 		CPlayerSendPackets::EnterVehicle(ucID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(),
 		                                 bPassenger ? 1 : 0);
-		RaiseVehicleEvent("onPlayerEnterVehicle", pPlayer, pVehicle, bPassenger);
+		RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, bPassenger);
 		if (ref.Gone())
 			return;
 		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
@@ -107,7 +99,7 @@ void ExitVehicle(RPCParameters* rpcParams)
 		if (ref.Gone())
 			return;
 		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			RaiseVehicleEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
+			RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
 			if (ref.Gone())
 				return;
 		}
@@ -165,10 +157,7 @@ void RequestAmmu(RPCParameters* rpcParams)
 	CCallbacks::PlayerRequestAmmunation(pPlayer, ucShop);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPlayerRequestAmmunation");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucShop);
-	CScripting::CallFunction();
+	RaisePlayerEvent("onPlayerRequestAmmunation", pPlayer, ucShop);
 	if (ref.Gone())
 		return;
 	CPlayerSendPackets::RequestAmmunation(ref.ID(), ucShop);
@@ -188,11 +177,7 @@ void RequestWep(RPCParameters* rpcParams)
 	CCallbacks::PlayerRequestAmmuWeapon(pPlayer, ucShop, uiSlot);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPlayerRequestAmmuWeapon");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucShop);
-	CScripting::PushInteger(static_cast<int>(uiSlot));
-	CScripting::CallFunction();
+	RaisePlayerEvent("onPlayerRequestAmmuWeapon", pPlayer, ucShop, static_cast<int>(uiSlot));
 	if (ref.Gone())
 		return;
 	CPlayerSendPackets::RequestAmmuWeapon(ref.ID(), ucShop, static_cast<uint8_t>(uiSlot));

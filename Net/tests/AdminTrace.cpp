@@ -34,13 +34,6 @@ CSquirrel* AddFakeScript(uint8_t ucSlot, const char* szName)
 
 namespace {
 
-void Event(const std::string& entry)
-{
-	Note(entry);
-	if (g_onEvent)
-		g_onEvent(entry);
-}
-
 std::string N(int i)
 {
 	return std::to_string(i);
@@ -58,19 +51,12 @@ std::string g_pendingCall;
 
 } // namespace
 
-#define WRAP(sym, params, args, text)    \
-	extern "C" void __real_##sym params; \
-	extern "C" void __wrap_##sym params  \
-	{                                    \
-		Event(text);                     \
-		__real_##sym args;               \
-	}
-
-#define WRAPB(sym, params, args, text) \
+// The wrap of a plug-in notification: notes it, then runs the real dispatcher.
+#define WRAPB(sym, params, args, text)   \
 	extern "C" bool __real_##sym params; \
 	extern "C" bool __wrap_##sym params  \
 	{                                    \
-		Event(text);                     \
+		NoteEvent(text);                 \
 		return __real_##sym args;        \
 	}
 
@@ -108,7 +94,7 @@ WRAP(_ZN8CConsole7PrintC2EPKciS1_, (const char* tag, int colour, const char* tex
 
 extern "C" bool __wrap__ZN14CPluginManager11RequestLoadEPKc(const char* name)
 {
-	Event("plugins RequestLoad " + S(name));
+	NoteEvent("plugins RequestLoad " + S(name));
 	return false;
 }
 
@@ -116,7 +102,7 @@ extern "C" bool __wrap__ZN14CPluginManager11RequestLoadEPKc(const char* name)
 // slot; Remove notes itself, then runs the real step (the key-bind hook) and frees.
 extern "C" CSquirrel* __wrap__ZN16CSquirrelManager3NewEPKc(const char* name)
 {
-	Event("scripts New " + S(name));
+	NoteEvent("scripts New " + S(name));
 	bool bLoadable = false;
 	for (const std::string& s : g_loadableScripts)
 		bLoadable = bLoadable || s == name;
@@ -146,7 +132,7 @@ extern "C" bool __wrap__ZN16CSquirrelManager6RemoveEP9CSquirrel(CSquirrel* pScri
 {
 	if (!pScript)
 		return false;
-	Event("scripts Remove " + S(pScript->GetScriptName()));
+	NoteEvent("scripts Remove " + S(pScript->GetScriptName()));
 	g_scripts[pScript->GetID()] = nullptr;
 	bool bResult = __real__ZN16CSquirrelManager6RemoveEP9CSquirrel(pScript);
 	delete pScript;
@@ -183,6 +169,6 @@ extern "C" void __wrap__ZN9CSquirrel17PushPlayerPointerEP11CPlayerPool(CSquirrel
 }
 extern "C" bool __wrap__ZN9CSquirrel12CallFunctionEv(CSquirrel*)
 {
-	Event(g_pendingCall);
+	NoteEvent(g_pendingCall);
 	return true;
 }

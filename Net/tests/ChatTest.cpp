@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
 	                  SplitCase{"give   gun", "give", "  gun"}, SplitCase{"say one\ntwo", "say", "one"},
 	                  SplitCase{"say \n\nnext\nmore", "say", "next"}, SplitCase{"say \n", "say", ""},
 	                  SplitCase{"\tx y", "\tx", "y"}, SplitCase{"  go  far away", "go", " far away"},
-	                  SplitCase{std::string(40, 'w') + " arg", std::string(31, 'w'), "arg"}));
+	                  SplitCase{std::string(40, 'w') + " arg", std::string(31, 'w'), "arg"}),
+	[](const ::testing::TestParamInfo<SplitCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(ChatTest, CommandRaisesTheScriptEventBeforeThePlugInAndCannotBeStopped)
 {

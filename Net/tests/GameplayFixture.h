@@ -79,16 +79,6 @@ protected:
 				out.push_back(id);
 		return out;
 	}
-	// The texts of the numbered commands that reached a player.
-	std::vector<std::string> Texts(uint8_t id) const
-	{
-		std::vector<std::string> out;
-		for (const SentMessage& m : To(id, "Set")) {
-			EXPECT_EQ(m.bytes.at(0), m.bytes.size() - 1);
-			out.push_back(std::string(m.bytes.begin() + 1, m.bytes.end()));
-		}
-		return out;
-	}
 	// Removes a player as a script or plug-in would, while an event runs.
 	void RemoveOn(const std::string& entry, uint8_t id)
 	{

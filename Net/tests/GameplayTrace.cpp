@@ -13,13 +13,6 @@ std::vector<std::string> g_refused;
 
 namespace {
 
-void Event(const std::string& entry)
-{
-	Note(entry);
-	if (g_onEvent)
-		g_onEvent(entry);
-}
-
 bool Refused(const std::string& entry)
 {
 	for (const std::string& prefix : g_refused)
@@ -47,20 +40,12 @@ std::string S(const char* s)
 
 } // namespace
 
-#define WRAP(sym, params, args, text)         \
-	extern "C" void __real_##sym params;      \
-	extern "C" void __wrap_##sym params       \
-	{                                         \
-		Event(text);                          \
-		__real_##sym args;                    \
-	}
-
 #define WRAP_VERDICT(sym, params, args, text)     \
 	extern "C" bool __real_##sym params;          \
 	extern "C" bool __wrap_##sym params           \
 	{                                             \
 		std::string entry = text;                 \
-		Event(entry);                             \
+		NoteEvent(entry);                         \
 		bool bGoOn = __real_##sym args;           \
 		return bGoOn && !Refused(entry);          \
 	}

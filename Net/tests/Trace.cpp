@@ -29,13 +29,6 @@ std::vector<std::string> TraceOf(const std::string& prefix)
 
 namespace {
 
-void Event(const std::string& entry)
-{
-	Note(entry);
-	if (g_onEvent)
-		g_onEvent(entry);
-}
-
 std::string Id(const CPlayerPool* p)
 {
 	return std::to_string(p->GetID());
@@ -53,13 +46,12 @@ std::string g_pendingScript;
 
 } // namespace
 
-#define WRAP(sym, params, args, text)         \
-	extern "C" void __real_##sym params;      \
-	extern "C" void __wrap_##sym params       \
-	{                                         \
-		Event(text);                          \
-		__real_##sym args;                    \
-	}
+void NoteEvent(const std::string& entry)
+{
+	Note(entry);
+	if (g_onEvent)
+		g_onEvent(entry);
+}
 
 void NoteScriptArgument(const std::string& text)
 {
@@ -89,7 +81,7 @@ extern "C" int __real__ZN10CScripting12CallFunctionEv();
 extern "C" int __wrap__ZN10CScripting12CallFunctionEv()
 {
 	std::string entry = g_pendingScript;
-	Event(entry);
+	NoteEvent(entry);
 	return __real__ZN10CScripting12CallFunctionEv();
 }
 

@@ -14,7 +14,19 @@ extern std::vector<std::string> g_trace;
 extern std::function<void(const std::string&)> g_onEvent;
 
 void Note(const std::string& entry);
+// Notes an event, then lets the test act inside it (g_onEvent).
+void NoteEvent(const std::string& entry);
 // Adds an argument to the script event being built (for wraps of further pushes).
 void NoteScriptArgument(const std::string& text);
 // The entries that start with prefix, in order.
 std::vector<std::string> TraceOf(const std::string& prefix);
+
+// The wrap of a fan-out call that returns nothing: notes the event, then runs the
+// real call.
+#define WRAP(sym, params, args, text)    \
+	extern "C" void __real_##sym params; \
+	extern "C" void __wrap_##sym params  \
+	{                                    \
+		NoteEvent(text);                 \
+		__real_##sym args;               \
+	}
