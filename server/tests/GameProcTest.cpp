@@ -260,6 +260,21 @@ TEST_F(GameProcTest, AVehicleAbandonedFor210SecondsGoesBackWithFullHealth)
 	EXPECT_EQ(spawn[0].bytes, RecordBytes(CNetSends::VehicleData(v)));
 	EXPECT_EQ(driven->GetX(), 0.0f);
 	EXPECT_EQ(untouched->GetX(), 9.0f);
+
+	// A random model is drawn again, and its colours from its own list.
+	for (uint8_t model = 130; model <= 235; ++model)
+		if (!CCarColManager::Find(model))
+			CCarColManager::New(model)->AddColour(model, model);
+	v->SetRandomModel(true);
+	v->SetBeenUsed(true);
+	v->SetLastUsedTime(kStart + 210000);
+	At(kStart + 420000);
+	EXPECT_GE(v->GetModel(), 130);
+	EXPECT_LE(v->GetModel(), 235);
+	if (v->GetModel() != 130) {
+		EXPECT_EQ(v->GetColour1(), v->GetModel());
+		EXPECT_EQ(v->GetColour2(), v->GetModel());
+	}
 }
 
 TEST_F(GameProcTest, AVehicleDeletedByItsRespawnCallbackIsNotRaisedToScripts)
