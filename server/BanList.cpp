@@ -4,6 +4,7 @@
 #include "BanList.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,12 @@ bool ReplaceFile(const std::string& text)
 		unlink(CBanList::kTempFile);
 		return false;
 	}
+	// The rename itself lasts once the folder is synced too.
+	int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
 	return true;
 }
 
@@ -74,11 +81,17 @@ bool CBanList::AddToBanList(const char* szAddress)
 	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
 		pEndpoint->AddToBanList(szAddress);
 	// A file that cannot be opened loses the line; the endpoint's ban holds until restart.
-	int fd = open(kFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-	if (fd >= 0) {
-		WriteAll(fd, std::string(szAddress) + "\n");
-		close(fd);
-	}
+	int fd = open(kFile, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return true;
+	std::string line = std::string(szAddress) + "\n";
+	// A hand-edited last line without its newline must not run into this one.
+	struct stat st;
+	char last = '\n';
+	if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+		line.insert(line.begin(), '\n');
+	WriteAll(fd, line);
+	close(fd);
 	return true;
 }
 

@@ -149,7 +149,12 @@ TEST_F(BanListTest, TheFileRoundTrip)
 	EXPECT_EQ(Read(CBanList::kFile), "# bans of the old server\n5.6.7.8\r\n1234567890.123456\nnot an address\n9.9.*\n");
 	EXPECT_FALSE(CUtils::FileExists(CBanList::kTempFile));
 
-	// A last line without its newline is a whole line too.
+	// A last line without its newline is a whole line too: a new ban goes on a line
+	// of its own, and the entry can be removed.
+	Write(CBanList::kFile, "5.6.7.8\n9.9.*");
+	CBanList::AddToBanList("6.6.6.6");
+	EXPECT_EQ(Read(CBanList::kFile), "5.6.7.8\n9.9.*\n6.6.6.6\n");
+	EXPECT_TRUE(CBanList::RemoveFromBanList("6.6.6.6"));
 	Write(CBanList::kFile, "5.6.7.8\n9.9.*");
 	EXPECT_TRUE(CBanList::RemoveFromBanList("9.9.*"));
 	EXPECT_EQ(Read(CBanList::kFile), "5.6.7.8\n");
@@ -162,8 +167,11 @@ TEST_F(BanListTest, TheFileRoundTrip)
 	EXPECT_EQ(Read(CBanList::kFile), "5.6.7.8\n7.7.*\n");
 
 	EXPECT_FALSE(CBanList::RemoveFromBanList("# bans of the old server"));
-	EXPECT_EQ(g_fileSteps, (std::vector<std::string>{"fsync", "rename bans.tmp bans.lst", "fsync",
-	                                                 "rename bans.tmp bans.lst", "fsync", "rename bans.tmp bans.lst"}));
+	std::vector<std::string> rewrite = {"fsync", "rename bans.tmp bans.lst", "fsync"};
+	std::vector<std::string> expected;
+	for (int i = 0; i < 4; ++i)
+		expected.insert(expected.end(), rewrite.begin(), rewrite.end());
+	EXPECT_EQ(g_fileSteps, expected) << "every rewrite syncs its working file before the rename, and the folder after it";
 }
 
 TEST_F(BanListTest, BanningTwiceWritesTwoLinesThatOneRemovalTakes)
