@@ -30,7 +30,7 @@ struct CChatText {
 
 	void Read(CPayload& in)
 	{
-		// An empty text reads nothing (the kit's byte copy wants a source even for none).
+		// Nothing to read for an empty text (an empty payload has no bytes to copy from).
 		if (uint8_t ucLength = in.Read<uint8_t>())
 			in.ReadBytes(szText, ucLength);
 	}
