@@ -11,6 +11,33 @@
 #include "Protocol.h"
 #include "SyncData.h"
 
+
+// Numbered commands that carry one value of the player record: the sender, its
+// text, the type both numbers print as, the record's getter, and the recipients
+// (ALL: every player; SELF: the player itself).
+#define NET_PLAYER_RECORD_COMMANDS(X)                                   \
+	X(SetPlayerCash, "4 %i %i", int, GetCash, ALL)                      \
+	X(SetPlayerFrozen, "6 %i %i", int, GetFrozen, ALL)                  \
+	X(SetPlayerHealth, "10 %i %i", int, GetHealth, ALL)                 \
+	X(SetPlayerArmour, "12 %i %i", int, GetArmour, ALL)                 \
+	X(SetDrivebyAbility, "22 %i %i", int, GetDrivebyAbility, SELF)      \
+	X(SetCinematicBorder, "23 %i %i", int, GetCinematicBorder, SELF)    \
+	X(SetGreenScanLines, "24 %i %i", int, GetGreenScanLines, SELF)      \
+	X(SetWhiteScanLines, "25 %i %i", int, GetWhiteScanLines, SELF)      \
+	X(SetPlayerSkin, "28 %i %i", int, GetSkin, ALL)                     \
+	X(SetPlayerTeam, "31 %u %u", unsigned, GetTeam, ALL)
+
+// Numbered commands to every player that carry one float of the vehicle record.
+#define NET_VEHICLE_RECORD_COMMANDS(X)           \
+	X(SetVehicleHealth, "2 %i %f", GetHealth)    \
+	X(SetVehicleAngle, "26 %i %f", GetRotation)
+
+// Numbered commands to every player that name only their subject.
+#define NET_SUBJECT_COMMANDS(X)                          \
+	X(RemovePlayerMarker, "7 %i", CPlayerPoolManager)    \
+	X(KillVehicleEngine, "18 %i", CVehiclePoolManager)   \
+	X(RespawnVehicle, "20 %i", CVehiclePoolManager)
+
 class CPlayerPool;
 class CVehiclePool;
 class CPickupPool;
@@ -71,6 +98,13 @@ public:
 	// A raw numbered text command to all players.
 	static void Set(const char* szText);
 
+	// Kick and ban: the one sequence every path uses. "Kicked"/"Banned" and
+	// "ServerQuit" to all, then the connection is closed once they are delivered;
+	// the part events follow with reason 2 or 3 and the record goes. A ban also bans
+	// the player's address. Nothing for a free id.
+	static void KickPlayer(uint8_t ucPlayerID);
+	static void BanPlayer(uint8_t ucPlayerID);
+
 	// Numbered text commands of the join.
 	static void SetVehicleDoorStatus(uint8_t ucVehicleID);
 	static void SetVehicleDoorStatus(uint8_t ucPlayerID, uint8_t ucVehicleID);
@@ -92,6 +126,85 @@ public:
 	// What "VehicleSpawn" and "PickupSpawn" say of a record.
 	static _VEHICLE_DATA VehicleData(const CVehiclePool* pVehicle);
 	static _PICKUP_DATA PickupData(const CPickupPool* pPickup, uint8_t ucOwner);
+
+	// ------------------------------------------------ gameplay
+	// Classes, spawns, deaths, spectating, animations, the scoreboard.
+	// Scores the death, raises its events and tells every player.
+	static void Death(uint8_t ucVictimID, uint8_t ucKillerID, uint8_t ucReason, uint8_t ucBodyPart);
+	static void UpdateScoreAndPing(CPlayerPool* pRequester);
+	static void SetAdmin(CPlayerPool* pPlayer);
+	static void NotAdmin(CPlayerPool* pPlayer);
+	static void SpecOn(uint8_t ucPlayerID);
+	static void DoAnim(uint8_t ucPlayerID, uint8_t ucAnim);
+	static void PlayerDead(uint8_t ucPlayerID, uint8_t ucA, uint8_t ucB);
+	static void PlayerFallen(CPlayerPool* pPlayer, int32_t iV, uint8_t ucA, uint8_t ucB);
+	static void SendSpikeStrip(uint8_t ucPlayerID, uint8_t ucA);
+	// Stores the flag, then tells the player.
+	static void SetSpike(uint8_t ucPlayerID, bool bSpikes);
+	static void SetWepDam(uint8_t ucWeapon, uint8_t ucDamage);
+
+	// Chat. Player texts obey mute and ignore lists; server texts go unconditionally.
+	// A text travels after a one-byte length (cut to 255 bytes), but for ClientMessage.
+	static void Chat(CPlayerPool* pFrom, const char* szText);
+	static void ChatToPlayer(CPlayerPool* pTo, CPlayerPool* pFrom, const char* szText);
+	static void Action(CPlayerPool* pFrom, const char* szText);
+	static void PM(uint8_t ucFromID, uint8_t ucTargetID, const char* szText);
+	static void TeamChat(uint8_t ucFromID, uint8_t ucTeam, const char* szText);
+	static void AdminChat(const char* szText);
+	static void AdminChatToPlayer(const netkit::PlayerID& peer, const char* szText);
+	static void AdminChatAllExcept(const netkit::PlayerID& peer, const char* szText);
+	static void AdminMsg(uint8_t ucTargetID, const char* szText);
+	static void ClientMessage(uint8_t ucTargetID, const char* szText, uint32_t uiColour);
+	static void ClientMessageToAll(const char* szText, uint32_t uiColour);
+
+	// Vehicles, pickups and weapon shops.
+	static void EnterVehicle(CPlayerPool* pPlayer, uint8_t ucVehicleID);
+	static void ExitVehicle(CPlayerPool* pPlayer, uint8_t ucX);
+	static void DeleteVehicle(uint8_t ucVehicleID);
+	static void DeleteVehicleForPlayer(uint8_t ucPlayerID, uint8_t ucVehicleID);
+	// Removes the pickup on clients: the other players for a global one, nobody for
+	// a player's own.
+	static void PickupHit(CPickupPool* pPickup, CPlayerPool* pPlayer);
+	// Global: every player; a player's own: its owner.
+	static void DeletePickup(CPickupPool* pPickup);
+	static void DeletePickup(CPickupPool* pPickup, CPlayerPool* pPlayer);
+	// The global pickup uiPickupID for every player but ucPlayerID.
+	static void DeletePickup(uint8_t ucPlayerID, uint32_t uiPickupID);
+	// Also takes the global pickup out of its table.
+	static void DeletePickupForAll(uint32_t uiPickupID);
+	// Also empties the global table.
+	static void DeleteAllPickupsForAll();
+	static void PickedUpPickup(uint8_t ucPlayerID, uint32_t uiPickupID);
+	static void DeletePickupForPlayer(uint8_t ucPlayerID, uint32_t uiPickupID);
+	static void RequestAmmu(uint8_t ucPlayerID, uint8_t ucShopID);
+	static void RequestWep(uint8_t ucPlayerID, uint8_t ucShopID, uint32_t uiSlot);
+
+	// Numbered text commands; a sender whose player or vehicle is missing sends nothing.
+#define NET_DECLARE_RECORD_COMMAND(name, ...) static void name(uint8_t ucID);
+	NET_PLAYER_RECORD_COMMANDS(NET_DECLARE_RECORD_COMMAND)
+	NET_VEHICLE_RECORD_COMMANDS(NET_DECLARE_RECORD_COMMAND)
+	NET_SUBJECT_COMMANDS(NET_DECLARE_RECORD_COMMAND)
+#undef NET_DECLARE_RECORD_COMMAND
+	// Position from the record: to every player, or (Pos2) to the player itself.
+	static void SetPlayerPos(uint8_t ucPlayerID, uint8_t ucInterior);
+	static void SetPlayerPos2(uint8_t ucPlayerID, uint8_t ucInterior);
+	static void SetPlayerWeapon(uint8_t ucPlayerID, uint8_t ucWeapon, uint32_t uiAmmo);
+	static void RemovePlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID);
+	// Seats the player as driver (records and events first), then tells every player.
+	static void PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID);
+	static void SetPlayerMarker(uint8_t ucPlayerID, uint8_t ucMarker);
+	static void SetPlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID, uint8_t ucMarker);
+	static void Announce(CPlayerPool* pPlayer, const char* szText);
+	static void Announce2(CPlayerPool* pPlayer, const char* szText);
+	// Stores the level, then tells the player.
+	static void SetPlayerWantedLevel(CPlayerPool* pPlayer, uint8_t ucLevel);
+	static void SetMarker(uint8_t ucMarker, float fX, float fY, float fZ);
+	static void SetMarkerForPlayer(uint8_t ucPlayerID, uint8_t ucMarker, float fX, float fY, float fZ);
+	static void SetPlayerDrunkLevel(uint8_t ucPlayerID, uint8_t ucA, uint8_t ucB);
+	static void ResetGameSettings(uint8_t ucPlayerID, int32_t iValue);
+	static void SetVehiclePosition(uint8_t ucVehicleID);
+	static void SetVehiclePosition2(uint8_t ucPlayerID, uint8_t ucVehicleID);
+	static void SetFlatTyres(uint8_t ucVehicleID, bool bFlag);
 
 private:
 	static void SendSpawn(CPlayerPool* pSubject, const netkit::PlayerID& target, bool bAllBut);

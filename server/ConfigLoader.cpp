@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 #include "AmmuPool.h"
+#include "BanList.h"
 #include "CarCols.h"
 #include "Console.h"
 #include "PickupPool.h"
@@ -562,7 +564,15 @@ void CConfigLoader::LoadPlugins()
 	ReadNameList(m_xmlDoc, "plugin", m_vecPlugins);
 }
 
-void CConfigLoader::LoadBans() {}
+void CConfigLoader::LoadBans()
+{
+	if (!CUtils::FileExists(CBanList::kFile))
+		return;
+	std::ifstream in(CBanList::kFile, std::ios::binary);
+	std::string line;
+	while (std::getline(in, line))
+		CBanList::Parse(line.c_str());
+}
 
 void CConfigLoader::SetListenIP(const char* szIP)
 {

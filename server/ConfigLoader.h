@@ -76,7 +76,8 @@ public:
 	static void LoadWeaponSyncData();
 	// Records the configured plug-in names (GetPlugins).
 	static void LoadPlugins();
-	// The ban list's own step; the ban list fills it in.
+	// Applies every line of bans.lst to the game endpoint (CBanList::Parse); nothing
+	// when the file is missing.
 	static void LoadBans();
 	static void Destroy();
 

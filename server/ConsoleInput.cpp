@@ -2,11 +2,22 @@
 // to the scripts and the plug-ins.
 #include "ConsoleInput.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "BanList.h"
 #include "Callbacks.h"
+#include "ConfigLoader.h"
+#include "Console.h"
+#include "MiscSendPackets.h"
+#include "NetSends.h"
+#include "PlayerPool.h"
+#include "PluginManager.h"
 #include "Scripting.h"
 #include "Server.h"
+#include "Squirrel.h"
+#include "SquirrelMain.h"
 #include "Utils.h"
 
 namespace {
@@ -24,9 +35,128 @@ void CopyToNewline(char* szDest, const char* szText, size_t size)
 	szDest[length] = '\0';
 }
 
+constexpr size_t kTextSize = 256;
+
+// The id of a connected player named by szText (all decimal digits), or false.
+bool ConnectedPlayer(const char* szText, uint8_t& ucID)
+{
+	if (!CUtils::IsNum(szText))
+		return false;
+	unsigned long ulID = strtoul(szText, nullptr, 10);
+	if (ulID >= PLAYER_SLOTS || !CPlayerPoolManager::Find(static_cast<uint32_t>(ulID)))
+		return false;
+	ucID = static_cast<uint8_t>(ulID);
+	return true;
+}
+
+// Operator text on a console line: control bytes shown as '?'.
+void PrintLine(const char* szTag, const char* szFormat, const char* szText)
+{
+	if (!CConfigLoader::GetOutputConsole())
+		return;
+	char szPrintable[kArgumentsSize];
+	CUtils::MakePrintable(szPrintable, szText, sizeof(szPrintable));
+	CConsole::PrintC(szTag, COLOUR_RED, szFormat, szPrintable);
+}
+
 void CmdQuit(const char*)
 {
 	bRunning = false;
+}
+
+void CmdSay(const char* szArguments)
+{
+	char szMessage[kTextSize];
+	snprintf(szMessage, sizeof(szMessage), "Server: %s", szArguments);
+	CNetSends::AdminChat(szMessage);
+	CMiscSendPackets::AdminChat(255, szArguments);
+}
+
+// "msg <id> <text>": a private message from the server to a connected player.
+void CmdMsg(const char* szArguments)
+{
+	char szID[kArgumentsSize];
+	size_t idLength = strcspn(szArguments, " ");
+	memcpy(szID, szArguments, idLength);
+	szID[idLength] = '\0';
+	uint8_t ucID;
+	if (!ConnectedPlayer(szID, ucID))
+		return;
+	const char* szText = szArguments + idLength;
+	if (*szText == ' ')
+		++szText;
+	char szMessage[kTextSize];
+	CopyToNewline(szMessage, szText, sizeof(szMessage));
+	CNetSends::AdminMsg(ucID, szMessage);
+}
+
+void CmdUnloadScript(const char* szName)
+{
+	if (!szName[0])
+		return;
+	CSquirrel* pScript = CSquirrelManager::Find(szName);
+	if (!pScript)
+		return;
+	CSquirrelManager::Remove(pScript);
+	PrintLine("SCRIPT UNLOAD", "%s has been unloaded successfully", szName);
+}
+
+void CmdLoadScript(const char* szName)
+{
+	if (!szName[0] || !CUtils::FileExists(szName))
+		return;
+	ScopedLock lock(CScripting::GetMutex());
+	CSquirrel* pScript = CSquirrelManager::New(szName);
+	if (!pScript)
+		return;
+	PrintLine("SCRIPT LOAD", "%s has been loaded successfully", szName);
+	if (pScript->PushFunction("onScriptLoad"))
+		pScript->CallFunction();
+}
+
+void CmdReloadScripts(const char*)
+{
+	bReloadScripts = true;
+}
+
+void CmdClearBans(const char*)
+{
+	CBanList::Clear();
+}
+
+void CmdReloadBans(const char*)
+{
+	CBanList::Reload();
+}
+
+void CmdBanIP(const char* szAddress)
+{
+	if (!szAddress[0])
+		return;
+	if (CBanList::AddToBanList(szAddress))
+		PrintLine("ADMIN", "Server Banned IP: %s", szAddress);
+	else
+		PrintLine("ADMIN", "Not a ban address (digits, dots and '*', at most 15): %s", szAddress);
+}
+
+void CmdBan(const char* szArguments)
+{
+	uint8_t ucID;
+	if (ConnectedPlayer(szArguments, ucID))
+		CNetSends::BanPlayer(ucID);
+}
+
+void CmdKick(const char* szArguments)
+{
+	uint8_t ucID;
+	if (ConnectedPlayer(szArguments, ucID))
+		CNetSends::KickPlayer(ucID);
+}
+
+void CmdLoadPlugin(const char* szName)
+{
+	if (szName[0])
+		CPluginManager::RequestLoad(szName);
 }
 
 struct ConsoleCommand {
@@ -34,9 +164,20 @@ struct ConsoleCommand {
 	void (*pfnRun)(const char* szArguments);
 };
 
-// Tested in this order, compared exactly. The operator's commands join this table.
+// Tested in this order, compared exactly.
 const ConsoleCommand kCommands[] = {
 	{"quit", CmdQuit},
+	{"say", CmdSay},
+	{"msg", CmdMsg},
+	{"unload_script", CmdUnloadScript},
+	{"load_script", CmdLoadScript},
+	{"reload_scripts", CmdReloadScripts},
+	{"clear_bans", CmdClearBans},
+	{"reload_bans", CmdReloadBans},
+	{"banip", CmdBanIP},
+	{"ban", CmdBan},
+	{"kick", CmdKick},
+	{"load_plugin", CmdLoadPlugin},
 };
 
 void RaiseConsoleInput(const char* szCommand, const char* szArguments)

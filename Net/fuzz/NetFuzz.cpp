@@ -1,6 +1,7 @@
 // Feeds arbitrary client calls and sync messages, with arbitrary payloads and bit
 // lengths, to the handlers through the in-memory endpoint, in a world with joined
-// players, a player that has not joined, vehicles and pickups.
+// players, a player that has not joined, vehicles, pickups, spawn classes in
+// teams and weapon shops.
 //
 // An input is a run of operations: selector, sender, clock step, payload length,
 // bit-length cut, payload.
@@ -13,6 +14,7 @@
 
 #include "../tests/FakeEndpoint.h"
 #include "../tests/Feed.h"
+#include "AmmuPool.h"
 #include "ConfigLoader.h"
 #include "Net.h"
 #include "NetRPC.h"
@@ -30,6 +32,51 @@ constexpr uint8_t kPeers = 8; // 0-3 joined, 4 connected only, 5-7 not connected
 
 FakeEndpoint* g_pFake;
 
+// Spawn classes of two teams, players in teams (one spectating, one muted, one
+// ignoring another, one administrator), a locked vehicle, once-only and own
+// pickups that shadow each other, and two weapon shops.
+void BuildGameplayWorld()
+{
+	for (uint8_t team : {1, 1, 2}) {
+		CSpawnPool* c = CSpawnPoolManager::New();
+		c->SetTeam(team);
+		c->SetWeapon(0, 24);
+		c->SetWeaponAmmo(0, 50);
+	}
+	CPlayerPool* p[4];
+	for (uint8_t id = 0; id < 4; ++id)
+		p[id] = CPlayerPoolManager::Find(id);
+	p[0]->SetTeam(1);
+	p[1]->SetTeam(1);
+	p[2]->SetTeam(2);
+	p[2]->SetSpawned(true);
+	p[3]->SetSpectating(2);
+	p[3]->SetSkinAllowed(1, false);
+	p[3]->SetSkinAllowed(2, false);
+	p[2]->SetMuted(true);
+	p[1]->SetIgnored(0, true);
+	p[0]->SetAdmin(true);
+	CVehiclePoolManager::Find(2)->SetLocked(true);
+	CPickupPool* once = CPickupPoolManager::New();
+	once->SetSpawned(true);
+	once->SetOneTime(true);
+	for (uint8_t owner : {0, 1}) {
+		// Ids 1 and 2: shadowed by the global ones; id 3: the player's own only.
+		for (int i = 0; i < 3; ++i) {
+			CPickupPool* own = CClientPickupPoolManager::New(owner);
+			own->SetSpawned(true);
+			own->SetOneTime(i == 2);
+		}
+	}
+	for (uint8_t shopID : {0, 9}) {
+		CAmmuPool* shop = CAmmuPoolManager::New(shopID);
+		shop->SetWeapon(0, 22);
+		shop->SetWeaponCost(0, 500);
+		shop->SetWeaponEnabled(0, true);
+		shop->SetWeapon(3, 31);
+	}
+}
+
 void BuildWorld()
 {
 	CClientPickupPoolManager::RemoveAll();
@@ -37,6 +84,7 @@ void BuildWorld()
 	CVehiclePoolManager::RemoveAll();
 	CPickupPoolManager::RemoveAll();
 	CSpawnPoolManager::RemoveAll();
+	CAmmuPoolManager::RemoveAll();
 	CConfigLoader::ResetToStartValues();
 	netkit::SetManualTime(100000);
 	g_pFake->peers.assign(64, netkit::UNASSIGNED_PLAYER_ID);
@@ -73,6 +121,7 @@ void BuildWorld()
 	CPlayerPoolManager::Find(1u)->SetVehicle(1);
 	CPickupPoolManager::New()->SetSpawned(true);
 	CClientPickupPoolManager::New(2);
+	BuildGameplayWorld();
 	g_pFake->sent.clear();
 }
 

@@ -36,6 +36,9 @@ public:
 	int iPing = 0;
 	// Told of every send, after it is recorded (ordering tests).
 	void (*pfnOnSend)(const SentMessage&) = nullptr;
+	// Every connection closed by the server, in order, and a hook told of each.
+	std::vector<netkit::PlayerID> closed;
+	void (*pfnOnClose)(const netkit::PlayerID&) = nullptr;
 
 	bool IsActive() const override { return true; }
 	bool Send(const netkit::BitStream& message, netkit::PacketPriority priority, netkit::PacketReliability reliability,
@@ -44,7 +47,12 @@ public:
 	          netkit::PacketReliability reliability, int channel, netkit::PlayerID target, bool broadcast) override;
 	bool RPC(const char* name, const netkit::BitStream& parameters, netkit::PacketPriority priority,
 	         netkit::PacketReliability reliability, int channel, netkit::PlayerID target, bool broadcast) override;
-	void CloseConnection(netkit::PlayerID) override {}
+	void CloseConnection(netkit::PlayerID id) override
+	{
+		closed.push_back(id);
+		if (pfnOnClose)
+			pfnOnClose(id);
+	}
 	int GetIndexFromPlayerID(netkit::PlayerID id) const override;
 	netkit::PlayerID GetPlayerIDFromIndex(int index) const override;
 	int GetLastPing(netkit::PlayerID) const override { return iPing; }

@@ -122,6 +122,16 @@ protected:
 	// Raw messages (relays) that reach player id.
 	std::vector<SentMessage> RelaysTo(uint8_t id) const { return fake.To(AddressOf(id), ""); }
 	std::vector<SentMessage> To(uint8_t id, const std::string& name) const { return fake.To(AddressOf(id), name); }
+	// The texts of the numbered commands that reached player id.
+	std::vector<std::string> Texts(uint8_t id) const
+	{
+		std::vector<std::string> out;
+		for (const SentMessage& m : To(id, "Set")) {
+			EXPECT_EQ(m.bytes.at(0), m.bytes.size() - 1);
+			out.push_back(std::string(m.bytes.begin() + 1, m.bytes.end()));
+		}
+		return out;
+	}
 
 	static CVehiclePool* AddVehicle(uint8_t model = 130, float x = 0.0f, float y = 0.0f)
 	{

@@ -7,18 +7,7 @@
 
 namespace {
 
-class SendsTest : public NetTest {
-protected:
-	std::vector<std::string> Texts(uint8_t id) const
-	{
-		std::vector<std::string> out;
-		for (const SentMessage& m : To(id, "Set")) {
-			EXPECT_EQ(m.bytes.at(0), m.bytes.size() - 1);
-			out.push_back(std::string(m.bytes.begin() + 1, m.bytes.end()));
-		}
-		return out;
-	}
-};
+class SendsTest : public NetTest {};
 
 TEST_F(SendsTest, NumberedCommands)
 {

@@ -148,7 +148,7 @@ TEST_F(SyncTest, OnFootReportEventsAndStoreInOrder)
 	d.vecMoveSpeed = {5000, -10000, 0};
 	SendOnFoot(0, d);
 	std::vector<std::string> expected = {
-		"keys Player 0 1",
+		"keys Player 0 1", "script onPlayerKeyStateChange 0 true",
 		"plugin PlayerHealthChange 0 80", "script onPlayerHealthChange 0 80",
 		"plugin PlayerArmourChange 0 20", "script onPlayerArmourChange 0 20",
 		"plugin PlayerWeaponChange 0 22", "script onPlayerWeaponChange 0 22",

@@ -29,13 +29,6 @@ std::vector<std::string> TraceOf(const std::string& prefix)
 
 namespace {
 
-void Event(const std::string& entry)
-{
-	Note(entry);
-	if (g_onEvent)
-		g_onEvent(entry);
-}
-
 std::string Id(const CPlayerPool* p)
 {
 	return std::to_string(p->GetID());
@@ -53,16 +46,17 @@ std::string g_pendingScript;
 
 } // namespace
 
-#define WRAP_AS(ret, sym, params, args, text) \
-	extern "C" ret __real_##sym params;        \
-	extern "C" ret __wrap_##sym params         \
-	{                                          \
-		Event(text);                           \
-		return __real_##sym args;              \
-	}
-#define WRAP(sym, params, args, text) WRAP_AS(void, sym, params, args, text)
-// Plug-in dispatchers return whether every plug-in let the event go on.
-#define WRAP_CB(sym, params, args, text) WRAP_AS(bool, sym, params, args, text)
+void NoteEvent(const std::string& entry)
+{
+	Note(entry);
+	if (g_onEvent)
+		g_onEvent(entry);
+}
+
+void NoteScriptArgument(const std::string& text)
+{
+	g_pendingScript += " " + text;
+}
 
 // Script events: noted with their integer and bool arguments when the call is made.
 extern "C" void __real__ZN10CScripting12PushFunctionEPKc(const char*);
@@ -87,7 +81,7 @@ extern "C" int __real__ZN10CScripting12CallFunctionEv();
 extern "C" int __wrap__ZN10CScripting12CallFunctionEv()
 {
 	std::string entry = g_pendingScript;
-	Event(entry);
+	NoteEvent(entry);
 	return __real__ZN10CScripting12CallFunctionEv();
 }
 

@@ -3,12 +3,18 @@
 
 #include <cstring>
 
+#include "MessageReader.h"
+
 namespace bot {
 
 const char* const kServerRPCs[] = {
 	"ConnectionRejected", "InitGame", "GameSettings", "ServerJoin", "ServerQuit", "Spawn", "VehicleSpawn",
 	"PickupSpawn", "Passenger", "Set", "SetWeather", "SetHour", "SetMinute", "Kicked", "Banned", "IsAdmin",
 	"NotAdmin",
+	// Gameplay.
+	"RequestClass", "Death", "OwnDeath", "UpdateScPing", "SpecOn", "DoAnim", "PlayerDead", "PlayerFallen",
+	"SendSpikeStrip", "SetSpike", "SetWepDam", "Chat", "ME", "MsgChat", "TeamChat", "AdminChat", "ClientMessage",
+	"EnterVehicle", "ExitVehicle", "DeleteVehicle", "PickedUp", "RequestAmmu", "RequestWep",
 };
 const size_t kServerRPCCount = sizeof(kServerRPCs) / sizeof(kServerRPCs[0]);
 
@@ -18,49 +24,6 @@ template <class T>
 void WriteRecord(netkit::BitStream& bs, const T& record)
 {
 	bs.WriteBytes(reinterpret_cast<const unsigned char*>(&record), sizeof(record));
-}
-
-// A reader over a message of one name; every read fails once the bytes run out.
-class Reader {
-public:
-	Reader(const Message& m, const char* name) : m_bOk(m.name == name), m_Stream(m.bytes.data(), m.bytes.size()) {}
-	template <class T>
-	T Get()
-	{
-		T value{};
-		m_bOk = m_bOk && m_Stream.Read(value);
-		return value;
-	}
-	template <class T>
-	T Record()
-	{
-		T value;
-		memset(&value, 0, sizeof(value));
-		m_bOk = m_bOk && m_Stream.ReadBytes(reinterpret_cast<unsigned char*>(&value), sizeof(value));
-		return value;
-	}
-	std::string Text(size_t n)
-	{
-		std::string s(n, '\0');
-		m_bOk = m_bOk && m_Stream.Read(s.data(), n);
-		return s;
-	}
-	template <class T>
-	std::optional<T> Result(const T& value) const
-	{
-		return m_bOk ? std::optional<T>(value) : std::nullopt;
-	}
-
-private:
-	bool m_bOk;
-	netkit::BitStream m_Stream;
-};
-
-std::optional<uint8_t> DecodeByte(const Message& m, const char* name)
-{
-	Reader in(m, name);
-	uint8_t value = in.Get<uint8_t>();
-	return in.Result(value);
 }
 
 } // namespace

@@ -1,0 +1,176 @@
+// The numbered text commands that scripts, plug-ins and remote consoles send: the
+// record-valued ones from their tables (NetSends.h), the others one by one.
+#include "NetSends.h"
+
+#include "Callbacks.h"
+#include "Events.h"
+#include "PlayerPool.h"
+#include "PlayerRef.h"
+#include "PlayerSendPackets.h"
+#include "Protocol.h"
+#include "Seats.h"
+#include "VehiclePool.h"
+
+#define NET_COMMAND_ALL(pPlayer, ...) CommandToAll(__VA_ARGS__)
+#define NET_COMMAND_SELF(pPlayer, ...) CommandToPlayer(pPlayer, __VA_ARGS__)
+
+#define NET_DEFINE_PLAYER_RECORD_COMMAND(name, format, type, getter, recipients)                             \
+	void CNetSends::name(uint8_t ucID)                                                                      \
+	{                                                                                                       \
+		if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucID))                                          \
+			NET_COMMAND_##recipients(pPlayer, format, static_cast<type>(ucID),                              \
+			                         static_cast<type>(pPlayer->getter()));                                 \
+	}
+NET_PLAYER_RECORD_COMMANDS(NET_DEFINE_PLAYER_RECORD_COMMAND)
+#undef NET_DEFINE_PLAYER_RECORD_COMMAND
+
+#define NET_DEFINE_VEHICLE_RECORD_COMMAND(name, format, getter)                                              \
+	void CNetSends::name(uint8_t ucID)                                                                      \
+	{                                                                                                       \
+		if (CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucID))                                       \
+			CommandToAll(format, static_cast<int>(ucID), static_cast<double>(pVehicle->getter()));          \
+	}
+NET_VEHICLE_RECORD_COMMANDS(NET_DEFINE_VEHICLE_RECORD_COMMAND)
+#undef NET_DEFINE_VEHICLE_RECORD_COMMAND
+
+#define NET_DEFINE_SUBJECT_COMMAND(name, format, table)                                                      \
+	void CNetSends::name(uint8_t ucID)                                                                      \
+	{                                                                                                       \
+		if (table::Find(ucID))                                                                              \
+			CommandToAll(format, static_cast<int>(ucID));                                                   \
+	}
+NET_SUBJECT_COMMANDS(NET_DEFINE_SUBJECT_COMMAND)
+#undef NET_DEFINE_SUBJECT_COMMAND
+
+void CNetSends::SetPlayerPos(uint8_t ucPlayerID, uint8_t ucInterior)
+{
+	if (CPlayerPool* p = CPlayerPoolManager::Find(ucPlayerID))
+		CommandToAll("1 %i %f %f %f %i", ucPlayerID, static_cast<double>(p->GetX()), static_cast<double>(p->GetY()),
+		             static_cast<double>(p->GetZ()), ucInterior);
+}
+
+void CNetSends::SetPlayerPos2(uint8_t ucPlayerID, uint8_t ucInterior)
+{
+	if (CPlayerPool* p = CPlayerPoolManager::Find(ucPlayerID))
+		CommandToPlayer(p, "1 %i %f %f %f %i", ucPlayerID, static_cast<double>(p->GetX()),
+		                static_cast<double>(p->GetY()), static_cast<double>(p->GetZ()), ucInterior);
+}
+
+void CNetSends::SetPlayerWeapon(uint8_t ucPlayerID, uint8_t ucWeapon, uint32_t uiAmmo)
+{
+	if (CPlayerPoolManager::Find(ucPlayerID))
+		CommandToAll("5 %i %i %i", ucPlayerID, ucWeapon, static_cast<int>(uiAmmo));
+}
+
+void CNetSends::RemovePlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID)
+{
+	CPlayerPool* pRecipient = CPlayerPoolManager::Find(ucRecipientID);
+	if (CPlayerPoolManager::Find(ucPlayerID) && pRecipient)
+		CommandToPlayer(pRecipient, "7 %i", ucPlayerID);
+}
+
+void CNetSends::SetPlayerMarker(uint8_t ucPlayerID, uint8_t ucMarker)
+{
+	if (CPlayerPoolManager::Find(ucPlayerID))
+		CommandToAll("11 %i %i", ucPlayerID, ucMarker);
+}
+
+void CNetSends::SetPlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID, uint8_t ucMarker)
+{
+	CPlayerPool* pRecipient = CPlayerPoolManager::Find(ucRecipientID);
+	if (CPlayerPoolManager::Find(ucPlayerID) && pRecipient)
+		CommandToPlayer(pRecipient, "11 %i %i", ucPlayerID, ucMarker);
+}
+
+void CNetSends::Announce(CPlayerPool* pPlayer, const char* szText)
+{
+	if (pPlayer && szText)
+		CommandToPlayer(pPlayer, "13 %i %s", pPlayer->GetID(), szText);
+}
+
+void CNetSends::Announce2(CPlayerPool* pPlayer, const char* szText)
+{
+	if (pPlayer && szText)
+		CommandToAll("14 %i %s", pPlayer->GetID(), szText);
+}
+
+void CNetSends::SetPlayerWantedLevel(CPlayerPool* pPlayer, uint8_t ucLevel)
+{
+	if (!pPlayer)
+		return;
+	pPlayer->SetWantedLevel(ucLevel);
+	CommandToPlayer(pPlayer, "15 %i %i", pPlayer->GetID(), ucLevel);
+}
+
+void CNetSends::SetMarker(uint8_t ucMarker, float fX, float fY, float fZ)
+{
+	CommandToAll("16 %i %f %f %f", ucMarker, static_cast<double>(fX), static_cast<double>(fY), static_cast<double>(fZ));
+}
+
+void CNetSends::SetMarkerForPlayer(uint8_t ucPlayerID, uint8_t ucMarker, float fX, float fY, float fZ)
+{
+	if (CPlayerPool* p = CPlayerPoolManager::Find(ucPlayerID))
+		CommandToPlayer(p, "16 %i %f %f %f", ucMarker, static_cast<double>(fX), static_cast<double>(fY),
+		                static_cast<double>(fZ));
+}
+
+void CNetSends::SetPlayerDrunkLevel(uint8_t ucPlayerID, uint8_t ucA, uint8_t ucB)
+{
+	if (CPlayerPool* p = CPlayerPoolManager::Find(ucPlayerID))
+		CommandToPlayer(p, "21 %i %i %i", ucPlayerID, ucA, ucB);
+}
+
+void CNetSends::ResetGameSettings(uint8_t ucPlayerID, int32_t iValue)
+{
+	if (CPlayerPool* p = CPlayerPoolManager::Find(ucPlayerID))
+		CommandToPlayer(p, "27 %i %i", ucPlayerID, iValue);
+}
+
+void CNetSends::SetVehiclePosition(uint8_t ucVehicleID)
+{
+	if (CVehiclePool* v = CVehiclePoolManager::Find(ucVehicleID))
+		CommandToAll("8 %i %f %f %f", ucVehicleID, static_cast<double>(v->GetX()), static_cast<double>(v->GetY()),
+		             static_cast<double>(v->GetZ()));
+}
+
+void CNetSends::SetVehiclePosition2(uint8_t ucPlayerID, uint8_t ucVehicleID)
+{
+	CPlayerPool* p = CPlayerPoolManager::Find(ucPlayerID);
+	CVehiclePool* v = CVehiclePoolManager::Find(ucVehicleID);
+	if (p && v)
+		CommandToPlayer(p, "8 %i %f %f %f", ucVehicleID, static_cast<double>(v->GetX()),
+		                static_cast<double>(v->GetY()), static_cast<double>(v->GetZ()));
+}
+
+void CNetSends::SetFlatTyres(uint8_t ucVehicleID, bool bFlag)
+{
+	if (CVehiclePoolManager::Find(ucVehicleID))
+		CommandToAll("19 %i %i", ucVehicleID, bFlag ? 1 : 0);
+}
+
+void CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
+{
+	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
+	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID);
+	if (!pPlayer || !pVehicle)
+		return;
+	CPlayerRef ref(pPlayer);
+	uint32_t uiNow = netkit::GetTime();
+	LeavePreviousDriverSeat(pPlayer, ucVehicleID);
+	pPlayer->SetEnterVehicleTime(uiNow);
+	pPlayer->SetVehicle(ucVehicleID);
+	pPlayer->SetVehiclePassenger(ENTRY_DRIVER);
+
+	CPlayerSendPackets::EnterVehicle(ucPlayerID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(), 0);
+	RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
+	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		return;
+	CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);
+	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		return;
+
+	pVehicle->SetLastUsedTime(uiNow);
+	pVehicle->SetBeenUsed(true);
+	pVehicle->SetDriver(ucPlayerID);
+	CommandToAll("9 %i %i", ucPlayerID, ucVehicleID);
+}

@@ -1,0 +1,130 @@
+// In-game administration end to end: bot clients against the real server binary. An
+// administrator logs in, kicks one player and bans another; both hear it before
+// their connection is closed, and the banned address gets the kit's banned reply
+// when it comes back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Bot.h"
+#include "ServerProcess.h"
+
+namespace {
+
+// Generous: only a hung server or a lost message runs into them.
+constexpr uint32_t kWait = 10000;
+constexpr const char* kAdminPassword = "test-admin-password";
+
+using bot::Bot;
+using bot::Message;
+
+std::unique_ptr<Bot> Joined(uint16_t port, const std::string& nick)
+{
+	std::unique_ptr<Bot> b = Bot::Create();
+	EXPECT_NE(b, nullptr);
+	EXPECT_EQ(b->Connect("127.0.0.1", port, nullptr, kWait), "ConnectionAccepted");
+	EXPECT_TRUE(b->Join(nick, kWait)) << nick;
+	return b;
+}
+
+netkit::BitStream LongText(const std::string& text)
+{
+	netkit::BitStream bs;
+	bs.Write(static_cast<int32_t>(text.size()));
+	bs.Write(text.data(), text.size());
+	return bs;
+}
+
+netkit::BitStream Byte(uint8_t value)
+{
+	netkit::BitStream bs;
+	bs.Write(value);
+	return bs;
+}
+
+// The names of the next messages up to and including the one named last.
+std::vector<std::string> NamesUntil(Bot& b, const std::string& last)
+{
+	std::vector<std::string> names;
+	while (std::optional<Message> m = b.WaitFor("", kWait)) {
+		names.push_back(m->name);
+		if (m->name == last)
+			break;
+	}
+	return names;
+}
+
+std::vector<std::string> Without(std::vector<std::string> names, const std::string& name)
+{
+	std::erase(names, name);
+	return names;
+}
+
+TEST(AdminEndToEnd, AnAdministratorKicksAndBansAndTheBannedStaysOut)
+{
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	ASSERT_TRUE(server.Start(options)) << server.Error();
+
+	std::unique_ptr<Bot> admin = Joined(server.Port(), "admin");
+	std::unique_ptr<Bot> kicked = Joined(server.Port(), "kicked");
+	std::unique_ptr<Bot> banned = Joined(server.Port(), "banned");
+
+	admin->Call("Admin", LongText("wrong"));
+	ASSERT_TRUE(admin->WaitFor("NotAdmin", kWait));
+	admin->Call("Admin", LongText(kAdminPassword));
+	std::optional<Message> isAdmin = admin->WaitFor("IsAdmin", kWait);
+	ASSERT_TRUE(isAdmin);
+	EXPECT_EQ(isAdmin->bytes, (std::vector<unsigned char>{admin->ID()}));
+
+	ASSERT_TRUE(kicked->WaitFor("IsAdmin", kWait)) << "every player hears of the login";
+	kicked->Clear();
+	admin->Call("KickPlayer", Byte(kicked->ID()));
+	// Whatever else arrives meanwhile (clock steps), these come in this order.
+	std::vector<std::string> seen = NamesUntil(*kicked, "Disconnected");
+	for (const char* name : {"SetMinute", "SetHour", "SetWeather"})
+		seen = Without(seen, name);
+	EXPECT_EQ(seen, (std::vector<std::string>{"Kicked", "ServerQuit", "Disconnected"}));
+
+	ASSERT_TRUE(banned->WaitFor("ServerQuit", kWait)) << "the kick, seen by the others";
+	banned->Clear();
+	admin->Call("Ban", Byte(banned->ID()));
+	seen = NamesUntil(*banned, "Disconnected");
+	for (const char* name : {"SetMinute", "SetHour", "SetWeather"})
+		seen = Without(seen, name);
+	EXPECT_EQ(seen, (std::vector<std::string>{"Banned", "ServerQuit", "Disconnected"}));
+
+	// Back from the banned address: refused by the kit before any join.
+	std::unique_ptr<Bot> again = Bot::Create();
+	EXPECT_EQ(again->Connect("127.0.0.1", server.Port(), nullptr, kWait), "ConnectionBanned");
+	std::ifstream bans(server.Folder() + "/bans.lst");
+	std::stringstream text;
+	text << bans.rdbuf();
+	EXPECT_EQ(text.str(), "127.0.0.1\n");
+
+	// The administrator is still there and saw both go with the kick reason.
+	std::optional<Message> quit;
+	int parts = 0;
+	while ((quit = admin->WaitFor("ServerQuit", 200))) {
+		std::optional<bot::ServerQuit> q = bot::DecodeServerQuit(*quit);
+		ASSERT_TRUE(q);
+		EXPECT_EQ(q->reason, 2);
+		++parts;
+	}
+	EXPECT_EQ(parts, 2);
+	EXPECT_TRUE(admin->IsConnected());
+
+	std::string output = server.Output();
+	EXPECT_NE(output.find("admin (IP=127.0.0.1) failed to login."), std::string::npos) << output;
+	EXPECT_NE(output.find("admin (IP=127.0.0.1) Logged In."), std::string::npos) << output;
+	EXPECT_NE(output.find("Kicked [kicked] | Index [" + std::to_string(kicked->ID()) + "]"), std::string::npos);
+	EXPECT_EQ(output.find(kAdminPassword), std::string::npos) << "the password is never printed";
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+} // namespace

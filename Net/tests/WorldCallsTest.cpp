@@ -1,0 +1,361 @@
+// Entering and leaving vehicles, picking up pickups, weapon shops, and the
+// removal senders, through the in-memory endpoint.
+#include "GameplayFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using Ids = std::vector<int>;
+
+class WorldCallsTest : public GameplayTest {};
+
+TEST_F(WorldCallsTest, EnteringAsDriverAndAsPassenger)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	Player(1, "Bob");
+	CVehiclePool* v = AddVehicle(150);
+	v->SetHealth(700.0f);
+	netkit::SetManualTime(kStart + 10);
+
+	Call(&EnterVehicle, 0, Fields(v->GetID(), uint8_t{ENTRY_DRIVER}));
+	EXPECT_EQ(g_trace, (Strings{"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false",
+	                            "plugin PlayerEnterVehicle 0 1 false", "send EnterVehicle"}));
+	EXPECT_EQ(a->GetVehicle(), 1);
+	EXPECT_EQ(a->GetVehiclePassenger(), ENTRY_DRIVER);
+	EXPECT_EQ(a->GetEnterVehicleTime(), kStart + 10);
+	EXPECT_EQ(v->GetDriver(), 0);
+	EXPECT_EQ(v->GetLastUsedTime(), kStart + 10);
+	EXPECT_TRUE(v->GetBeenUsed());
+	EXPECT_EQ(Reached("EnterVehicle"), (Ids{1}));
+	EXPECT_EQ(To(1, "EnterVehicle")[0].bytes, (std::vector<unsigned char>{0, 1, ENTRY_DRIVER}));
+
+	// Bob as passenger: the driver stays.
+	Forget();
+	Call(&EnterVehicle, 1, Fields(v->GetID(), uint8_t{3}));
+	EXPECT_EQ(TraceOf("script"), (Strings{"script onPlayerEnterVehicle p1 v1 true"}));
+	EXPECT_EQ(v->GetDriver(), 0);
+	EXPECT_EQ(To(0, "EnterVehicle")[0].bytes, (std::vector<unsigned char>{1, 1, 3}));
+}
+
+TEST_F(WorldCallsTest, ALockedOrMissingVehicleRefusesTheEntryButTheOthersHearOfIt)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	Player(1, "Bob");
+	CVehiclePool* v = AddVehicle();
+	v->SetLocked(true);
+	a->SetVehiclePassenger(7); // from an earlier entry
+	for (uint8_t vehicle : {v->GetID(), uint8_t{99}}) {
+		Forget();
+		Call(&EnterVehicle, 0, Fields(vehicle, uint8_t{ENTRY_DRIVER}));
+		EXPECT_TRUE(Events().empty());
+		EXPECT_EQ(a->GetVehicle(), -1);
+		EXPECT_EQ(v->GetDriver(), 255);
+		EXPECT_FALSE(v->GetBeenUsed());
+		EXPECT_EQ(To(1, "EnterVehicle")[0].bytes, (std::vector<unsigned char>{0, vehicle, 7}));
+		EXPECT_TRUE(To(0, "EnterVehicle").empty());
+	}
+
+	// Withheld sync: the entry stands on the server, nobody hears of it.
+	v->SetLocked(false);
+	a->SetSyncBlocked(true);
+	Forget();
+	Call(&EnterVehicle, 0, Fields(v->GetID(), uint8_t{ENTRY_DRIVER}));
+	EXPECT_EQ(v->GetDriver(), 0);
+	EXPECT_TRUE(fake.sent.empty());
+	Call(&ExitVehicle, 0, Fields(uint8_t{1}));
+	EXPECT_EQ(v->GetDriver(), 255);
+	EXPECT_TRUE(fake.sent.empty());
+}
+
+TEST_F(WorldCallsTest, TakingAnotherVehicleGivesUpTheFirstDriversSeat)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	Player(1, "Bob");
+	CVehiclePool* first = AddVehicle();
+	CVehiclePool* second = AddVehicle();
+	CVehiclePool* third = AddVehicle();
+	Call(&EnterVehicle, 0, Fields(first->GetID(), uint8_t{ENTRY_DRIVER}));
+	Call(&EnterVehicle, 0, Fields(second->GetID(), uint8_t{ENTRY_DRIVER}));
+	EXPECT_EQ(first->GetDriver(), 255);
+	EXPECT_EQ(second->GetDriver(), 0);
+
+	CNetSends::PutPlayerInVehicle(0, third->GetID());
+	EXPECT_EQ(second->GetDriver(), 255);
+	EXPECT_EQ(third->GetDriver(), 0);
+	EXPECT_EQ(a->GetVehicle(), third->GetID());
+
+	// Entering as passenger also leaves the seat; someone else's seat stays.
+	second->SetDriver(1);
+	Call(&EnterVehicle, 0, Fields(second->GetID(), uint8_t{2}));
+	EXPECT_EQ(third->GetDriver(), 255);
+	EXPECT_EQ(second->GetDriver(), 1);
+	Call(&EnterVehicle, 0, Fields(first->GetID(), uint8_t{ENTRY_DRIVER}));
+	EXPECT_EQ(second->GetDriver(), 1);
+}
+
+TEST_F(WorldCallsTest, PutPlayerInVehicleSeatsRaisesAndTellsEveryPlayer)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	Player(1, "Bob");
+	CVehiclePool* v = AddVehicle(140);
+	v->SetLocked(true);
+	v->SetDriver(1); // neither the lock nor a driver stops it
+	netkit::SetManualTime(kStart + 5);
+	CNetSends::PutPlayerInVehicle(0, v->GetID());
+	EXPECT_EQ(g_trace, (Strings{"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false",
+	                            "plugin PlayerEnterVehicle 0 1 false", "send Set"}));
+	EXPECT_EQ(Texts(1), (Strings{"9 0 1"}));
+	EXPECT_EQ(Texts(0), (Strings{"9 0 1"}));
+	EXPECT_EQ(a->GetVehiclePassenger(), ENTRY_DRIVER);
+	EXPECT_EQ(a->GetEnterVehicleTime(), kStart + 5);
+	EXPECT_EQ(v->GetDriver(), 0);
+	EXPECT_EQ(v->GetLastUsedTime(), kStart + 5);
+
+	// A script that deletes the vehicle meanwhile: no further event, nothing sent.
+	Forget();
+	g_onEvent = [](const std::string& e) {
+		if (e.rfind("script onPlayerEnterVehicle", 0) == 0)
+			CVehiclePoolManager::Remove(uint8_t{2});
+	};
+	CNetSends::PutPlayerInVehicle(0, AddVehicle()->GetID());
+	EXPECT_EQ(Events(), (Strings{"rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false"}));
+	EXPECT_TRUE(fake.sent.empty());
+}
+
+TEST_F(WorldCallsTest, Exits)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	CPlayerPool* b = Player(1, "Bob");
+	CVehiclePool* v = AddVehicle(160);
+	Call(&EnterVehicle, 0, Fields(v->GetID(), uint8_t{ENTRY_DRIVER}));
+	Call(&EnterVehicle, 1, Fields(v->GetID(), uint8_t{4}));
+	netkit::SetManualTime(kStart + 50);
+
+	// The passenger: events, no notice, the driver and the stamps stay.
+	v->SetBeenUsed(false);
+	Forget();
+	Call(&ExitVehicle, 1, Fields(uint8_t{9}));
+	EXPECT_EQ(g_trace, (Strings{"plugin PlayerExitVehicle 1 1 true", "script onPlayerExitVehicle p1 v1 true",
+	                            "send ExitVehicle"}));
+	EXPECT_EQ(v->GetDriver(), 0);
+	EXPECT_FALSE(v->GetBeenUsed());
+	EXPECT_EQ(b->GetVehicle(), -1);
+	EXPECT_EQ(b->GetVehiclePassenger(), 0);
+	EXPECT_EQ(b->GetVehicleSeat(), 255u);
+	EXPECT_EQ(To(0, "ExitVehicle")[0].bytes, (std::vector<unsigned char>{1, 9}));
+
+	// The driver.
+	Forget();
+	Call(&ExitVehicle, 0, Fields(uint8_t{2}));
+	EXPECT_EQ(g_trace, (Strings{"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false",
+	                            "script onPlayerExitVehicle p0 v1 false", "send ExitVehicle"}));
+	EXPECT_EQ(v->GetDriver(), 255);
+	EXPECT_EQ(v->GetLastUsedTime(), kStart + 50);
+	EXPECT_TRUE(v->GetBeenUsed());
+	EXPECT_EQ(a->GetVehicle(), -1);
+
+	// On foot: only the relay.
+	Forget();
+	Call(&ExitVehicle, 0, Fields(uint8_t{2}));
+	EXPECT_EQ(g_trace, (Strings{"send ExitVehicle"}));
+	EXPECT_EQ(Reached("ExitVehicle"), (Ids{1}));
+}
+
+// ---------------------------------------------------------------- pickups
+
+TEST_F(WorldCallsTest, AGlobalPickupShadowsThePlayersOwn)
+{
+	Player(0, "Alice");
+	Player(1, "Bob");
+	CPickupPool* global = CPickupPoolManager::New();
+	CPickupPool* own = CClientPickupPoolManager::New(0);
+	ASSERT_EQ(global->GetID(), own->GetID());
+	global->SetSpawned(true);
+	own->SetSpawned(true);
+	netkit::SetManualTime(kStart + 3);
+
+	Call(&PickedUp, 0, Fields(global->GetID()));
+	EXPECT_EQ(g_trace, (Strings{"send PickedUp", "plugin PickupHit 0 1", "script onPickupPickedUp p0 k1"}));
+	EXPECT_FALSE(global->GetSpawned());
+	EXPECT_TRUE(own->GetSpawned());
+	EXPECT_EQ(global->GetPickedUpTime(), kStart + 3);
+	EXPECT_EQ(Reached("PickedUp"), (Ids{1}));
+	EXPECT_EQ(To(1, "PickedUp")[0].bytes, Fields(1u));
+	EXPECT_EQ(To(1, "PickedUp")[0].reliability, netkit::RELIABLE_ORDERED);
+
+	// Not spawned: a stale report, ignored. The own pickup of that id stays shadowed.
+	Forget();
+	Call(&PickedUp, 0, Fields(global->GetID()));
+	EXPECT_TRUE(g_trace.empty());
+	EXPECT_TRUE(own->GetSpawned());
+
+	// Only the player's own of id 2: taken, nothing sent.
+	CPickupPool* own2 = CClientPickupPoolManager::New(0);
+	own2->SetSpawned(true);
+	Forget();
+	Call(&PickedUp, 0, Fields(own2->GetID()));
+	EXPECT_EQ(g_trace, (Strings{"plugin PickupHit 0 2", "script onPickupPickedUp p0 k2"}));
+	EXPECT_FALSE(own2->GetSpawned());
+
+	// Another player's own pickup is not this player's: nothing.
+	Forget();
+	Call(&PickedUp, 1, Fields(2u));
+	EXPECT_TRUE(g_trace.empty());
+}
+
+TEST_F(WorldCallsTest, AOnceOnlyPickupIsTakenThenDestroyed)
+{
+	Player(0, "Alice");
+	Player(1, "Bob");
+	CPickupPool* global = CPickupPoolManager::New();
+	global->SetSpawned(true);
+	global->SetOneTime(true);
+	Call(&PickedUp, 0, Fields(1u));
+	EXPECT_EQ(Events(), (Strings{"plugin PickupHit 0 1", "script onPickupPickedUp p0 k1", "rcon DelPickup 1",
+	                             "plugin PickupDestroy 1", "script onPickupDestroy k1"}));
+	EXPECT_EQ(CPickupPoolManager::Find(1), nullptr);
+
+	CPickupPool* own = CClientPickupPoolManager::New(1);
+	own->SetSpawned(true);
+	own->SetOneTime(true);
+	Forget();
+	Call(&PickedUp, 1, Fields(own->GetID()));
+	EXPECT_EQ(TraceOf("script"), (Strings{"script onPickupPickedUp p1 k1", "script onPickupDestroy k1"}));
+	EXPECT_EQ(CClientPickupPoolManager::Find(1, 1), nullptr);
+
+	// A script that removes the pickup meanwhile ends the sequence.
+	global = CPickupPoolManager::New();
+	global->SetSpawned(true);
+	global->SetOneTime(true);
+	Forget();
+	g_onEvent = [](const std::string& e) {
+		if (e.rfind("script onPickupPickedUp", 0) == 0)
+			CPickupPoolManager::Remove(1u);
+	};
+	Call(&PickedUp, 0, Fields(1u));
+	EXPECT_EQ(Events(), (Strings{"plugin PickupHit 0 1", "script onPickupPickedUp p0 k1"}));
+}
+
+TEST_F(WorldCallsTest, PickupRemovalSenders)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	CPlayerPool* b = Player(1, "Bob");
+	Player(2, "Carol");
+	for (int i = 0; i < 3; ++i)
+		CPickupPoolManager::New()->SetModel(static_cast<uint32_t>(1000 + i));
+	CPickupPool* own = CClientPickupPoolManager::New(1);
+	CPickupPoolManager::Remove(2u); // globals 1 and 3 remain
+	struct {
+		std::function<void()> call;
+		Ids reached;
+		uint32_t id;
+	} cases[] = {
+		{[&] { CNetSends::DeletePickup(CPickupPoolManager::Find(1)); }, {0, 1, 2}, 1},
+		{[&] { CNetSends::DeletePickup(own); }, {1}, 1},
+		{[&] { CNetSends::DeletePickup(CPickupPoolManager::Find(3), a); }, {0}, 3},
+		{[&] { CNetSends::DeletePickup(uint8_t{1}, 3u); }, {0, 2}, 3},
+		{[&] { CNetSends::DeletePickupForPlayer(2, 3); }, {2}, 3},
+		{[&] { CNetSends::PickedUpPickup(2, 1); }, {0, 1}, 1},
+		{[&] { CNetSends::PickupHit(own, b); }, {}, 0},
+		{[&] { CNetSends::DeletePickup(uint8_t{1}, 2u); }, {}, 0},
+		{[&] { CNetSends::DeletePickupForPlayer(9, 3); }, {}, 0},
+		{[&] { CNetSends::PickedUpPickup(0, 2); }, {}, 0},
+		{[&] { CNetSends::DeletePickup(nullptr, a); }, {}, 0},
+		{[&] { CNetSends::DeletePickupForAll(2); }, {}, 0},
+	};
+	for (size_t i = 0; i < std::size(cases); ++i) {
+		Forget();
+		cases[i].call();
+		EXPECT_EQ(Reached("PickedUp"), cases[i].reached) << "case " << i;
+		EXPECT_LE(fake.sent.size(), 1u) << "case " << i;
+		if (!cases[i].reached.empty()) {
+			EXPECT_EQ(fake.sent[0].bytes, Fields(cases[i].id)) << "case " << i;
+		}
+	}
+	Forget();
+	CNetSends::PickedUpPickup(2, 3);
+	EXPECT_EQ(g_trace, (Strings{"rcon PickedUpPickup 2 3 1002", "send PickedUp"}));
+
+	Forget();
+	CNetSends::DeletePickupForAll(3);
+	EXPECT_EQ(Reached("PickedUp"), (Ids{0, 1, 2}));
+	EXPECT_EQ(CPickupPoolManager::Find(3), nullptr);
+	CPickupPoolManager::New(7);
+	Forget();
+	CNetSends::DeleteAllPickupsForAll();
+	EXPECT_EQ(fake.sent.size(), 2u);
+	EXPECT_EQ(fake.sent[0].bytes, Fields(1u));
+	EXPECT_EQ(fake.sent[1].bytes, Fields(7u));
+	EXPECT_EQ(CPickupPoolManager::Count(), 0u);
+}
+
+TEST_F(WorldCallsTest, DeleteVehicleSenders)
+{
+	Player(0, "Alice");
+	Player(1, "Bob");
+	CVehiclePool* v = AddVehicle();
+	CNetSends::DeleteVehicle(v->GetID());
+	CNetSends::DeleteVehicleForPlayer(1, v->GetID());
+	CNetSends::DeleteVehicle(50);
+	CNetSends::DeleteVehicleForPlayer(1, 50);
+	CNetSends::DeleteVehicleForPlayer(7, v->GetID());
+	ASSERT_EQ(fake.sent.size(), 2u);
+	EXPECT_TRUE(fake.sent[0].broadcast);
+	EXPECT_EQ(fake.sent[0].bytes, (std::vector<unsigned char>{1}));
+	EXPECT_EQ(fake.sent[1].target, AddressOf(1));
+	EXPECT_FALSE(fake.sent[1].broadcast);
+}
+
+// ---------------------------------------------------------------- shops
+
+TEST_F(WorldCallsTest, WeaponShops)
+{
+	Player(0, "Alice");
+	Player(1, "Bob");
+	CAmmuPool* shop = CAmmuPoolManager::New(4);
+	shop->SetX(1.0f);
+	shop->SetCameraX(4.0f);
+	shop->SetCameraAngleX(7.0f);
+	shop->SetWeaponX(10.0f);
+	shop->SetWeapon(2, 26);
+	shop->SetWeaponCost(2, 1500);
+	shop->SetWeaponEnabled(2, true);
+	shop->SetWeapon(3, 31);
+	shop->SetWeaponCost(3, 2000);
+
+	Call(&RequestAmmu, 0, Fields(uint8_t{4}));
+	EXPECT_EQ(g_trace, (Strings{"send RequestAmmu", "plugin PlayerRequestAmmunation 0 4",
+	                            "script onPlayerRequestAmmunation p0 4", "rcon RequestAmmunation 0 4"}));
+	ASSERT_EQ(Reached("RequestAmmu"), (Ids{0}));
+	EXPECT_EQ(To(0, "RequestAmmu")[0].bytes, Fields(uint8_t{1}, uint8_t{4}, 1.0f, 0.0f, 0.0f, 7.0f, 0.0f, 0.0f, 4.0f,
+	                                                0.0f, 0.0f));
+
+	struct {
+		uint32_t slot;
+		bool replied;
+		uint8_t offered;
+		uint32_t weapon;
+		uint32_t price;
+	} cases[] = {{2, true, 1, 26, 1500}, {3, true, 0, 31, 2000}, {0, true, 0, 0, 0}, {4, false, 0, 0, 0}, {0xFFFFFFFF, false, 0, 0, 0}};
+	for (const auto& c : cases) {
+		Forget();
+		Call(&RequestWep, 0, Fields(uint8_t{4}, c.slot));
+		if (!c.replied) {
+			EXPECT_TRUE(g_trace.empty()) << c.slot;
+			continue;
+		}
+		std::string s = std::to_string(c.slot);
+		EXPECT_EQ(g_trace, (Strings{"send RequestWep", "plugin PlayerRequestAmmuWeapon 0 4 " + s,
+		                            "script onPlayerRequestAmmuWeapon p0 4 " + s, "rcon RequestAmmuWeapon 0 4 " + s}));
+		EXPECT_EQ(To(0, "RequestWep")[0].bytes,
+		          Fields(c.offered, c.slot, uint8_t{4}, 10.0f, 0.0f, 0.0f, c.weapon, c.price));
+	}
+
+	// A shop that does not exist: nothing.
+	Forget();
+	Call(&RequestAmmu, 0, Fields(uint8_t{5}));
+	Call(&RequestWep, 0, Fields(uint8_t{5}, 0u));
+	EXPECT_TRUE(g_trace.empty());
+}
+
+} // namespace

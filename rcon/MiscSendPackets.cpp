@@ -1,0 +1,4 @@
+// Remote console notices outside the entity families. Not written yet.
+#include "MiscSendPackets.h"
+
+void CMiscSendPackets::AdminChat(uint8_t, const char*) {}

@@ -1,0 +1,150 @@
+// The ban list over the game endpoint and bans.lst. Adding a ban appends one line;
+// removing one writes the kept lines to bans.tmp, syncs it and renames it over
+// bans.lst, so a crash at any moment leaves either the old or the new file whole.
+#include "BanList.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "ConfigLoader.h"
+#include "Net.h"
+#include "Utils.h"
+
+namespace {
+
+constexpr size_t kMaxAddress = 15;
+
+// The entry a line of the file holds: the text before its newline, without a '\r'.
+std::string Entry(const char* szLine)
+{
+	std::string entry(szLine, strcspn(szLine, "\n"));
+	if (!entry.empty() && entry.back() == '\r')
+		entry.pop_back();
+	return entry;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+	const char* p = text.data();
+	size_t left = text.size();
+	while (left > 0) {
+		ssize_t n = write(fd, p, left);
+		if (n < 0)
+			return false;
+		p += n;
+		left -= static_cast<size_t>(n);
+	}
+	return true;
+}
+
+// Writes the text to bans.tmp, syncs it and renames it over bans.lst.
+bool ReplaceFile(const std::string& text)
+{
+	int fd = open(CBanList::kTempFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return false;
+	bool bWritten = WriteAll(fd, text) && fsync(fd) == 0;
+	bWritten = close(fd) == 0 && bWritten;
+	if (!bWritten || rename(CBanList::kTempFile, CBanList::kFile) != 0) {
+		unlink(CBanList::kTempFile);
+		return false;
+	}
+	// The rename itself lasts once the folder is synced too.
+	int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
+	return true;
+}
+
+} // namespace
+
+bool CBanList::IsValidAddress(const char* szAddress)
+{
+	if (!szAddress)
+		return false;
+	size_t length = strlen(szAddress);
+	return length >= 1 && length <= kMaxAddress && strspn(szAddress, "0123456789.*") == length;
+}
+
+bool CBanList::AddToBanList(const char* szAddress)
+{
+	if (!IsValidAddress(szAddress))
+		return false;
+	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+		pEndpoint->AddToBanList(szAddress);
+	// A file that cannot be opened loses the line; the endpoint's ban holds until restart.
+	int fd = open(kFile, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return true;
+	std::string line = std::string(szAddress) + "\n";
+	// A hand-edited last line without its newline must not run into this one.
+	struct stat st;
+	char last = '\n';
+	if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+		line.insert(line.begin(), '\n');
+	WriteAll(fd, line);
+	close(fd);
+	return true;
+}
+
+bool CBanList::RemoveFromBanList(const char* szAddress)
+{
+	if (!IsValidAddress(szAddress))
+		return false;
+	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+		pEndpoint->RemoveFromBanList(szAddress);
+	if (!CUtils::FileExists(kFile))
+		return true;
+	std::ifstream in(kFile, std::ios::binary);
+	if (!in)
+		return false;
+	// Comments and entries that are never applied stay; empty lines go.
+	std::string kept;
+	std::string line;
+	while (std::getline(in, line)) {
+		std::string entry = Entry(line.c_str());
+		if (entry.empty() || entry == szAddress)
+			continue;
+		kept += line;
+		kept += '\n';
+	}
+	if (in.bad())
+		return false;
+	in.close();
+	return ReplaceFile(kept);
+}
+
+void CBanList::Clear()
+{
+	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+		pEndpoint->ClearBanList();
+	unlink(kFile);
+}
+
+void CBanList::Reload()
+{
+	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
+	if (!pEndpoint)
+		return;
+	pEndpoint->ClearBanList();
+	CConfigLoader::LoadBans();
+}
+
+void CBanList::Parse(const char* szLine)
+{
+	if (!szLine)
+		return;
+	std::string entry = Entry(szLine);
+	if (entry.empty() || entry[0] == '#' || !IsValidAddress(entry.c_str()))
+		return;
+	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+		pEndpoint->AddToBanList(entry.c_str());
+}

@@ -1,0 +1,29 @@
+// CBanList: the bans, kept both in the game endpoint's own ban list (which refuses
+// banned peers) and in bans.lst in the working folder (which carries them across
+// restarts). Every caller holds the world lock, so the file has one writer at a time.
+#pragma once
+
+class CBanList {
+public:
+	// 1 to 15 characters, each a digit, a dot or '*'. Every address from outside
+	// passes this test before it reaches the endpoint or the file.
+	static bool IsValidAddress(const char* szAddress);
+
+	// Bans the address on the endpoint (when it runs) and appends one line to
+	// bans.lst; false, changing nothing, for an address that is not valid.
+	static bool AddToBanList(const char* szAddress);
+	// Lifts the ban on the endpoint (when it runs) and rewrites bans.lst without
+	// every line that holds exactly this address; false for an address that is not
+	// valid or a rewrite that failed (the old file then stays whole).
+	static bool RemoveFromBanList(const char* szAddress);
+	// Empties the endpoint's list (when it runs) and deletes bans.lst.
+	static void Clear();
+	// While the endpoint runs: empties its list and applies bans.lst again.
+	static void Reload();
+	// Applies one line of bans.lst (up to its newline, a '\r' before it ignored);
+	// empty lines, "#" comments and entries that are not valid addresses are skipped.
+	static void Parse(const char* szLine);
+
+	static constexpr const char* kFile = "bans.lst";
+	static constexpr const char* kTempFile = "bans.tmp";
+};
