@@ -5,31 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "Bot.h"
-#include "ServerProcess.h"
+#include "EndToEndFixture.h"
 
 namespace {
 
-// Generous: only a hung server or a lost message runs into them.
-constexpr uint32_t kWait = 10000;
-
 using bot::Bot;
 using bot::Message;
-
-std::unique_ptr<Bot> Connected(uint16_t port, const char* password = nullptr)
-{
-	std::unique_ptr<Bot> b = Bot::Create();
-	EXPECT_NE(b, nullptr);
-	EXPECT_EQ(b->Connect("127.0.0.1", port, password, kWait), "ConnectionAccepted");
-	return b;
-}
-
-std::unique_ptr<Bot> Joined(uint16_t port, const std::string& nick)
-{
-	std::unique_ptr<Bot> b = Connected(port);
-	EXPECT_TRUE(b->Join(nick, kWait)) << nick;
-	return b;
-}
 
 // The next "ServerJoin" naming nick.
 bool SawJoin(Bot& b, const std::string& nick)
@@ -40,27 +21,10 @@ bool SawJoin(Bot& b, const std::string& nick)
 	return false;
 }
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ServerSuite {
 protected:
-	static void SetUpTestSuite()
-	{
-		s_server = new bot::ServerProcess;
-		bot::ServerOptions options;
-		options.binary = SERVER_BINARY;
-		ASSERT_TRUE(s_server->Start(options)) << s_server->Error();
-	}
-	static void TearDownTestSuite()
-	{
-		EXPECT_EQ(s_server->Stop(), 0);
-		EXPECT_FALSE(bot::HasSanitizerReport(s_server->Output())) << s_server->Output();
-		delete s_server;
-		s_server = nullptr;
-	}
-	static uint16_t Port() { return s_server->Port(); }
-	static bot::ServerProcess* s_server;
+	static void SetUpTestSuite() { StartServer({}); }
 };
-
-bot::ServerProcess* EndToEndTest::s_server = nullptr;
 
 TEST_F(EndToEndTest, TwoBotsJoinAndSeeEachOther)
 {

@@ -1,53 +1,28 @@
 // The gameplay calls between bots and the real server binary over loopback: a
 // spawn, chat between two bots, a kill seen by both, a vehicle entry seen by the
 // other.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-
-#include "Bot.h"
+#include "EndToEndFixture.h"
 #include "GameplayMessages.h"
-#include "ServerProcess.h"
 
 namespace {
-
-constexpr uint32_t kWait = 10000;
 
 using bot::Bot;
 using bot::Message;
 
-class GameplayEndToEndTest : public ::testing::Test {
+class GameplayEndToEndTest : public ServerSuite {
 protected:
 	static void SetUpTestSuite()
 	{
-		s_server = new bot::ServerProcess;
 		bot::ServerOptions options;
-		options.binary = SERVER_BINARY;
 		options.extraSettings = "  <DeathMessages>true</DeathMessages>\n"
 		                        "  <EnableDeathmatchScoreboard>true</EnableDeathmatchScoreboard>\n";
 		options.extraElements =
 			"<Class team=\"1\" skin=\"7\" x=\"10\" y=\"20\" z=\"5\" angle=\"90\" weapon1=\"17\" ammo1=\"120\" />\n"
 			"<Class team=\"2\" skin=\"8\" x=\"30\" y=\"40\" z=\"5\" angle=\"180\" />\n"
 			"<Vehicle model=\"141\" x=\"12\" y=\"22\" z=\"5\" angle=\"0\" col1=\"0\" col2=\"0\" />\n";
-		ASSERT_TRUE(s_server->Start(options)) << s_server->Error();
-	}
-	static void TearDownTestSuite()
-	{
-		EXPECT_EQ(s_server->Stop(), 0);
-		EXPECT_FALSE(bot::HasSanitizerReport(s_server->Output())) << s_server->Output();
-		delete s_server;
-		s_server = nullptr;
+		StartServer(options);
 	}
 
-	static std::unique_ptr<Bot> Joined(const std::string& nick)
-	{
-		std::unique_ptr<Bot> b = Bot::Create();
-		EXPECT_NE(b, nullptr);
-		EXPECT_EQ(b->Connect("127.0.0.1", s_server->Port(), nullptr, kWait), "ConnectionAccepted");
-		EXPECT_TRUE(b->Join(nick, kWait)) << nick;
-		return b;
-	}
 	// Picks the class and spawns; the class reply.
 	static std::optional<bot::ClassReply> Spawned(Bot& b, uint8_t classID)
 	{
@@ -56,25 +31,20 @@ protected:
 		b.Call("Spawn", bot::EncodeSpawn());
 		return reply ? bot::DecodeRequestClass(*reply) : std::nullopt;
 	}
-	// The next message of that name about player id (its first byte, or the one
-	// at offset).
-	static std::optional<Message> WaitAbout(Bot& b, const std::string& name, uint8_t id, size_t offset = 0)
+	// The next message of that name about player id (its first byte).
+	static std::optional<Message> WaitAbout(Bot& b, const std::string& name, uint8_t id)
 	{
 		while (std::optional<Message> m = b.WaitFor(name, kWait))
-			if (m->bytes.size() > offset && m->bytes[offset] == id)
+			if (!m->bytes.empty() && m->bytes[0] == id)
 				return m;
 		return std::nullopt;
 	}
-
-	static bot::ServerProcess* s_server;
 };
-
-bot::ServerProcess* GameplayEndToEndTest::s_server = nullptr;
 
 TEST_F(GameplayEndToEndTest, ASpawnReachesTheOtherPlayer)
 {
-	std::unique_ptr<Bot> alice = Joined("alice");
-	std::unique_ptr<Bot> bob = Joined("bob");
+	std::unique_ptr<Bot> alice = Joined(Port(), "alice");
+	std::unique_ptr<Bot> bob = Joined(Port(), "bob");
 	std::optional<bot::ClassReply> reply = Spawned(*alice, 1);
 	ASSERT_TRUE(reply);
 	EXPECT_EQ(reply->found, 1);
@@ -94,8 +64,8 @@ TEST_F(GameplayEndToEndTest, ASpawnReachesTheOtherPlayer)
 
 TEST_F(GameplayEndToEndTest, ChatBetweenTwoBots)
 {
-	std::unique_ptr<Bot> carol = Joined("carol");
-	std::unique_ptr<Bot> dave = Joined("dave");
+	std::unique_ptr<Bot> carol = Joined(Port(), "carol");
+	std::unique_ptr<Bot> dave = Joined(Port(), "dave");
 	carol->Call("Chat", bot::EncodeText("hello dave"));
 	std::optional<Message> line = WaitAbout(*dave, "Chat", carol->ID());
 	ASSERT_TRUE(line);
@@ -112,8 +82,8 @@ TEST_F(GameplayEndToEndTest, ChatBetweenTwoBots)
 
 TEST_F(GameplayEndToEndTest, AKillSeenByBoth)
 {
-	std::unique_ptr<Bot> killer = Joined("erin");
-	std::unique_ptr<Bot> victim = Joined("frank");
+	std::unique_ptr<Bot> killer = Joined(Port(), "erin");
+	std::unique_ptr<Bot> victim = Joined(Port(), "frank");
 	ASSERT_TRUE(Spawned(*killer, 0));
 	ASSERT_TRUE(Spawned(*victim, 1));
 	victim->Call("Death", bot::EncodeDeath(24, killer->ID(), 3));
@@ -151,8 +121,8 @@ TEST_F(GameplayEndToEndTest, AKillSeenByBoth)
 
 TEST_F(GameplayEndToEndTest, EnteringAVehicleIsSeenByTheOther)
 {
-	std::unique_ptr<Bot> gina = Joined("gina");
-	std::unique_ptr<Bot> hank = Joined("hank");
+	std::unique_ptr<Bot> gina = Joined(Port(), "gina");
+	std::unique_ptr<Bot> hank = Joined(Port(), "hank");
 	std::optional<Message> vehicle = hank->WaitFor("VehicleSpawn", kWait);
 	ASSERT_TRUE(vehicle);
 	uint8_t vehicleID = bot::DecodeVehicleSpawn(*vehicle)->ucVehicleID;
