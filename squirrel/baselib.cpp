@@ -9,6 +9,8 @@
 namespace sqi {
 namespace {
 
+constexpr SQInteger kMaxArray = 1LL << 28;  // elements; a script asking for more gets an error
+
 inline Value &arg(SQVM *v, SQInteger n) { return v->regs[v->api_base + n]; }
 inline SQInteger argc(SQVM *v) { return v->top - v->api_base; }
 inline SQInteger give(SQVM *v, const Value &x) { v->push(x); return 1; }
@@ -56,6 +58,7 @@ SQInteger g_error(SQVM *v) {
 SQInteger g_array(SQVM *v) {
     SQInteger n = arg(v, 1).to_int();
     if (n < 0) return raise(v, "resizing to negative length");
+    if (n > kMaxArray) return raise(v, "not enough memory for the array");
     Array *a = new_array(v->sh, 0);
     Value av(a);
     a->items.assign((size_t)n, argc(v) > 2 ? arg(v, 2) : Value());
@@ -354,6 +357,7 @@ SQInteger arr_remove(SQVM *v) {
 SQInteger arr_resize(SQVM *v) {
     SQInteger n = arg(v, 1).to_int();
     if (n < 0) return raise(v, "resizing to negative length");
+    if (n > kMaxArray) return raise(v, "not enough memory for the array");
     items(v).resize((size_t)n, argc(v) > 2 ? arg(v, 2) : Value());
     return give(v, arg(v, 0));
 }
