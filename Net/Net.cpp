@@ -1,0 +1,241 @@
+// The game server endpoint: start and stop, the per-turn drain, connection events
+// and the part sequences of a closed or lost connection, the ping refresh, and
+// RemoveFromVehicle.
+#include "Net.h"
+
+#include <cstring>
+
+#include "Announce.h"
+#include "Callbacks.h"
+#include "ConfigLoader.h"
+#include "Console.h"
+#include "Events.h"
+#include "NetRPC.h"
+#include "NetSends.h"
+#include "PickupPool.h"
+#include "PlayerPool.h"
+#include "PlayerRef.h"
+#include "PlayerSendPackets.h"
+#include "Protocol.h"
+#include "Sync.h"
+#include "VehiclePool.h"
+
+netkit::ServerEndpoint* CNet::m_pRakServer = nullptr;
+std::unique_ptr<netkit::Server> CNet::m_pServer;
+uint32_t CNet::iNextPingUpdate = 0;
+
+bool CNet::Start()
+{
+	m_pServer = netkit::Server::Create();
+	if (!m_pServer)
+		return false;
+	const char* szBindIP = CConfigLoader::GetListenIP();
+	// Room for every player slot, so that the limit can be raised at run time.
+	if (!m_pServer->Start(PLAYER_SLOTS, CConfigLoader::GetListenPort(), szBindIP[0] ? szBindIP : nullptr)) {
+		m_pServer.reset();
+		return false;
+	}
+	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
+	if (strcmp(CConfigLoader::GetPassword(), "none") != 0) {
+		m_pServer->SetPassword(CConfigLoader::GetPassword());
+		pServerInfo[SERVER_INFO_PASSWORD] = 1;
+	}
+	m_pRakServer = m_pServer.get();
+	iNextPingUpdate = 0;
+	RegisterRPCs(m_pServer.get());
+	CConfigLoader::LoadBans();
+	CAnnounce::Init();
+	return true;
+}
+
+void CNet::Stop()
+{
+	if (m_pRakServer) {
+		if (m_pServer) {
+			m_pServer->Disconnect(100);
+			UnRegisterRPCs(m_pServer.get());
+			m_pServer.reset();
+		}
+		m_pRakServer = nullptr;
+		pRak = nullptr;
+	}
+	CAnnounce::Close();
+}
+
+void CNet::SetInterface(netkit::ServerEndpoint* pEndpoint)
+{
+	m_pRakServer = pEndpoint;
+	pRak = pEndpoint;
+	iNextPingUpdate = 0;
+}
+
+uint16_t CNet::GetPort()
+{
+	return m_pServer ? m_pServer->GetPort() : 0;
+}
+
+void CNet::Listen()
+{
+	if (!m_pRakServer)
+		return;
+	if (m_pServer) {
+		while (Packet* pPacket = m_pServer->Receive()) {
+			HandlePacket(pPacket);
+			m_pServer->DeallocatePacket(pPacket);
+		}
+	}
+	ProcessPings();
+}
+
+uint8_t CNet::GetPacketID(const Packet* pPacket)
+{
+	if (!pPacket || !pPacket->data || pPacket->length == 0)
+		return 255;
+	if (pPacket->data[0] == netkit::ID_TIMESTAMP)
+		return pPacket->length > 5 ? pPacket->data[5] : 255;
+	return pPacket->data[0];
+}
+
+void CNet::HandlePacket(Packet* pPacket)
+{
+	switch (GetPacketID(pPacket)) {
+	case netkit::ID_NEW_INCOMING_CONNECTION:
+		NewConnection(pPacket);
+		break;
+	case netkit::ID_DISCONNECTION_NOTIFICATION:
+		if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(pPacket->playerId))
+			PlayerClosed(pPlayer);
+		break;
+	case netkit::ID_CONNECTION_LOST:
+		if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(pPacket->playerId))
+			PlayerLost(pPlayer);
+		break;
+	case ID_PLAYER_SYNC:
+		PlayerSync(pPacket);
+		break;
+	case ID_VEHICLE_SYNC:
+		VehicleSync(pPacket);
+		break;
+	case ID_PASSENGER_SYNC:
+		PassengerSync(pPacket);
+		break;
+	case ID_AIM_SYNC:
+		AimSync(pPacket);
+		break;
+	default:
+		break;
+	}
+}
+
+void CNet::NewConnection(const Packet* pPacket)
+{
+	char szIP[16] = {};
+	GetIP(szIP, pPacket->playerIndex);
+	CPlayerPool* pPlayer = pPacket->playerIndex < PLAYER_SLOTS
+	                           ? CPlayerPoolManager::New(static_cast<uint8_t>(pPacket->playerIndex))
+	                           : nullptr;
+	if (pPlayer) {
+		pPlayer->SetIP(szIP);
+		pPlayer->SetPlayerID(pPacket->playerId);
+		CCallbacks::PlayerConnect(pPlayer);
+	}
+	if (CConfigLoader::GetOutputConsole())
+		CConsole::PrintC("CONNECTION", COLOUR_RED, "Incoming [%s] | Index [%i]", szIP, pPacket->playerIndex);
+}
+
+void CNet::GetIP(char* szIP, int iIndex)
+{
+	if (!m_pRakServer)
+		return;
+	netkit::ServerEndpoint::GetPlayerIPFromID(m_pRakServer->GetPlayerIDFromIndex(iIndex), szIP, nullptr);
+}
+
+void CNet::ProcessPings()
+{
+	if (!m_pRakServer || !m_pRakServer->IsActive())
+		return;
+	uint32_t uiNow = netkit::GetTime();
+	// Due when now has reached the mark (the first turn always is).
+	if (iNextPingUpdate != 0 && uiNow - iNextPingUpdate >= 0x80000000u)
+		return;
+	iNextPingUpdate = uiNow + 1000;
+	CPlayerPoolManager::ForEach([](CPlayerPool* pPlayer) {
+		pPlayer->SetPing(static_cast<int16_t>(m_pRakServer->GetLastPing(pPlayer->GetPlayerID())));
+	});
+}
+
+namespace {
+
+void RemovePlayer(CPlayerPool* pPlayer, uint8_t ucID)
+{
+	CClientPickupPoolManager::RemoveAll(ucID);
+	CPlayerPoolManager::Remove(pPlayer);
+}
+
+} // namespace
+
+void CNet::PlayerClosed(CPlayerPool* pPlayer)
+{
+	CPlayerRef ref(pPlayer);
+	uint8_t ucID = ref.ID();
+	if (CConfigLoader::GetOutputConsole())
+		CConsole::PrintC("CONNECTION", COLOUR_RED, "Closed [%s] | Index [%i]", pPlayer->GetIP(), ucID);
+	RemoveFromVehicle(pPlayer);
+	if (ref.Gone())
+		return;
+	CNetSends::PlayerPart(ucID, PARTREASON_DISCONNECTED);
+	CPlayerSendPackets::Part(pPlayer, PARTREASON_DISCONNECTED);
+	RaisePlayerEvent("onPlayerPart", pPlayer, PARTREASON_DISCONNECTED);
+	if (ref.Gone())
+		return;
+	CCallbacks::PlayerPart(pPlayer, PARTREASON_DISCONNECTED);
+	if (ref.Gone())
+		return;
+	RemovePlayer(pPlayer, ucID);
+}
+
+void CNet::PlayerLost(CPlayerPool* pPlayer)
+{
+	CPlayerRef ref(pPlayer);
+	uint8_t ucID = ref.ID();
+	if (CConfigLoader::GetOutputConsole())
+		CConsole::PrintC("CONNECTION", COLOUR_RED, "Lost [%s] | Index [%i]", pPlayer->GetIP(), ucID);
+	RemoveFromVehicle(pPlayer);
+	if (ref.Gone())
+		return;
+	RaisePlayerEvent("onPlayerPart", pPlayer, PARTREASON_TIMEOUT);
+	if (ref.Gone())
+		return;
+	CCallbacks::PlayerPart(pPlayer, PARTREASON_TIMEOUT);
+	if (ref.Gone())
+		return;
+	CNetSends::PlayerPart(ucID, PARTREASON_TIMEOUT);
+	CPlayerSendPackets::Part(pPlayer, PARTREASON_TIMEOUT);
+	RemovePlayer(pPlayer, ucID);
+}
+
+void RemoveFromVehicle(CPlayerPool* pPlayer)
+{
+	if (!pPlayer || pPlayer->GetVehicle() == 0)
+		return;
+	CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle()));
+	if (!pVehicle)
+		return;
+	CPlayerRef ref(pPlayer);
+	uint8_t ucVehicleID = pVehicle->GetID();
+	pPlayer->SetVehicle(-1);
+	pPlayer->SetVehicleSeat(255);
+	pVehicle->SetLastUsedTime(netkit::GetTime());
+	pVehicle->SetBeenUsed(true);
+	if (pVehicle->GetDriver() == ref.ID())
+		pVehicle->SetDriver(255);
+	bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
+
+	CCallbacks::PlayerExitVehicle(pPlayer, pVehicle, bPassenger);
+	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		return;
+	RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
+	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		return;
+	CPlayerSendPackets::ExitVehicle(ref.ID(), ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth());
+}

@@ -1,0 +1,78 @@
+// CNet: the game server endpoint. It starts and stops it, drains it every network
+// turn, turns connection events into player records and part sequences, hands the
+// sync messages to their handlers and refreshes the pings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <netkit/netkit.h>
+
+class CPlayerPool;
+
+using netkit::Packet;
+using netkit::PlayerID;
+using netkit::RPCParameters;
+using netkit::UNASSIGNED_PLAYER_ID;
+
+// Part reasons as scripts, plug-ins and remote consoles see them.
+enum : uint8_t {
+	PARTREASON_TIMEOUT = 0,
+	PARTREASON_DISCONNECTED = 1,
+	PARTREASON_KICKED = 2,
+	PARTREASON_BANNED = 3,
+};
+
+// The kit's connection events and the raw sync messages.
+enum : uint8_t {
+	ID_PLAYER_SYNC = 82,
+	ID_VEHICLE_SYNC = 84,
+	ID_PASSENGER_SYNC = 86,
+	ID_AIM_SYNC = 87,
+};
+
+class CNet {
+public:
+	// Opens the game port, registers the client calls, loads the ban list and starts
+	// the announcer; false when the port cannot be opened.
+	static bool Start();
+	// Disconnects every peer (100 ms), unregisters and destroys the endpoint.
+	static void Stop();
+	// Handles every pending message, then refreshes the pings.
+	static void Listen();
+
+	// What every sender sends through; null while the endpoint is down.
+	static netkit::ServerEndpoint* GetInterface() { return m_pRakServer; }
+	// Installs an endpoint that is not a real port (handler tests), or none.
+	static void SetInterface(netkit::ServerEndpoint* pEndpoint);
+
+	// One received message or connection event, as Listen dispatches it.
+	static void HandlePacket(Packet* pPacket);
+	// The message id, past a time-stamp prefix; 255 for none.
+	static uint8_t GetPacketID(const Packet* pPacket);
+	// Dotted IPv4 text of connection iIndex into 16 bytes; nothing while down.
+	static void GetIP(char* szIP, int iIndex);
+	static void ProcessPings();
+
+	// The part sequences of a closed connection (and "Quit") and of a lost one.
+	static void PlayerClosed(CPlayerPool* pPlayer);
+	static void PlayerLost(CPlayerPool* pPlayer);
+
+	// The real endpoint's UDP port, 0 when none is open.
+	static uint16_t GetPort();
+
+	static uint32_t iNextPingUpdate;
+
+private:
+	static void NewConnection(const Packet* pPacket);
+
+	static netkit::ServerEndpoint* m_pRakServer;
+	static std::unique_ptr<netkit::Server> m_pServer;
+};
+
+// The endpoint that client call handlers map their senders through.
+extern netkit::ServerEndpoint* pRak;
+
+// Takes a leaving player out of its vehicle: the vehicle's driver slot, the exit
+// events and notice. Nothing goes to game clients.
+void RemoveFromVehicle(CPlayerPool* pPlayer);

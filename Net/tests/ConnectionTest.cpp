@@ -1,0 +1,212 @@
+// Connection events and the part sequences, the message id past a time stamp, the
+// ping refresh and the password rule of the endpoint's start.
+#include "NetFixture.h"
+
+#include "NetSends.h"
+
+namespace {
+
+class ConnectionTest : public NetTest {
+protected:
+	void SetUp() override
+	{
+		NetTest::SetUp();
+		fake.pfnOnSend = [](const SentMessage& m) { Note("send " + m.name); };
+	}
+	// The trace without console lines.
+	static std::vector<std::string> Steps()
+	{
+		std::vector<std::string> out;
+		for (const std::string& e : g_trace)
+			if (e.rfind("console", 0) != 0)
+				out.push_back(e);
+		return out;
+	}
+};
+
+TEST_F(ConnectionTest, NewConnectionMakesARecordAndPrintsTheLine)
+{
+	CPlayerPool* p = Connect(3);
+	ASSERT_NE(p, nullptr);
+	EXPECT_STREQ(p->GetIP(), "10.0.0.3");
+	EXPECT_EQ(p->GetPlayerID(), AddressOf(3));
+	EXPECT_STREQ(p->GetNick(), "Player");
+	EXPECT_EQ(g_trace, (std::vector<std::string>{"plugin PlayerConnect 3", "console CONNECTION 2 Incoming [10.0.0.3] | Index [3]"}));
+
+	// Beyond the table: the line, but no record.
+	g_trace.clear();
+	EXPECT_EQ(Connect(50), nullptr);
+	EXPECT_EQ(g_trace, (std::vector<std::string>{"console CONNECTION 2 Incoming [10.0.0.50] | Index [50]"}));
+
+}
+
+struct PartCase {
+	const char* what;
+	uint8_t event; // 20, 21, or 0 for the "Quit" call
+	std::vector<std::string> steps;
+};
+
+class PartSequenceTest : public ConnectionTest, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(PartSequenceTest, RunsInItsOwnOrder)
+{
+	const PartCase& c = GetParam();
+	Join(0, "Alice");
+	CPlayerPool* p = Join(1, "Bob");
+	CVehiclePool* v = AddVehicle();
+	v->SetDriver(1);
+	p->SetVehicle(v->GetID());
+	p->SetVehiclePassenger(ENTRY_DRIVER);
+	CClientPickupPoolManager::New(1);
+	g_trace.clear();
+
+	if (c.event)
+		Event(1, c.event);
+	else
+		Call(&Quit, 1, {0});
+
+	EXPECT_EQ(Steps(), c.steps);
+	std::string line = std::string("console CONNECTION 2 ") + (c.event == 21 ? "Lost" : "Closed") + " [10.0.0.1] | Index [1]";
+	EXPECT_EQ(g_trace.front(), line);
+	EXPECT_EQ(CPlayerPoolManager::Find(1u), nullptr);
+	EXPECT_EQ(CClientPickupPoolManager::Count(1), 0u);
+	EXPECT_EQ(v->GetDriver(), 255);
+	EXPECT_TRUE(v->GetBeenUsed());
+	std::vector<SentMessage> quit = To(0, "ServerQuit");
+	ASSERT_EQ(quit.size(), 1u);
+	EXPECT_EQ(quit[0].bytes, (std::vector<unsigned char>{1, static_cast<unsigned char>(c.event == 21 ? 0 : 1)}));
+	EXPECT_TRUE(quit[0].broadcast);
+	EXPECT_EQ(quit[0].target, UNASSIGNED_PLAYER_ID);
+}
+
+const std::vector<std::string> kClosed = {
+	"plugin PlayerExitVehicle 1 1 false", "script onPlayerExitVehicle false", "rcon ExitVehicle 1 1",
+	"send ServerQuit", "rcon Part 1 1", "script onPlayerPart 1", "plugin PlayerPart 1 1"};
+
+INSTANTIATE_TEST_SUITE_P(
+	Parts, PartSequenceTest,
+	::testing::Values(PartCase{"closed", 20, kClosed}, PartCase{"quit", 0, kClosed},
+	                  PartCase{"lost", 21,
+	                           {"plugin PlayerExitVehicle 1 1 false", "script onPlayerExitVehicle false",
+	                            "rcon ExitVehicle 1 1", "script onPlayerPart 0", "plugin PlayerPart 1 0",
+	                            "send ServerQuit", "rcon Part 1 0"}}),
+	[](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ConnectionTest, QuitThenCloseIsOnePart)
+{
+	Join(0, "Alice");
+	Call(&Quit, 0, {0});
+	Event(0, netkit::ID_DISCONNECTION_NOTIFICATION);
+	Event(0, netkit::ID_CONNECTION_LOST);
+	EXPECT_EQ(TraceOf("script onPlayerPart").size(), 1u);
+	EXPECT_EQ(fake.To(AddressOf(1), "ServerQuit").size(), 1u);
+}
+
+TEST_F(ConnectionTest, APassengerLeavesTheDriverInPlace)
+{
+	Join(0, "Driver");
+	CPlayerPool* passenger = Join(1, "Rider");
+	CVehiclePool* v = AddVehicle();
+	v->SetDriver(0);
+	passenger->SetVehicle(v->GetID());
+	passenger->SetVehiclePassenger(3);
+	g_trace.clear();
+	Event(1, netkit::ID_DISCONNECTION_NOTIFICATION);
+	EXPECT_EQ(v->GetDriver(), 0);
+	EXPECT_EQ(TraceOf("plugin PlayerExitVehicle"), (std::vector<std::string>{"plugin PlayerExitVehicle 1 1 true"}));
+}
+
+TEST_F(ConnectionTest, APlayerRemovedDuringThePartEventsIsNotRemovedTwice)
+{
+	Join(0, "Alice");
+	Join(1, "Bob");
+	g_onEvent = [](const std::string& e) {
+		if (e == "script onPlayerPart 1")
+			CPlayerPoolManager::Remove(uint8_t{1});
+	};
+	Event(1, netkit::ID_DISCONNECTION_NOTIFICATION);
+	EXPECT_TRUE(TraceOf("plugin PlayerPart").empty());
+	EXPECT_EQ(CPlayerPoolManager::Count(), 1);
+}
+
+TEST_F(ConnectionTest, PacketIDs)
+{
+	struct Case {
+		std::vector<unsigned char> data;
+		uint8_t id;
+	} cases[] = {
+		{{82, 1, 2}, 82},
+		{{26, 1, 2, 3, 4, 84}, 84},
+		{{26, 1, 2, 3, 4}, 255},
+		{{26}, 255},
+		{{}, 255},
+	};
+	for (Case& c : cases) {
+		Packet packet;
+		packet.data = c.data.empty() ? nullptr : c.data.data();
+		packet.length = static_cast<unsigned>(c.data.size());
+		packet.bitSize = packet.length * 8;
+		EXPECT_EQ(CNet::GetPacketID(&packet), c.id);
+	}
+	EXPECT_EQ(CNet::GetPacketID(nullptr), 255);
+}
+
+TEST_F(ConnectionTest, PingsRefreshAtTheFirstTurnThenOncePerSecond)
+{
+	Connect(0);
+	fake.iPing = 42;
+	CNet::Listen();
+	EXPECT_EQ(CPlayerPoolManager::Find(0u)->GetPing(), 42);
+	fake.iPing = 7;
+	netkit::AdvanceManualTime(999);
+	CNet::Listen();
+	EXPECT_EQ(CPlayerPoolManager::Find(0u)->GetPing(), 42);
+	netkit::AdvanceManualTime(1);
+	CNet::Listen();
+	EXPECT_EQ(CPlayerPoolManager::Find(0u)->GetPing(), 7);
+}
+
+TEST_F(ConnectionTest, NothingIsSentWithoutAnEndpoint)
+{
+	Join(0, "Alice");
+	CNet::SetInterface(nullptr);
+	fake.sent.clear();
+	CNetSends::PlayerPart(0, 1);
+	CNetSends::SetWeather(3);
+	SendOnFoot(0, OnFoot(1, 2));
+	EXPECT_TRUE(fake.sent.empty());
+}
+
+// The real endpoint on a free loopback port.
+class EndpointStartTest : public ::testing::Test {
+protected:
+	void TearDown() override
+	{
+		CNet::Stop();
+		CConfigLoader::ResetToStartValues();
+	}
+};
+
+TEST_F(EndpointStartTest, PasswordNoneMeansNoneAnythingElseIsThePassword)
+{
+	struct Case {
+		const char* password;
+		bool set;
+	} cases[] = {{"none", false}, {"None", true}, {"", true}, {"secret", true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.password);
+		CConfigLoader::SetListenPort(0);
+		CConfigLoader::SetListenIP("127.0.0.1");
+		CConfigLoader::SetPassword(c.password);
+		pServerInfo[SERVER_INFO_PASSWORD] = 0;
+		ASSERT_TRUE(CNet::Start());
+		EXPECT_NE(CNet::GetPort(), 0);
+		EXPECT_EQ(CNet::GetInterface()->HasPassword(), c.set);
+		EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], c.set ? 1 : 0);
+		CNet::Stop();
+		EXPECT_EQ(CNet::GetInterface(), nullptr);
+		EXPECT_EQ(pRak, nullptr);
+	}
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// An in-memory game endpoint for handler tests: it records every send and answers
+// the lookups from a table of connected peers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <netkit/netkit.h>
+
+struct SentMessage {
+	std::string name;                 // the RPC name; empty for a raw message
+	std::vector<unsigned char> bytes;
+	size_t bits = 0;
+	netkit::PacketPriority priority{};
+	netkit::PacketReliability reliability{};
+	int channel = 0;
+	netkit::PlayerID target;
+	bool broadcast = false;
+
+	// Whether a peer at address id receives it.
+	bool Reaches(const netkit::PlayerID& id) const
+	{
+		if (!broadcast)
+			return target == id;
+		return !(target == id);
+	}
+	std::string Text() const { return std::string(bytes.begin(), bytes.end()); }
+};
+
+class FakeEndpoint : public netkit::ServerEndpoint {
+public:
+	std::vector<SentMessage> sent;
+	// Index n holds the peer of connection n (UNASSIGNED for none).
+	std::vector<netkit::PlayerID> peers = std::vector<netkit::PlayerID>(64);
+	int iPing = 0;
+	// Told of every send, after it is recorded (ordering tests).
+	void (*pfnOnSend)(const SentMessage&) = nullptr;
+
+	bool IsActive() const override { return true; }
+	bool Send(const netkit::BitStream& message, netkit::PacketPriority priority, netkit::PacketReliability reliability,
+	          int channel, netkit::PlayerID target, bool broadcast) override;
+	bool Send(const unsigned char* data, size_t length, netkit::PacketPriority priority,
+	          netkit::PacketReliability reliability, int channel, netkit::PlayerID target, bool broadcast) override;
+	bool RPC(const char* name, const netkit::BitStream& parameters, netkit::PacketPriority priority,
+	         netkit::PacketReliability reliability, int channel, netkit::PlayerID target, bool broadcast) override;
+	void CloseConnection(netkit::PlayerID) override {}
+	int GetIndexFromPlayerID(netkit::PlayerID id) const override;
+	netkit::PlayerID GetPlayerIDFromIndex(int index) const override;
+	int GetLastPing(netkit::PlayerID) const override { return iPing; }
+	void SetAllowedPlayers(unsigned short) override {}
+	unsigned short GetAllowedPlayers() const override { return 50; }
+	void SetPassword(const char*) override {}
+	bool HasPassword() const override { return false; }
+	void AddToBanList(const char*) override {}
+	void RemoveFromBanList(const char*) override {}
+	void ClearBanList() override {}
+	bool IsBanned(const char*) const override { return false; }
+
+	// Messages of one name (empty: raw messages) that reach a peer, in send order.
+	std::vector<SentMessage> To(const netkit::PlayerID& id, const std::string& name) const;
+	std::vector<std::string> Names() const;
+
+private:
+	void Record(SentMessage message);
+};

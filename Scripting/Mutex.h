@@ -1,0 +1,30 @@
+// The recursive lock whose one instance is the script lock, which is also the world lock.
+#pragma once
+
+#include <pthread.h>
+
+class Mutex {
+public:
+	Mutex();
+	~Mutex();
+	Mutex(const Mutex&) = delete;
+	Mutex& operator=(const Mutex&) = delete;
+
+	void Lock();
+	void Unlock();
+
+private:
+	pthread_mutex_t m_hMutex;
+};
+
+// Holds a Mutex for the life of a scope.
+class ScopedLock {
+public:
+	explicit ScopedLock(Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+	~ScopedLock() { m_mutex.Unlock(); }
+	ScopedLock(const ScopedLock&) = delete;
+	ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+	Mutex& m_mutex;
+};

@@ -1,0 +1,4 @@
+// Script TCP sockets. No socket exists yet.
+#include "SquirrelSockets.h"
+
+void CSquirrelSocketManager::ProcessSockets() {}

@@ -1,0 +1,4 @@
+// Script timers. No timer exists yet.
+#include "SquirrelTimers.h"
+
+void CSquirrelTimerManager::ProcessTimers() {}

@@ -1,0 +1,448 @@
+// The server endpoint: connection indexes, the handshake's server side, the
+// recipients rule, closing connections, and the datagram hooks with the ban test.
+#include <sodium.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "banlist.h"
+#include "endpoint.h"
+#include "handshake.h"
+
+namespace netkit {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A peer that has not answered the challenge by then is sent away.
+constexpr auto kHandshakeTime = std::chrono::seconds(10);
+// Room beyond the allowed connections for handshakes and refusals in flight.
+constexpr std::size_t kSparePeers = 32;
+constexpr std::size_t kMaxPeers = 4000;
+
+struct Connection {
+    enum class State { Challenged, Accepted, Closing, Refused };
+    State state = State::Challenged;
+    ENetPeer* peer = nullptr;
+    PlayerID id;
+    int index = -1;
+    handshake::Challenge challenge;
+    SteadyClock::time_point deadline;
+};
+
+// An index stays Releasing from the peer's departure until Receive has handed
+// out its disconnection event, so the server never sees it reused early.
+struct Slot {
+    enum class State { Free, Used, Releasing };
+    State state = State::Free;
+    PlayerID id;
+    Connection* connection = nullptr;
+};
+
+std::uint64_t AddressKey(const ENetAddress& a) { return (static_cast<std::uint64_t>(a.host) << 16) | a.port; }
+
+}  // namespace
+
+struct Server::Impl final : Endpoint {
+    using Endpoint::host_;
+    using Endpoint::mutex_;
+
+    BanList bans;
+    std::vector<Slot> slots;
+    unsigned short allowed = 0;
+    unsigned short port = 0;
+    std::optional<std::string> password;
+    QueryHook queryHook;
+    BannedHook bannedHook;
+    // Addresses with an ENet connection: their datagrams skip the ban test, so
+    // a banned player's own connection can still be closed cleanly.
+    std::unordered_map<std::uint64_t, int> live;
+    struct BannedAttempt {
+        std::string ip;
+        PlayerID from;
+    };
+    std::vector<BannedAttempt> bannedAttempts;
+    SteadyClock::time_point nextDeadlineScan{};
+
+    ~Impl() override {
+        std::lock_guard lock(mutex_);
+        Close();
+        ClearPassword();
+    }
+
+    void ClearPassword() {
+        if (password) sodium_memzero(password->data(), password->size());
+        password.reset();
+    }
+
+    // Everything goes; the lock is held.
+    void Close() {
+        if (host_ != nullptr) {
+            for (std::size_t i = 0; i < host_->peerCount; ++i) {
+                delete static_cast<Connection*>(host_->peers[i].data);
+                host_->peers[i].data = nullptr;
+            }
+        }
+        DestroyHost();
+        slots.clear();
+        live.clear();
+        bannedAttempts.clear();
+        port = 0;
+    }
+
+    bool Start(unsigned short allowedConnections, unsigned short listenPort, const char* bindAddress) {
+        std::lock_guard lock(mutex_);
+        if (host_ != nullptr) return false;
+        ENetAddress address{ENET_HOST_ANY, listenPort};
+        if (bindAddress != nullptr && *bindAddress != '\0' && enet_address_set_host_ip(&address, bindAddress) != 0)
+            return false;
+        std::size_t peers = std::min<std::size_t>(std::max<std::size_t>(allowedConnections, 64) + kSparePeers, kMaxPeers);
+        if (!OpenHost(&address, peers)) return false;
+        ENetAddress bound{};
+        port = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : listenPort;
+        slots.assign(peers - kSparePeers, Slot{});
+        allowed = static_cast<unsigned short>(std::min<std::size_t>(allowedConnections, slots.size()));
+        return true;
+    }
+
+    void Disconnect(std::uint32_t waitMs) {
+        std::lock_guard lock(mutex_);
+        if (host_ == nullptr) return;
+        auto open = [&] {
+            for (std::size_t i = 0; i < host_->peerCount; ++i)
+                if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return true;
+            return false;
+        };
+        for (std::size_t i = 0; i < host_->peerCount; ++i)
+            if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+                enet_peer_disconnect(&host_->peers[i], handshake::kShutdown);
+        enet_host_flush(host_);
+        auto until = SteadyClock::now() + std::chrono::milliseconds(waitMs);
+        ENetEvent event;
+        while (open() && SteadyClock::now() < until) {
+            if (ServiceOnce(event, 5) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                delete static_cast<Connection*>(event.peer->data);
+                event.peer->data = nullptr;
+            }
+        }
+        Close();
+    }
+
+    // ---- events from ENet
+
+    void OnEvent(ENetEvent& event) override {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer, event.data); break;
+        case ENET_EVENT_TYPE_RECEIVE: OnReceive(event.peer, event.channelID, event.packet); break;
+        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer, event.data); break;
+        case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+
+    void SendControl(ENetPeer* peer, const unsigned char* data, std::size_t length) {
+        enet_peer_send(peer, 0, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
+    }
+
+    void OnConnect(ENetPeer* peer, std::uint32_t data) {
+        if (data != handshake::kProtocolMagic) {
+            enet_peer_disconnect_now(peer, handshake::kProtocolMismatch);
+            return;
+        }
+        if (!bans.Empty()) {  // banned after its first datagram passed the test
+            char ip[16];
+            FormatIP(ToPlayerID(peer->address), ip);
+            if (bans.Matches(ip)) {
+                enet_peer_reset(peer);
+                return;
+            }
+        }
+        auto* c = new Connection;
+        c->peer = peer;
+        c->id = ToPlayerID(peer->address);
+        c->challenge = handshake::NewChallenge(password.has_value());
+        c->deadline = SteadyClock::now() + kHandshakeTime;
+        peer->data = c;
+        ++live[AddressKey(peer->address)];
+        ApplyTimeout(peer);
+        unsigned char message[handshake::kChallengeSize];
+        handshake::EncodeChallenge(c->challenge, message);
+        SendControl(peer, message, sizeof message);
+    }
+
+    void OnReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet) {
+        auto* c = static_cast<Connection*>(peer->data);
+        if (c != nullptr && channel == 0 && c->state == Connection::State::Challenged) {
+            OnResponse(c, packet->data, packet->dataLength);
+        } else if (c != nullptr && channel != 0 && c->state == Connection::State::Accepted) {
+            switch (Classify(packet->data, packet->dataLength)) {
+            case Incoming::Rpc:
+                Push(PacketAccess::Wrap(packet, c->id, static_cast<PlayerIndex>(c->index), PacketKind::Rpc));
+                return;
+            case Incoming::Message:
+                Push(PacketAccess::Wrap(packet, c->id, static_cast<PlayerIndex>(c->index), PacketKind::Message));
+                return;
+            case Incoming::Drop: break;
+            }
+        }
+        enet_packet_destroy(packet);
+    }
+
+    void Refuse(Connection* c, handshake::Code code) {
+        c->state = Connection::State::Refused;
+        enet_peer_disconnect(c->peer, code);
+    }
+
+    int LowestFreeIndex() const {
+        for (int i = 0; i < allowed; ++i)
+            if (slots[i].state == Slot::State::Free) return i;
+        return -1;
+    }
+
+    void OnResponse(Connection* c, const unsigned char* data, std::size_t length) {
+        bool wellFormed = length == handshake::kResponseSize && data[0] == handshake::kResponse;
+        if (!wellFormed) return Refuse(c, handshake::kProtocolMismatch);
+        if (password && !handshake::ResponseMatches(data, length, *password, c->challenge.nonce))
+            return Refuse(c, handshake::kWrongPassword);
+        int index = LowestFreeIndex();
+        if (index < 0) return Refuse(c, handshake::kServerFull);
+        slots[index] = Slot{Slot::State::Used, c->id, c};
+        c->state = Connection::State::Accepted;
+        c->index = index;
+        unsigned char message[handshake::kAcceptedSize];
+        handshake::EncodeAccepted(static_cast<std::uint16_t>(index), message);
+        SendControl(c->peer, message, sizeof message);
+        Push(PacketAccess::Event(ID_NEW_INCOMING_CONNECTION, c->id, static_cast<PlayerIndex>(index),
+                                 PacketKind::Message));
+    }
+
+    void OnDisconnect(ENetPeer* peer, std::uint32_t data) {
+        auto* c = static_cast<Connection*>(peer->data);
+        if (c == nullptr) return;
+        auto it = live.find(AddressKey(peer->address));
+        if (it != live.end() && --it->second <= 0) live.erase(it);
+        if (c->state == Connection::State::Accepted || c->state == Connection::State::Closing) {
+            // ENet reports 0 for a timeout; our peers always say why they leave.
+            bool notice = c->state == Connection::State::Closing || data != 0;
+            Slot& s = slots[c->index];
+            s.state = Slot::State::Releasing;
+            s.connection = nullptr;
+            Push(PacketAccess::Event(notice ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, c->id,
+                                     static_cast<PlayerIndex>(c->index), PacketKind::Release));
+        }
+        peer->data = nullptr;
+        delete c;
+    }
+
+    void OnHandOut(Packet* packet) override {
+        if (PacketAccess::Kind(packet) != PacketKind::Release || packet->playerIndex >= slots.size()) return;
+        Slot& s = slots[packet->playerIndex];
+        if (s.state == Slot::State::Releasing) s = Slot{};
+    }
+
+    void OnTurn() override {
+        auto now = SteadyClock::now();
+        if (now < nextDeadlineScan) return;
+        nextDeadlineScan = now + std::chrono::milliseconds(500);
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            auto* c = static_cast<Connection*>(host_->peers[i].data);
+            if (c != nullptr && c->state == Connection::State::Challenged && now > c->deadline)
+                Refuse(c, handshake::kHandshakeTimeout);
+        }
+    }
+
+    // ---- datagram hooks
+
+    int OnDatagram(const ENetAddress& from, const unsigned char* data, std::size_t length) override {
+        PlayerID sender = ToPlayerID(from);
+        if (queryHook) queryHook(sender, data, length, DatagramReply(host_->socket, sender));
+        if (bans.Empty() || live.contains(AddressKey(from))) return 0;
+        char ip[16];
+        FormatIP(sender, ip);
+        if (!bans.Matches(ip)) return 0;
+        bannedAttempts.push_back({ip, sender});
+        return 1;  // ENet never sees it
+    }
+
+    // The banned hook may run script code that calls back into this endpoint,
+    // so it runs here, unlocked, still before the datagram's banned reply.
+    void AfterPump() override {
+        std::vector<BannedAttempt> attempts;
+        BannedHook hook;
+        {
+            std::lock_guard lock(mutex_);
+            if (bannedAttempts.empty()) return;
+            attempts.swap(bannedAttempts);
+            hook = bannedHook;
+        }
+        static constexpr unsigned char kBannedReply[2] = {ID_CONNECTION_BANNED, 0};
+        for (const auto& a : attempts) {
+            if (hook) hook(a.ip.c_str());
+            std::lock_guard lock(mutex_);
+            if (host_ != nullptr) DatagramReply(host_->socket, a.from)(kBannedReply, sizeof kBannedReply);
+        }
+    }
+
+    // ---- sending
+
+    Connection* Accepted(PlayerID id) const {
+        for (const Slot& s : slots)
+            if (s.state == Slot::State::Used && s.id == id && s.connection->state == Connection::State::Accepted)
+                return s.connection;
+        return nullptr;
+    }
+
+    // The one place the recipients rule lives.
+    bool Deliver(ENetPacket* packet, int channel, PlayerID target, bool broadcast) {
+        if (packet == nullptr) return false;
+        bool sent = false;
+        if (!broadcast) {
+            if (Connection* c = Accepted(target)) sent = enet_peer_send(c->peer, channel + 1, packet) == 0;
+        } else {
+            sent = true;
+            for (const Slot& s : slots) {
+                if (s.state != Slot::State::Used || s.connection->state != Connection::State::Accepted) continue;
+                if (target == UNASSIGNED_PLAYER_ID || !(s.id == target))
+                    enet_peer_send(s.connection->peer, channel + 1, packet);
+            }
+        }
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
+        return sent;
+    }
+};
+
+// ---------------------------------------------------------------- Server
+
+Server::Server() : impl_(std::make_unique<Impl>()) {}
+Server::~Server() { impl_->Disconnect(0); }
+
+std::unique_ptr<Server> Server::Create() {
+    if (!InitializeLibraries()) return nullptr;
+    return std::unique_ptr<Server>(new Server);
+}
+
+bool Server::Start(unsigned short allowedConnections, unsigned short port, const char* bindAddress) {
+    return impl_->Start(allowedConnections, port, bindAddress);
+}
+
+void Server::Disconnect(std::uint32_t waitMs) { impl_->Disconnect(waitMs); }
+
+unsigned short Server::GetPort() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->port;
+}
+
+bool Server::IsActive() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->host_ != nullptr;
+}
+
+Packet* Server::Receive() { return impl_->Receive(); }
+void Server::DeallocatePacket(Packet* packet) { impl_->Deallocate(packet); }
+
+bool Server::RegisterAsRemoteProcedureCall(const char* name, RPCFunction handler) {
+    return impl_->Rpcs().Register(name, std::move(handler));
+}
+
+bool Server::UnregisterAsRemoteProcedureCall(const char* name) { return impl_->Rpcs().Unregister(name); }
+
+void Server::SetQueryHook(QueryHook hook) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->queryHook = std::move(hook);
+}
+
+void Server::SetBannedHook(BannedHook hook) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->bannedHook = std::move(hook);
+}
+
+void Server::SetTimeoutTime(std::uint32_t ms) { impl_->SetTimeout(ms); }
+void Server::SetIncomingLoss(double share, std::uint32_t seed) { impl_->SetLoss(share, seed); }
+
+bool Server::Send(const BitStream& message, PacketPriority priority, PacketReliability reliability, int channel,
+                  PlayerID target, bool broadcast) {
+    return Send(message.GetData(), message.GetNumberOfBytesUsed(), priority, reliability, channel, target, broadcast);
+}
+
+bool Server::Send(const unsigned char* data, std::size_t length, PacketPriority priority,
+                  PacketReliability reliability, int channel, PlayerID target, bool broadcast) {
+    if (data == nullptr || length == 0 || !ValidSendClass(priority, reliability, channel)) return false;
+    std::lock_guard lock(impl_->mutex_);
+    if (impl_->host_ == nullptr) return false;
+    return impl_->Deliver(NewEnetPacket(data, length, reliability), channel, target, broadcast);
+}
+
+bool Server::RPC(const char* name, const BitStream& parameters, PacketPriority priority,
+                 PacketReliability reliability, int channel, PlayerID target, bool broadcast) {
+    if (!ValidRpcName(name) || !ValidSendClass(priority, reliability, channel)) return false;
+    std::lock_guard lock(impl_->mutex_);
+    if (impl_->host_ == nullptr) return false;
+    return impl_->Deliver(NewRpcPacket(name, parameters, reliability), channel, target, broadcast);
+}
+
+void Server::CloseConnection(PlayerID target) {
+    std::lock_guard lock(impl_->mutex_);
+    if (impl_->host_ == nullptr) return;
+    Connection* c = impl_->Accepted(target);
+    if (c == nullptr) return;
+    c->state = Connection::State::Closing;
+    // ENet sends what is queued for the peer before its disconnect command.
+    enet_peer_disconnect_later(c->peer, handshake::kClosed);
+    enet_host_flush(impl_->host_);
+}
+
+int Server::GetIndexFromPlayerID(PlayerID id) const {
+    std::lock_guard lock(impl_->mutex_);
+    for (auto wanted : {Slot::State::Used, Slot::State::Releasing})
+        for (std::size_t i = 0; i < impl_->slots.size(); ++i)
+            if (impl_->slots[i].state == wanted && impl_->slots[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
+PlayerID Server::GetPlayerIDFromIndex(int index) const {
+    std::lock_guard lock(impl_->mutex_);
+    if (index < 0 || static_cast<std::size_t>(index) >= impl_->slots.size()) return UNASSIGNED_PLAYER_ID;
+    const Slot& s = impl_->slots[index];
+    return s.state == Slot::State::Free ? UNASSIGNED_PLAYER_ID : s.id;
+}
+
+int Server::GetLastPing(PlayerID id) const {
+    std::lock_guard lock(impl_->mutex_);
+    Connection* c = impl_->Accepted(id);
+    return c == nullptr ? -1 : static_cast<int>(c->peer->lastRoundTripTime);
+}
+
+void Server::SetAllowedPlayers(unsigned short allowed) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->allowed = impl_->host_ == nullptr
+                         ? allowed
+                         : static_cast<unsigned short>(std::min<std::size_t>(allowed, impl_->slots.size()));
+}
+
+unsigned short Server::GetAllowedPlayers() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->allowed;
+}
+
+void Server::SetPassword(const char* password) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->ClearPassword();
+    if (password != nullptr) impl_->password.emplace(password);
+}
+
+bool Server::HasPassword() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->password.has_value();
+}
+
+void Server::AddToBanList(const char* address) { impl_->bans.Add(address); }
+void Server::RemoveFromBanList(const char* address) { impl_->bans.Remove(address); }
+void Server::ClearBanList() { impl_->bans.Clear(); }
+bool Server::IsBanned(const char* dottedIP) const { return impl_->bans.Matches(dottedIP); }
+
+}  // namespace netkit

@@ -1,0 +1,685 @@
+// Server and client endpoints talking over 127.0.0.1 on ports the system picks:
+// handshake and refusals, RPC bit lengths, recipients, ordering under loss,
+// index reuse, closing, and the datagram hooks.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "handshake.h"
+#include "netkit/netkit.h"
+
+namespace {
+
+using namespace netkit;
+using Bytes = std::vector<unsigned char>;
+
+struct Got {
+    Bytes bytes;
+    PlayerID from;
+    PlayerIndex index;
+};
+
+struct Inbox {
+    std::vector<Got> items;
+    int Count(unsigned char id) const {
+        int n = 0;
+        for (const auto& g : items) n += !g.bytes.empty() && g.bytes[0] == id;
+        return n;
+    }
+    bool Has(unsigned char id) const { return Count(id) > 0; }
+    std::vector<Got> With(unsigned char id) const {
+        std::vector<Got> out;
+        for (const auto& g : items)
+            if (!g.bytes.empty() && g.bytes[0] == id) out.push_back(g);
+        return out;
+    }
+};
+
+template <typename E>
+void Drain(E& endpoint, Inbox& inbox) {
+    while (Packet* p = endpoint.Receive()) {
+        EXPECT_EQ(p->bitSize, p->length * 8);
+        inbox.items.push_back({Bytes(p->data, p->data + p->length), p->playerId, p->playerIndex});
+        endpoint.DeallocatePacket(p);
+    }
+}
+
+// Generous on purpose: these waits end as soon as the condition holds.
+constexpr auto kPatience = std::chrono::seconds(15);
+
+class Loopback : public ::testing::Test {
+protected:
+    std::unique_ptr<Server> server;
+    unsigned short port = 0;
+    Inbox serverInbox;
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<Inbox> clientInboxes;
+
+    void StartServer(unsigned short allowed = 8, const char* password = nullptr) {
+        server = Server::Create();
+        ASSERT_TRUE(server);
+        if (password != nullptr) server->SetPassword(password);
+        ASSERT_TRUE(server->Start(allowed, 0, "127.0.0.1"));
+        port = server->GetPort();
+        ASSERT_NE(port, 0);
+    }
+
+    // Starts a client connecting; returns its number.
+    std::size_t AddClient(const char* password = nullptr) {
+        clients.push_back(Client::Create());
+        clientInboxes.emplace_back();
+        EXPECT_TRUE(clients.back()->Connect("127.0.0.1", port, password));
+        return clients.size() - 1;
+    }
+
+    void Step() {
+        if (server) Drain(*server, serverInbox);
+        for (std::size_t i = 0; i < clients.size(); ++i) Drain(*clients[i], clientInboxes[i]);
+    }
+
+    bool WaitUntil(const std::function<bool()>& done) {
+        auto until = std::chrono::steady_clock::now() + kPatience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Connects a client and waits until both sides know it.
+    std::size_t Connected(const char* password = nullptr) {
+        int before = serverInbox.Count(ID_NEW_INCOMING_CONNECTION);
+        std::size_t c = AddClient(password);
+        EXPECT_TRUE(WaitUntil([&] {
+            return clientInboxes[c].Has(ID_CONNECTION_ACCEPTED) &&
+                   serverInbox.Count(ID_NEW_INCOMING_CONNECTION) > before;
+        }));
+        return c;
+    }
+
+    PlayerID IdOf(std::size_t c) const { return server->GetPlayerIDFromIndex(clients[c]->GetIndex()); }
+};
+
+TEST_F(Loopback, AcceptsConnectionsWithLowestFreeIndexesAndMapsAddresses) {
+    StartServer();
+    std::size_t a = Connected();
+    std::size_t b = Connected();
+    auto joins = serverInbox.With(ID_NEW_INCOMING_CONNECTION);
+    ASSERT_EQ(joins.size(), 2u);
+    EXPECT_EQ(joins[0].index, 0);
+    EXPECT_EQ(joins[1].index, 1);
+    EXPECT_EQ(clients[a]->GetIndex(), 0);
+    EXPECT_EQ(clients[b]->GetIndex(), 1);
+    EXPECT_TRUE(clients[a]->IsConnected());
+
+    PlayerID id = joins[1].from;
+    EXPECT_EQ(server->GetIndexFromPlayerID(id), 1);
+    EXPECT_EQ(server->GetPlayerIDFromIndex(1), id);
+    char text[16];
+    unsigned short peerPort = 0;
+    ServerEndpoint::GetPlayerIPFromID(id, text, &peerPort);
+    EXPECT_STREQ(text, "127.0.0.1");
+    EXPECT_EQ(peerPort, id.port);
+    EXPECT_GE(server->GetLastPing(id), 0);
+
+    PlayerID stranger;
+    ASSERT_TRUE(MakePlayerID("127.0.0.1", 1, stranger));
+    EXPECT_EQ(server->GetIndexFromPlayerID(stranger), -1);
+    EXPECT_EQ(server->GetLastPing(stranger), -1);
+    EXPECT_EQ(server->GetPlayerIDFromIndex(5), UNASSIGNED_PLAYER_ID);
+    EXPECT_EQ(server->GetPlayerIDFromIndex(-1), UNASSIGNED_PLAYER_ID);
+    EXPECT_EQ(server->GetPlayerIDFromIndex(60000), UNASSIGNED_PLAYER_ID);
+}
+
+TEST_F(Loopback, PasswordsAndFullServerRefuseWithTheirOwnEvents) {
+    struct Case {
+        const char* serverPassword;  // null: none
+        unsigned short allowed;
+        const char* clientPassword;
+        unsigned char expected;
+    } cases[] = {
+        {"secret", 8, "secret", ID_CONNECTION_ACCEPTED},
+        {"secret", 8, "Secret", ID_INVALID_PASSWORD},
+        {"secret", 8, nullptr, ID_INVALID_PASSWORD},
+        {"", 8, nullptr, ID_CONNECTION_ACCEPTED},  // the empty text is a password, and null presents it
+        {"", 8, "x", ID_INVALID_PASSWORD},
+        {nullptr, 8, "anything", ID_CONNECTION_ACCEPTED},
+        {nullptr, 0, nullptr, ID_SERVER_FULL},
+    };
+    for (const auto& c : cases) {
+        clients.clear();
+        clientInboxes.clear();
+        serverInbox = {};
+        StartServer(c.allowed, c.serverPassword);
+        std::size_t k = AddClient(c.clientPassword);
+        const unsigned char outcomes[] = {ID_CONNECTION_ACCEPTED, ID_INVALID_PASSWORD, ID_SERVER_FULL,
+                                          ID_CONNECTION_ATTEMPT_FAILED};
+        ASSERT_TRUE(WaitUntil([&] {
+            for (unsigned char o : outcomes)
+                if (clientInboxes[k].Has(o)) return true;
+            return false;
+        }));
+        EXPECT_TRUE(clientInboxes[k].Has(c.expected)) << (c.serverPassword ? c.serverPassword : "(none)") << " / "
+                                                      << (c.clientPassword ? c.clientPassword : "(null)");
+        if (c.expected == ID_CONNECTION_ACCEPTED) {
+            EXPECT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_NEW_INCOMING_CONNECTION); }));
+        } else {
+            Step();
+            EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
+            EXPECT_FALSE(clients[k]->IsConnected());
+        }
+        server->Disconnect(0);
+    }
+}
+
+TEST_F(Loopback, ARefusedClientMayTryAgain) {
+    StartServer(8, "right");
+    std::size_t a = AddClient("wrong");
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[a].Has(ID_INVALID_PASSWORD); }));
+    ASSERT_TRUE(clients[a]->Connect("127.0.0.1", port, "right"));
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[a].Has(ID_CONNECTION_ACCEPTED); }));
+    EXPECT_TRUE(clients[a]->IsConnected());
+    EXPECT_EQ(serverInbox.Count(ID_NEW_INCOMING_CONNECTION), 1);
+}
+
+TEST_F(Loopback, FullServerAcceptsAgainOnceAPlaceIsFree) {
+    StartServer(1);
+    std::size_t a = Connected();
+    std::size_t b = AddClient();
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[b].Has(ID_SERVER_FULL); }));
+    clients[a]->Disconnect(0);
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_DISCONNECTION_NOTIFICATION); }));
+    std::size_t c = Connected();
+    EXPECT_EQ(clients[c]->GetIndex(), 0);
+    server->SetAllowedPlayers(2);
+    std::size_t d = Connected();
+    EXPECT_EQ(clients[d]->GetIndex(), 1);
+}
+
+TEST_F(Loopback, ClientLeavingAndServerStoppingAreNotices) {
+    StartServer();
+    std::size_t a = Connected();
+    std::size_t b = Connected();
+    clients[a]->Disconnect(100);
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_DISCONNECTION_NOTIFICATION); }));
+    EXPECT_EQ(serverInbox.With(ID_DISCONNECTION_NOTIFICATION)[0].index, 0);
+    EXPECT_FALSE(serverInbox.Has(ID_CONNECTION_LOST));
+
+    std::thread clientSide([&] {  // the server waits for the client's confirmation
+        auto until = std::chrono::steady_clock::now() + kPatience;
+        while (!clientInboxes[b].Has(ID_DISCONNECTION_NOTIFICATION) && std::chrono::steady_clock::now() < until) {
+            Drain(*clients[b], clientInboxes[b]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    server->Disconnect(2000);
+    clientSide.join();
+    EXPECT_TRUE(clientInboxes[b].Has(ID_DISCONNECTION_NOTIFICATION));
+    EXPECT_FALSE(server->IsActive());
+    EXPECT_EQ(server->Receive(), nullptr);
+    EXPECT_FALSE(server->Send(Bytes{90}.data(), 1, HIGH_PRIORITY, RELIABLE, 0, UNASSIGNED_PLAYER_ID, true));
+}
+
+TEST_F(Loopback, SilentPeersAreLostOnBothSides) {
+    StartServer();
+    server->SetTimeoutTime(800);
+    std::size_t a = Connected();
+    clients[a]->SetTimeoutTime(800);
+    server->SetIncomingLoss(1.0, 1);  // the server hears nothing more
+    ASSERT_TRUE(WaitUntil([&] {
+        return serverInbox.Has(ID_CONNECTION_LOST) && clientInboxes[a].Has(ID_CONNECTION_LOST);
+    }));
+    EXPECT_FALSE(serverInbox.Has(ID_DISCONNECTION_NOTIFICATION));
+}
+
+TEST_F(Loopback, ConnectingToNobodyFails) {
+    StartServer();
+    unsigned short deadPort = port;
+    server.reset();  // the port is closed again
+    port = deadPort;
+    auto client = Client::Create();
+    client->SetTimeoutTime(300);
+    ASSERT_TRUE(client->Connect("127.0.0.1", port, nullptr));
+    EXPECT_FALSE(client->Connect("127.0.0.1", port, nullptr));  // one attempt at a time
+    Inbox inbox;
+    auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!inbox.Has(ID_CONNECTION_ATTEMPT_FAILED) && std::chrono::steady_clock::now() < until) {
+        Drain(*client, inbox);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(inbox.Has(ID_CONNECTION_ATTEMPT_FAILED));
+}
+
+TEST_F(Loopback, StartRefusesATakenPortAndASecondStart) {
+    StartServer();
+    auto other = Server::Create();
+    EXPECT_FALSE(other->Start(4, port, "127.0.0.1"));
+    EXPECT_FALSE(server->Start(4, 0, "127.0.0.1"));
+    EXPECT_FALSE(other->Start(4, 0, "not an address"));
+    EXPECT_FALSE(other->IsActive());
+}
+
+TEST_F(Loopback, RpcCarriesTheExactBitLengthBothWays) {
+    StartServer();
+    std::size_t a = Connected();
+    std::vector<std::pair<int, Bytes>> atServer, atClient;
+    auto record = [](std::vector<std::pair<int, Bytes>>& into) {
+        return [&into](RPCParameters* p) {
+            into.emplace_back(p->numberOfBitsOfData, Bytes(p->input, p->input + (p->numberOfBitsOfData + 7) / 8));
+        };
+    };
+    ASSERT_TRUE(server->RegisterAsRemoteProcedureCall("Probe", [&](RPCParameters* p) {
+        record(atServer)(p);
+        EXPECT_STREQ(p->functionName, "Probe");
+        EXPECT_EQ(p->senderIndex, 0);
+        EXPECT_EQ(server->GetIndexFromPlayerID(p->sender), 0);
+        // Handlers run without the endpoint's lock: answering from here works.
+        BitStream echo = BitStream::FromBits(p->input, p->numberOfBitsOfData);
+        EXPECT_TRUE(server->RPC("Echo", echo, HIGH_PRIORITY, RELIABLE_ORDERED, 0, p->sender, false));
+    }));
+    ASSERT_TRUE(clients[a]->RegisterAsRemoteProcedureCall("Echo", record(atClient)));
+
+    const std::size_t lengths[] = {0, 1, 7, 8, 9, 33, 20000};  // the last one spans many datagrams
+    for (std::size_t bits : lengths) {
+        BitStream s;
+        for (std::size_t i = 0; i < bits; ++i) s.Write(i % 3 == 0);
+        ASSERT_TRUE(clients[a]->RPC("Probe", s, HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    }
+    // Names are exact: neither of these reaches a handler.
+    EXPECT_TRUE(clients[a]->RPC("probe", BitStream(), HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    EXPECT_TRUE(clients[a]->RPC("Probe ", BitStream(), HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    ASSERT_TRUE(WaitUntil([&] { return atClient.size() == std::size(lengths); }));
+    ASSERT_EQ(atServer.size(), std::size(lengths));
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        BitStream expected;
+        for (std::size_t i = 0; i < lengths[k]; ++i) expected.Write(i % 3 == 0);
+        Bytes want(expected.GetData(), expected.GetData() + expected.GetNumberOfBytesUsed());
+        EXPECT_EQ(atServer[k].first, static_cast<int>(lengths[k]));
+        EXPECT_EQ(atServer[k].second, want) << lengths[k];
+        EXPECT_EQ(atClient[k].first, static_cast<int>(lengths[k]));
+        EXPECT_EQ(atClient[k].second, want) << lengths[k];
+    }
+    EXPECT_TRUE(serverInbox.With(ID_RPC).empty());  // RPCs never surface as messages
+
+    ASSERT_TRUE(server->UnregisterAsRemoteProcedureCall("Probe"));
+    EXPECT_FALSE(server->UnregisterAsRemoteProcedureCall("Probe"));
+    EXPECT_FALSE(server->RegisterAsRemoteProcedureCall("", [](RPCParameters*) {}));
+    EXPECT_FALSE(server->RPC(std::string(256, 'n').c_str(), BitStream(), HIGH_PRIORITY, RELIABLE, 0,
+                             UNASSIGNED_PLAYER_ID, true));
+    EXPECT_FALSE(server->RPC("Echo", BitStream(), HIGH_PRIORITY, RELIABLE, kOrderingChannels, UNASSIGNED_PLAYER_ID,
+                             true));
+    EXPECT_FALSE(server->RPC("Echo", BitStream(), static_cast<PacketPriority>(4), RELIABLE, 0, UNASSIGNED_PLAYER_ID,
+                             true));
+}
+
+TEST_F(Loopback, RecipientsOneAllAndAllButOne) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) Connected();
+    struct Case {
+        unsigned char tag;
+        int target;  // client number, -1 for the unassigned address
+        bool broadcast;
+        std::vector<bool> reached;
+    } cases[] = {
+        {100, 1, false, {false, true, false}},
+        {101, -1, true, {true, true, true}},
+        {102, 1, true, {true, false, true}},
+    };
+    for (const auto& c : cases) {
+        PlayerID target = c.target < 0 ? UNASSIGNED_PLAYER_ID : IdOf(c.target);
+        BitStream s;
+        s.Write(c.tag);
+        ASSERT_TRUE(server->Send(s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, c.broadcast));
+        ASSERT_TRUE(server->RPC("Tagged", s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, c.broadcast));
+    }
+    std::vector<std::vector<unsigned char>> rpcTags(3);
+    for (int i = 0; i < 3; ++i)
+        clients[i]->RegisterAsRemoteProcedureCall("Tagged", [&rpcTags, i](RPCParameters* p) {
+            rpcTags[i].push_back(p->input[0]);
+        });
+    const unsigned char marker = 110;  // sent last to all: once it is in, the rest is too
+    server->Send(&marker, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, UNASSIGNED_PLAYER_ID, true);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (auto& inbox : clientInboxes)
+            if (!inbox.Has(marker)) return false;
+        return true;
+    }));
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(clientInboxes[i].Count(c.tag), c.reached[i] ? 1 : 0) << int(c.tag) << " at client " << i;
+            EXPECT_EQ(std::count(rpcTags[i].begin(), rpcTags[i].end(), c.tag), c.reached[i] ? 1 : 0);
+        }
+    }
+    PlayerID stranger;
+    MakePlayerID("127.0.0.1", 9, stranger);
+    EXPECT_FALSE(server->Send(&marker, 1, HIGH_PRIORITY, RELIABLE, 0, stranger, false));
+}
+
+// A peer that speaks ENet and starts our handshake but never answers the
+// challenge: it must never receive a broadcast.
+struct SilentPeer {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    std::vector<int> channelsSeen;
+    handshake::Challenge challenge;
+    bool challenged = false;
+
+    explicit SilentPeer(unsigned short port) {
+        host = enet_host_create(nullptr, 1, 33, 0, 0);
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        peer = enet_host_connect(host, &to, 33, handshake::kProtocolMagic);
+    }
+    ~SilentPeer() { enet_host_destroy(host); }
+    void Step() {
+        ENetEvent e;
+        while (enet_host_service(host, &e, 0) > 0) {
+            if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            channelsSeen.push_back(e.channelID);
+            if (auto c = handshake::DecodeChallenge(e.packet->data, e.packet->dataLength)) {
+                challenge = *c;
+                challenged = true;
+            }
+            enet_packet_destroy(e.packet);
+        }
+    }
+};
+
+TEST_F(Loopback, BroadcastsSkipConnectionsStillInTheHandshake) {
+    StartServer(8, "pw");
+    std::size_t a = Connected("pw");
+    SilentPeer silent(port);
+    ASSERT_TRUE(WaitUntil([&] {
+        silent.Step();
+        return silent.challenged;
+    }));
+    EXPECT_TRUE(silent.challenge.passwordRequired);
+    const unsigned char message = 120;
+    server->Send(&message, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, UNASSIGNED_PLAYER_ID, true);
+    server->RPC("X", BitStream(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, UNASSIGNED_PLAYER_ID, true);
+    ASSERT_TRUE(WaitUntil([&] {
+        silent.Step();
+        return clientInboxes[a].Has(message);
+    }));
+    for (int i = 0; i < 20; ++i) {
+        Step();
+        silent.Step();
+    }
+    EXPECT_EQ(silent.channelsSeen, std::vector<int>{0});  // the challenge, nothing else
+}
+
+TEST_F(Loopback, ReliableMessagesKeepTheirOrderUnderLoss) {
+    StartServer();
+    std::size_t a = Connected();
+    server->SetIncomingLoss(0.2, 7);
+    clients[a]->SetIncomingLoss(0.2, 8);
+    constexpr std::uint32_t kCount = 300;
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        for (int channel : {0, 1}) {
+            BitStream s;
+            s.Write(static_cast<std::uint8_t>(200 + channel));
+            s.Write(i);
+            ASSERT_TRUE(clients[a]->Send(s, MEDIUM_PRIORITY, RELIABLE_ORDERED, channel));
+            ASSERT_TRUE(server->Send(s, MEDIUM_PRIORITY, RELIABLE, channel, IdOf(a), false));
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return serverInbox.Count(200) + serverInbox.Count(201) == 2 * kCount &&
+               clientInboxes[a].Count(200) + clientInboxes[a].Count(201) == 2 * kCount;
+    }));
+    for (const Inbox* inbox : {&serverInbox, &clientInboxes[a]}) {
+        for (unsigned char tag : {200, 201}) {
+            auto got = inbox->With(tag);
+            for (std::uint32_t i = 0; i < got.size(); ++i) {
+                BitStream s(got[i].bytes.data(), got[i].bytes.size());
+                std::uint8_t t = 0;
+                std::uint32_t n = 0;
+                ASSERT_TRUE(s.Read(t) && s.Read(n));
+                ASSERT_EQ(n, i) << "channel " << int(tag - 200);
+            }
+        }
+    }
+}
+
+TEST_F(Loopback, PeersCannotSendKitIds) {
+    StartServer();
+    std::size_t a = Connected();
+    const Bytes messages[] = {
+        {ID_NEW_INCOMING_CONNECTION},
+        {ID_DISCONNECTION_NOTIFICATION},
+        {ID_CONNECTION_BANNED, 0},
+        {0},
+        {78, 1, 2},
+        {ID_TIMESTAMP, 1, 2, 3, 4},                         // no inner id
+        {ID_TIMESTAMP, 1, 2, 3, 4, ID_NEW_INCOMING_CONNECTION},  // a kit id inside
+        {ID_RPC, 200, 1},                                   // a malformed call is dropped too
+        {ID_TIMESTAMP, 1, 2, 3, 4, 79, 5},                  // fine
+        {79},                                               // fine
+        {255, 1},                                           // fine, and the marker below
+    };
+    for (const auto& m : messages) ASSERT_TRUE(clients[a]->Send(m.data(), m.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0));
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(255); }));
+    // The genuine connection event, then only the three valid messages.
+    ASSERT_EQ(serverInbox.items[0].bytes, Bytes{ID_NEW_INCOMING_CONNECTION});
+    std::vector<Bytes> got;
+    for (std::size_t i = 1; i < serverInbox.items.size(); ++i) got.push_back(serverInbox.items[i].bytes);
+    EXPECT_EQ(got, (std::vector<Bytes>{{ID_TIMESTAMP, 1, 2, 3, 4, 79, 5}, {79}, {255, 1}}));
+    EXPECT_FALSE(serverInbox.Has(ID_DISCONNECTION_NOTIFICATION));
+}
+
+TEST_F(Loopback, CloseConnectionDeliversWhatIsQueuedFirst) {
+    StartServer();
+    std::size_t a = Connected();
+    std::size_t b = Connected();
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        BitStream s;
+        s.Write(std::uint8_t{150});
+        s.Write(i);
+        for (int k = 0; k < 50; ++k) s.Write(i);  // a few datagrams' worth in all
+        ASSERT_TRUE(server->Send(s, LOW_PRIORITY, RELIABLE_ORDERED, 0, IdOf(a), false));
+    }
+    PlayerID closed = IdOf(a);
+    server->CloseConnection(closed);
+    EXPECT_FALSE(server->Send(Bytes{151}.data(), 1, HIGH_PRIORITY, RELIABLE, 0, closed, false));
+    ASSERT_TRUE(WaitUntil([&] {
+        return clientInboxes[a].Has(ID_DISCONNECTION_NOTIFICATION) && serverInbox.Has(ID_DISCONNECTION_NOTIFICATION);
+    }));
+    EXPECT_EQ(clientInboxes[a].Count(150), 100);
+    EXPECT_EQ(clientInboxes[a].items.back().bytes, Bytes{ID_DISCONNECTION_NOTIFICATION});
+    EXPECT_EQ(serverInbox.With(ID_DISCONNECTION_NOTIFICATION)[0].index, 0);
+    EXPECT_EQ(server->GetIndexFromPlayerID(closed), -1);
+    EXPECT_TRUE(clients[b]->IsConnected());
+}
+
+// A client of our handshake driven by hand, so the test chooses the moment its
+// messages reach the server.
+struct ManualClient : SilentPeer {
+    using SilentPeer::SilentPeer;
+    std::vector<std::uint32_t> disconnectCodes;
+    bool accepted = false;
+    void Answer(const std::string& password) {
+        unsigned char mac[handshake::kMacSize];
+        handshake::ComputeMac(password, challenge.nonce, mac);
+        unsigned char message[handshake::kResponseSize];
+        handshake::EncodeResponse(mac, message);
+        enet_peer_send(peer, 0, enet_packet_create(message, sizeof message, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    void Step() {
+        ENetEvent e;
+        while (enet_host_service(host, &e, 0) > 0) {
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnectCodes.push_back(e.data);
+            if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            if (auto c = handshake::DecodeChallenge(e.packet->data, e.packet->dataLength)) {
+                challenge = *c;
+                challenged = true;
+            }
+            accepted = accepted || handshake::DecodeAccepted(e.packet->data, e.packet->dataLength).has_value();
+            enet_packet_destroy(e.packet);
+        }
+    }
+};
+
+TEST_F(Loopback, AnIndexIsReusedOnlyAfterItsDisconnectionWasHandedOut) {
+    StartServer(2);
+    ManualClient leaving(port);
+    ASSERT_TRUE(WaitUntil([&] {
+        leaving.Step();
+        return leaving.challenged;
+    }));
+    leaving.Answer("");
+    ASSERT_TRUE(WaitUntil([&] {
+        leaving.Step();
+        return leaving.accepted && serverInbox.Has(ID_NEW_INCOMING_CONNECTION);
+    }));
+    Connected();  // index 1: the server is full
+    ManualClient late(port);
+    ASSERT_TRUE(WaitUntil([&] {
+        late.Step();
+        return late.challenged;
+    }));
+    // Index 0's leave and the newcomer's answer reach the server in one round
+    // of socket work, the leave first: its event is not handed out yet when
+    // the answer is judged, so index 0 is not free.
+    enet_peer_disconnect_now(leaving.peer, handshake::kNotice);
+    late.Answer("");
+    Packet* first = server->Receive();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->data[0], ID_DISCONNECTION_NOTIFICATION);
+    EXPECT_EQ(first->playerIndex, 0);
+    server->DeallocatePacket(first);
+    ASSERT_TRUE(WaitUntil([&] {
+        late.Step();
+        return !late.disconnectCodes.empty();
+    }));
+    EXPECT_EQ(late.disconnectCodes[0], static_cast<std::uint32_t>(handshake::kServerFull));
+    EXPECT_EQ(serverInbox.Count(ID_NEW_INCOMING_CONNECTION), 2);
+
+    std::size_t c = Connected();  // handed out: index 0 is free again
+    EXPECT_EQ(clients[c]->GetIndex(), 0);
+}
+
+TEST_F(Loopback, SendsFromAnotherThreadWhileReceiving) {
+    StartServer();
+    std::size_t a = Connected();
+    PlayerID target = IdOf(a);
+    constexpr int kCount = 2000;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < kCount; ++i) {
+            unsigned char m[2] = {130, static_cast<unsigned char>(i)};
+            server->Send(m, 2, i % 2 ? HIGH_PRIORITY : LOW_PRIORITY, RELIABLE_ORDERED, 0, target, false);
+            server->AddToBanList("10.9.9.9");
+            server->RemoveFromBanList("10.9.9.9");
+        }
+        done = true;
+    });
+    bool all = WaitUntil([&] { return done && clientInboxes[a].Count(130) == kCount; });
+    sender.join();
+    EXPECT_TRUE(all);
+}
+
+// A plain UDP socket on loopback, for datagrams outside any connection.
+struct RawSocket {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    RawSocket() {
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self);
+    }
+    ~RawSocket() { ::close(fd); }
+    void SendTo(unsigned short port, const Bytes& bytes) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    std::optional<Bytes> TryReceive() {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) return std::nullopt;
+        unsigned char buffer[2048];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0) return std::nullopt;
+        return Bytes(buffer, buffer + n);
+    }
+};
+
+TEST_F(Loopback, QueryHookAnswersRawThenBannedAddressesGetTheirReply) {
+    StartServer();
+    std::vector<std::string> calls;
+    server->SetQueryHook([&](PlayerID from, const unsigned char* data, std::size_t length, const DatagramReply& reply) {
+        if (length < 4 || std::string(reinterpret_cast<const char*>(data), 4) != "KWTZ") return;
+        char ip[16];
+        FormatIP(from, ip);
+        calls.push_back(std::string("query ") + ip);
+        Bytes answer(data, data + length);
+        answer.push_back('!');
+        reply(answer.data(), answer.size());
+    });
+    server->SetBannedHook([&](const char* ip) { calls.push_back(std::string("banned ") + ip); });
+
+    RawSocket asker;
+    std::vector<Bytes> replies;
+    auto askAndWait = [&](std::size_t count) {
+        asker.SendTo(port, Bytes{'K', 'W', 'T', 'Z', 1, 2, 3, 4, 5, 6, 'p', 9, 9, 9, 9});
+        return WaitUntil([&] {
+            while (auto r = asker.TryReceive()) replies.push_back(*r);
+            return replies.size() >= count;
+        });
+    };
+    ASSERT_TRUE(askAndWait(1));
+    EXPECT_EQ(replies[0], (Bytes{'K', 'W', 'T', 'Z', 1, 2, 3, 4, 5, 6, 'p', 9, 9, 9, 9, '!'}));
+
+    server->AddToBanList("127.0.*");
+    ASSERT_TRUE(askAndWait(3));
+    EXPECT_EQ(replies[1].back(), '!');                       // the query is still answered
+    EXPECT_EQ(replies[2], (Bytes{ID_CONNECTION_BANNED, 0}));  // then the banned reply
+    EXPECT_EQ(calls, (std::vector<std::string>{"query 127.0.0.1", "query 127.0.0.1", "banned 127.0.0.1"}));
+
+    // A banned client learns it from that reply and never gets in.
+    std::size_t c = AddClient();
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[c].Has(ID_CONNECTION_BANNED); }));
+    EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
+    EXPECT_EQ(calls.back(), "banned 127.0.0.1");
+
+    server->RemoveFromBanList("127.0.*");
+    clients.clear();
+    clientInboxes.clear();
+    Connected();
+}
+
+TEST_F(Loopback, ABannedPlayersOwnConnectionStillClosesCleanly) {
+    StartServer();
+    std::size_t a = Connected();
+    int bannedCalls = 0;
+    server->SetBannedHook([&](const char*) { ++bannedCalls; });
+    const unsigned char goodbye = 140;
+    server->Send(&goodbye, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, IdOf(a), false);
+    server->AddToBanList("127.0.0.1");
+    server->CloseConnection(IdOf(a));
+    ASSERT_TRUE(WaitUntil([&] {
+        return clientInboxes[a].Has(ID_DISCONNECTION_NOTIFICATION) && serverInbox.Has(ID_DISCONNECTION_NOTIFICATION);
+    }));
+    EXPECT_TRUE(clientInboxes[a].Has(goodbye));
+    EXPECT_EQ(bannedCalls, 0);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The free-id hint and the slot rules, the same for every table with automatic ids.
+#include <gtest/gtest.h>
+
+#include "PickupPool.h"
+#include "PlayerPool.h"
+#include "SpawnPool.h"
+#include "VehiclePool.h"
+
+namespace {
+
+// One adapter per table, so that one set of cases runs over all of them.
+struct VehicleTable {
+	static constexpr uint32_t kFirst = 1, kSlots = VEHICLE_SLOTS;
+	static void Setup() {}
+	static uint32_t NewID() { auto* p = CVehiclePoolManager::New(); return p ? p->GetID() : UINT32_MAX; }
+	static bool NewAt(uint32_t id) { return CVehiclePoolManager::New(static_cast<uint8_t>(id)) != nullptr; }
+	static void* Find(uint32_t id) { return CVehiclePoolManager::Find(id); }
+	static bool Remove(uint32_t id) { return CVehiclePoolManager::Remove(static_cast<uint8_t>(id)); }
+	static bool RemoveRecord(void* p) { return CVehiclePoolManager::Remove(static_cast<CVehiclePool*>(p)); }
+	static void RemoveAll() { CVehiclePoolManager::RemoveAll(); }
+	static uint32_t Count() { return CVehiclePoolManager::Count(); }
+	static uint32_t Hint() { return CVehiclePoolManager::LastFreeID(); }
+};
+
+struct PickupTable {
+	static constexpr uint32_t kFirst = 1, kSlots = PICKUP_SLOTS;
+	static void Setup() {}
+	static uint32_t NewID() { auto* p = CPickupPoolManager::New(); return p ? p->GetID() : UINT32_MAX; }
+	static bool NewAt(uint32_t id) { return CPickupPoolManager::New(id) != nullptr; }
+	static void* Find(uint32_t id) { return CPickupPoolManager::Find(id); }
+	static bool Remove(uint32_t id) { return CPickupPoolManager::Remove(id); }
+	static bool RemoveRecord(void* p) { return CPickupPoolManager::Remove(static_cast<CPickupPool*>(p)); }
+	static void RemoveAll() { CPickupPoolManager::RemoveAll(); }
+	static uint32_t Count() { return CPickupPoolManager::Count(); }
+	static uint32_t Hint() { return CPickupPoolManager::LastFreeID(); }
+};
+
+// Player 7's own pickups; player 7 must be connected.
+struct ClientPickupTable {
+	static constexpr uint32_t kFirst = 1, kSlots = PICKUP_SLOTS;
+	static constexpr uint8_t kPlayer = 7;
+	static void Setup() { CPlayerPoolManager::New(kPlayer); }
+	static uint32_t NewID() { auto* p = CClientPickupPoolManager::New(kPlayer); return p ? p->GetID() : UINT32_MAX; }
+	static bool NewAt(uint32_t id) { return CClientPickupPoolManager::New(kPlayer, id) != nullptr; }
+	static void* Find(uint32_t id) { return CClientPickupPoolManager::Find(kPlayer, id); }
+	static bool Remove(uint32_t id) { return CClientPickupPoolManager::Remove(kPlayer, id); }
+	static bool RemoveRecord(void* p) { return CClientPickupPoolManager::Remove(static_cast<CPickupPool*>(p)); }
+	static void RemoveAll() { CClientPickupPoolManager::RemoveAll(kPlayer); }
+	static uint32_t Count() { return CClientPickupPoolManager::Count(kPlayer); }
+	static uint32_t Hint() { return CClientPickupPoolManager::LastFreeID(kPlayer); }
+};
+
+struct SpawnTable {
+	static constexpr uint32_t kFirst = 0, kSlots = SPAWN_CLASS_SLOTS;
+	static void Setup() {}
+	static uint32_t NewID() { auto* p = CSpawnPoolManager::New(); return p ? p->GetID() : UINT32_MAX; }
+	static bool NewAt(uint32_t id) { return CSpawnPoolManager::New(static_cast<uint8_t>(id)) != nullptr; }
+	static void* Find(uint32_t id) { return CSpawnPoolManager::Find(id); }
+	static bool Remove(uint32_t id) { return CSpawnPoolManager::Remove(static_cast<uint8_t>(id)); }
+	static bool RemoveRecord(void* p) { return CSpawnPoolManager::Remove(static_cast<CSpawnPool*>(p)); }
+	static void RemoveAll() { CSpawnPoolManager::RemoveAll(); }
+	static uint32_t Count() { return CSpawnPoolManager::Count(); }
+	static uint32_t Hint() { return CSpawnPoolManager::LastFreeID(); }
+};
+
+template <class T>
+class AutoIdTable : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		T::RemoveAll();
+		T::Setup();
+	}
+	void TearDown() override
+	{
+		T::RemoveAll();
+		CPlayerPoolManager::RemoveAll();
+	}
+};
+
+using Tables = ::testing::Types<VehicleTable, PickupTable, ClientPickupTable, SpawnTable>;
+TYPED_TEST_SUITE(AutoIdTable, Tables);
+
+TYPED_TEST(AutoIdTable, HintFollowsNewAndRemove)
+{
+	using T = TypeParam;
+	const uint32_t f = T::kFirst;
+	EXPECT_EQ(T::Hint(), f);
+	EXPECT_EQ(T::NewID(), f);
+	EXPECT_EQ(T::NewID(), f + 1);
+	EXPECT_EQ(T::NewID(), f + 2);
+	EXPECT_EQ(T::Hint(), f + 3);
+
+	// A removed id is handed out again first, then the hint jumps past the taken ones.
+	EXPECT_TRUE(T::Remove(f + 1));
+	EXPECT_EQ(T::Hint(), f + 1);
+	EXPECT_EQ(T::Count(), 2u);
+	EXPECT_EQ(T::NewID(), f + 1);
+	EXPECT_EQ(T::Hint(), f + 3);
+
+	// Removing above the hint does not raise it.
+	EXPECT_TRUE(T::Remove(f + 2));
+	EXPECT_EQ(T::Hint(), f + 2);
+	EXPECT_TRUE(T::Remove(f));
+	EXPECT_EQ(T::Hint(), f);
+	EXPECT_FALSE(T::Remove(f));
+}
+
+TYPED_TEST(AutoIdTable, NewAtMovesTheHintOnlyWhenItTakesTheHint)
+{
+	using T = TypeParam;
+	const uint32_t f = T::kFirst;
+	EXPECT_TRUE(T::NewAt(f + 5));
+	EXPECT_EQ(T::Hint(), f);
+	EXPECT_TRUE(T::NewAt(f + 1));
+	EXPECT_EQ(T::Hint(), f);
+	EXPECT_TRUE(T::NewAt(f));
+	EXPECT_EQ(T::Hint(), f + 2);
+	EXPECT_EQ(T::NewID(), f + 2);
+	EXPECT_EQ(T::NewID(), f + 3);
+	EXPECT_EQ(T::NewID(), f + 4);
+	EXPECT_EQ(T::Hint(), f + 6);
+	EXPECT_EQ(T::Count(), 6u);
+}
+
+TYPED_TEST(AutoIdTable, OccupiedSlotIsRefusedAndKept)
+{
+	using T = TypeParam;
+	uint32_t id = T::NewID();
+	void* pBefore = T::Find(id);
+	ASSERT_NE(pBefore, nullptr);
+	EXPECT_FALSE(T::NewAt(id));
+	EXPECT_EQ(T::Find(id), pBefore);
+	EXPECT_EQ(T::Count(), 1u);
+	EXPECT_FALSE(T::NewAt(T::kSlots));
+	EXPECT_EQ(T::Find(T::kSlots), nullptr);
+	EXPECT_EQ(T::Find(UINT32_MAX), nullptr);
+}
+
+TYPED_TEST(AutoIdTable, FullTableRefusesAndRemoveAllResets)
+{
+	using T = TypeParam;
+	for (uint32_t id = T::kFirst; id < T::kSlots; ++id)
+		ASSERT_EQ(T::NewID(), id);
+	EXPECT_EQ(T::Hint(), T::kSlots);
+	EXPECT_EQ(T::NewID(), UINT32_MAX);
+	EXPECT_EQ(T::Count(), T::kSlots - T::kFirst);
+
+	T::RemoveAll();
+	EXPECT_EQ(T::Count(), 0u);
+	EXPECT_EQ(T::Hint(), T::kFirst);
+	for (uint32_t id = 0; id < T::kSlots; ++id)
+		ASSERT_EQ(T::Find(id), nullptr);
+	EXPECT_EQ(T::NewID(), T::kFirst);
+}
+
+TYPED_TEST(AutoIdTable, RemoveRecordOnlyWhileItHoldsTheSlot)
+{
+	using T = TypeParam;
+	uint32_t id = T::NewID();
+	void* p = T::Find(id);
+	EXPECT_FALSE(T::RemoveRecord(nullptr));
+	EXPECT_TRUE(T::RemoveRecord(p));
+	EXPECT_EQ(T::Find(id), nullptr);
+	EXPECT_EQ(T::Count(), 0u);
+}
+
+// Slot 0 of the tables that start their ids at 1 is reached only by an explicit id,
+// and giving it back does not make it an automatic id.
+TEST(AutoIdSlotZero, NeverHandedOutAutomatically)
+{
+	CVehiclePoolManager::RemoveAll();
+	ASSERT_NE(CVehiclePoolManager::New(static_cast<uint8_t>(0)), nullptr);
+	EXPECT_EQ(CVehiclePoolManager::New()->GetID(), 1);
+	EXPECT_TRUE(CVehiclePoolManager::Remove(static_cast<uint8_t>(0)));
+	EXPECT_EQ(CVehiclePoolManager::New()->GetID(), 2);
+	CVehiclePoolManager::RemoveAll();
+}
+
+} // namespace

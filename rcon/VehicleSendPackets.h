@@ -1,0 +1,12 @@
+// CVehicleSendPackets: the remote console notices of vehicle events. Not written yet:
+// every notice does nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "SyncData.h"
+
+class CVehicleSendPackets {
+public:
+	static void VehicleSync(uint8_t ucPlayer, uint8_t ucVehicle, const _INCAR_SYNC_DATA& sync);
+};

@@ -1,0 +1,30 @@
+// Process-wide flags and the command-line overrides, shared by start-up, the main
+// loop, the network thread and whoever asks for a shutdown or a script reload.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct ForcedOptions {
+	uint8_t ucMaxPlayers;   // only ever lowers the configured player limit
+	uint16_t usPort;        // 0 = not given
+	char szBindIP[16];      // empty = not given
+	char szAppendName[32];  // appended to the advertised server name
+};
+
+// Both are polled across threads (and bRunning is cleared from signal handlers).
+extern std::atomic<bool> bRunning;
+extern std::atomic<bool> bReloadScripts;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern bool bNoInput;
+extern char szConfigFile[250];
+extern char szInput[256];
+extern ForcedOptions forcedOptions;
+
+// Resets the overrides to their start values, then reads the arguments after the
+// program name; an empty configuration path becomes "./server.conf".
+void ParseCommandLine(int argc, char* argv[]);
+
+// Port, bind address and player limit from the command line, over the configuration.
+void ApplyForcedOptions();

@@ -1,0 +1,185 @@
+// Bounded strings, parsing, random strings and 2-D geometry of CUtils.
+#include "Utils.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static const char a_to_z[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+char* strlwr(char* szText)
+{
+	if (!szText)
+		return szText;
+	for (unsigned char* p = reinterpret_cast<unsigned char*>(szText); *p; ++p)
+		*p = static_cast<unsigned char>(tolower(*p));
+	return szText;
+}
+
+void CUtils::Strcpy(char* szDest, const char* szSource, size_t size)
+{
+	if (!szDest || size == 0)
+		return;
+	size_t len = szSource ? strnlen(szSource, size - 1) : 0;
+	if (len)
+		memcpy(szDest, szSource, len);
+	szDest[len] = '\0';
+}
+
+void CUtils::Strcat(char* szDest, const char* szText, size_t size)
+{
+	if (!szDest || !szText || size < 2)
+		return;
+	size_t keep = size - 2;
+	size_t used = strnlen(szDest, keep);
+	if (used >= keep)
+		return;
+	size_t add = strnlen(szText, keep - used);
+	memcpy(szDest + used, szText, add);
+	szDest[used + add] = '\0';
+}
+
+size_t CUtils::NumTok(const char* szText, char cDelim)
+{
+	if (!szText)
+		return 0;
+	size_t count = 0;
+	bool inToken = false;
+	for (const char* p = szText; *p; ++p) {
+		if (*p == cDelim) {
+			inToken = false;
+		} else if (!inToken) {
+			inToken = true;
+			++count;
+		}
+	}
+	return count;
+}
+
+bool CUtils::IsIn(const char* szText, const char* szPart)
+{
+	if (!szText || !szPart)
+		return false;
+	std::string text(szText), part(szPart);
+	strlwr(text.data());
+	strlwr(part.data());
+	return text.find(part) != std::string::npos;
+}
+
+bool CUtils::IsNum(const char* szText)
+{
+	if (!szText || !*szText)
+		return false;
+	for (const char* p = szText; *p; ++p)
+		if (*p < '0' || *p > '9')
+			return false;
+	return true;
+}
+
+bool CUtils::Strequal(const char* szA, const char* szB)
+{
+	if (!szA || !szB)
+		return szA == szB;
+	return strcmp(szA, szB) == 0;
+}
+
+void CUtils::Strlwr(char* szText)
+{
+	if (!szText)
+		return;
+	for (char* p = szText; *p; ++p)
+		if (*p >= 'A' && *p <= 'Z')
+			*p = static_cast<char>(*p - 'A' + 'a');
+}
+
+bool CUtils::ToBool(char* szText)
+{
+	if (!szText)
+		return false;
+	Strlwr(szText);
+	return szText[0] == 'y' || szText[0] == '1' || strcmp(szText, "on") == 0 || strcmp(szText, "true") == 0;
+}
+
+bool CUtils::FileExists(const char* szPath)
+{
+	if (!szPath)
+		return false;
+	FILE* f = fopen(szPath, "rb");
+	if (!f)
+		return false;
+	struct stat st;
+	bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+	fclose(f);
+	return regular;
+}
+
+void CUtils::RandomString(char* szDest)
+{
+	const int iLen = 52;
+	uint8_t length;
+	do {
+		length = static_cast<uint8_t>(rand() % 30);
+	} while (length < 2);
+	for (uint8_t i = 0; i < length; ++i)
+		szDest[i] = a_to_z[rand() % iLen];
+	szDest[length] = '\0';
+}
+
+float CUtils::DistanceFromPoint(float fX1, float fY1, float fX2, float fY2)
+{
+	float dy = fY1 - fY2;
+	float dx = fX1 - fX2;
+	return sqrtf(dy * dy + dx * dx);
+}
+
+bool CUtils::InPoly(float fX, float fY, size_t count, const AreaPoints* pPoints)
+{
+	if (count == 0 || !pPoints)
+		return false;
+	const float eps = 1e-6f;
+	const float fVertical = 4294967296.0f;
+	size_t crossings = 0;
+	for (size_t i = 0; i < count; ++i) {
+		const AreaPoints& a = pPoints[i];
+		const AreaPoints& b = pPoints[(i + 1) % count];
+		float lo = b.x > a.x ? a.x : b.x;
+		float hi = b.x > a.x ? b.x : a.x;
+		if (!(lo < fX && fX <= hi))
+			continue;
+		if (!(a.y > fY || b.y >= fY))
+			continue;
+		float slope = fabsf(b.x - a.x) < eps ? fVertical : (b.y - a.y) / (b.x - a.x);
+		float height = slope * fX + (a.y - a.x * slope);
+		if (height >= fY)
+			++crossings;
+	}
+	return crossings % 2 == 1;
+}
+
+bool CUtils::PointInArea(float fX, float fY, const float* fRect)
+{
+	if (!fRect)
+		return false;
+	return fRect[0] < fX && fX < fRect[4] && fRect[5] < fY && fY < fRect[1];
+}
+
+uint32_t CUtils::RGBToDWORD(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
+{
+	return (static_cast<uint32_t>(ucRed) << 24) | (static_cast<uint32_t>(ucGreen) << 16) |
+	       (static_cast<uint32_t>(ucBlue) << 8);
+}
+
+void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size)
+{
+	Strcpy(szDest, szSource, size);
+	if (!szDest || size == 0)
+		return;
+	for (unsigned char* p = reinterpret_cast<unsigned char*>(szDest); *p; ++p)
+		if (*p < 0x20 || *p == 0x7F)
+			*p = '?';
+}

@@ -1,0 +1,123 @@
+// Console lines: how they are read from standard input, split and dispatched.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ConsoleInput.h"
+#include "ConsoleReader.h"
+#include "Server.h"
+
+TEST(ConsoleInput, SplitTable)
+{
+	const std::string longWord(300, 'w');
+	const std::string longArgs(1100, 'a');
+	const struct {
+		std::string line;
+		std::string command;
+		std::string arguments;
+	} cases[] = {
+		{"quit\n", "quit", ""},
+		{"quit \n", "quit", ""},
+		{" quit\n", " quit", ""}, // one token: the whole line, leading blank included
+		{"  say  hello world\n", "say", " hello world"},
+		{"msg 7 hi there\n", "msg", "7 hi there"},
+		{"status", "status", ""},
+		{longWord + " x\n", longWord.substr(0, 255), "x"},
+		{"say " + longArgs + "\n", "say", longArgs.substr(0, 1023)},
+		{longWord + "\n", longWord.substr(0, 255), ""},
+	};
+	for (const auto& c : cases) {
+		char command[256];
+		char arguments[1024];
+		SplitConsoleLine(c.line.c_str(), command, sizeof(command), arguments, sizeof(arguments));
+		EXPECT_EQ(std::string(command), c.command) << '"' << c.line.substr(0, 30) << '"';
+		EXPECT_EQ(std::string(arguments), c.arguments) << '"' << c.line.substr(0, 30) << '"';
+	}
+}
+
+TEST(ConsoleInput, QuitClearsTheRunFlag)
+{
+	const struct {
+		const char* line;
+		bool stops;
+	} cases[] = {
+		{"quit\n", true}, {"quit \n", true}, {"quit now\n", true}, {" quit\n", false},
+		{"Quit\n", false}, {"quitx\n", false}, {"\n", false}, {"status\n", false},
+	};
+	for (const auto& c : cases) {
+		bRunning = true;
+		std::string line = c.line;
+		ProcessConsoleInput(line.data());
+		EXPECT_EQ(!bRunning, c.stops) << '"' << c.line << '"';
+	}
+	bRunning = true;
+}
+
+namespace {
+
+// Feeds text through a pipe and collects the reader's lines until the end.
+std::vector<std::string> ReadAll(const std::string& text)
+{
+	int fds[2];
+	EXPECT_EQ(pipe(fds), 0);
+	EXPECT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+	close(fds[1]);
+	CConsoleReader reader(fds[0]);
+	std::vector<std::string> lines;
+	char line[256];
+	for (int turns = 0; turns < 100; ++turns) {
+		CConsoleReader::Result result = reader.ReadLine(line, sizeof(line), 100);
+		if (result == CConsoleReader::Result::End)
+			break;
+		if (result == CConsoleReader::Result::Line)
+			lines.push_back(line);
+	}
+	close(fds[0]);
+	return lines;
+}
+
+} // namespace
+
+TEST(ConsoleReader, WholeLinesAndCutLines)
+{
+	const std::string l255(255, 'x');
+	const std::string l254(254, 'y');
+	const struct {
+		const char* name;
+		std::string input;
+		std::vector<std::string> lines;
+	} cases[] = {
+		{"two lines", "quit\nsay hi\n", {"quit\n", "say hi\n"}},
+		{"last line without newline", "a\nquit", {"a\n", "quit"}},
+		{"empty input", "", {}},
+		{"bare newlines", "\n\n", {"\n", "\n"}},
+		{"fits exactly", l254 + "\n", {l254 + "\n"}},
+		{"one over", l255 + "\nnext\n", {l255, "next\n"}},
+		// The rest of an over-long line never runs as a command of its own.
+		{"rest discarded", l255 + "quit\nsay ok\n", {l255, "say ok\n"}},
+		{"very long", std::string(10000, 'z') + "\nquit\n", {std::string(255, 'z'), "quit\n"}},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ReadAll(c.input), c.lines) << c.name;
+}
+
+TEST(ConsoleReader, TimesOutWhileNothingArrives)
+{
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	CConsoleReader reader(fds[0]);
+	char line[256];
+	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 10), CConsoleReader::Result::Timeout);
+	ASSERT_EQ(write(fds[1], "qu", 2), 2);
+	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 10), CConsoleReader::Result::Timeout);
+	ASSERT_EQ(write(fds[1], "it\n", 3), 3);
+	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::Line);
+	EXPECT_STREQ(line, "quit\n");
+	close(fds[1]);
+	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
+	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
+	close(fds[0]);
+}

@@ -1,0 +1,199 @@
+// The built server binary, started in a temporary folder and stopped the three ways
+// an operator stops it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Only guards against a hung server; no test depends on how fast it is.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+
+std::string Typed(const std::string& text)
+{
+	std::string out;
+	for (char c : text)
+		out += std::string("\x1b[37;22m") + c;
+	return out + "\x1b[0;1m\x1b[0m\n";
+}
+
+const std::string kStartedBanner = Typed("*** Server started on port 5192 ***");
+const std::string kShutdownBanner = Typed("*** Server shutting down... ***");
+
+enum class Input { OpenPipe, EmptyFile };
+
+class ServerProcess {
+public:
+	ServerProcess(const std::vector<std::string>& args, Input input)
+	{
+		char dirTemplate[] = "/tmp/server_test_XXXXXX";
+		m_dir = mkdtemp(dirTemplate);
+		int out[2], in[2] = {-1, -1};
+		EXPECT_EQ(pipe(out), 0);
+		if (input == Input::OpenPipe) {
+			EXPECT_EQ(pipe(in), 0);
+		}
+		m_pid = fork();
+		if (m_pid == 0) {
+			if (chdir(m_dir.c_str()) != 0)
+				_exit(126);
+			int stdinFd = input == Input::OpenPipe ? in[0] : open("/dev/null", O_RDONLY);
+			dup2(stdinFd, STDIN_FILENO);
+			dup2(out[1], STDOUT_FILENO);
+			std::vector<char*> argv{const_cast<char*>(SERVER_BINARY)};
+			for (const std::string& a : args)
+				argv.push_back(const_cast<char*>(a.c_str()));
+			argv.push_back(nullptr);
+			execv(SERVER_BINARY, argv.data());
+			_exit(127);
+		}
+		close(out[1]);
+		m_out = out[0];
+		if (input == Input::OpenPipe) {
+			close(in[0]);
+			m_in = in[1];
+		}
+	}
+
+	~ServerProcess()
+	{
+		if (m_pid > 0 && !m_bReaped) {
+			kill(m_pid, SIGKILL);
+			waitpid(m_pid, nullptr, 0);
+		}
+		if (m_in >= 0)
+			close(m_in);
+		close(m_out);
+		std::string command = "rm -rf '" + m_dir + "'";
+		EXPECT_EQ(system(command.c_str()), 0);
+	}
+
+	// Reads output until it holds text; false at end of output or on a hang.
+	bool WaitFor(const std::string& text)
+	{
+		auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+		while (m_output.find(text) == std::string::npos) {
+			if (std::chrono::steady_clock::now() > deadline || !ReadSome())
+				return false;
+		}
+		return true;
+	}
+
+	void Send(const std::string& text) { ASSERT_EQ(write(m_in, text.data(), text.size()), (ssize_t)text.size()); }
+	void Signal(int sig) { kill(m_pid, sig); }
+
+	bool StillRunning() { return waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+	// Reads to the end of output and returns the exit status, -1 on a hang or a crash.
+	int Finish()
+	{
+		auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+		while (ReadSome())
+			if (std::chrono::steady_clock::now() > deadline)
+				return -1;
+		int status = 0;
+		waitpid(m_pid, &status, 0);
+		m_bReaped = true;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	const std::string& Output() const { return m_output; }
+
+private:
+	bool ReadSome()
+	{
+		pollfd pfd{m_out, POLLIN, 0};
+		if (poll(&pfd, 1, 1000) == 0)
+			return true;
+		char buf[4096];
+		ssize_t n = read(m_out, buf, sizeof(buf));
+		if (n <= 0)
+			return false;
+		m_output.append(buf, static_cast<size_t>(n));
+		return true;
+	}
+
+	std::string m_dir;
+	pid_t m_pid = -1;
+	int m_out = -1;
+	int m_in = -1;
+	bool m_bReaped = false;
+	std::string m_output;
+};
+
+// Tests that need no particular port take one of their own, so that runs beside other
+// servers on this machine (another test binary, a developer's server) never collide.
+std::string OwnPort(int offset)
+{
+	return std::to_string(20000 + (getpid() * 4 + offset) % 20000);
+}
+
+std::string StartedBanner(const std::string& port)
+{
+	return Typed("*** Server started on port " + port + " ***");
+}
+
+void ExpectCleanShutdown(ServerProcess& server, const std::string& startedBanner = kStartedBanner)
+{
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
+	const std::string& out = server.Output();
+	size_t started = out.find(startedBanner);
+	size_t shutdown = out.find(kShutdownBanner);
+	EXPECT_NE(started, std::string::npos) << out;
+	EXPECT_NE(shutdown, std::string::npos) << out;
+	EXPECT_LT(started, shutdown) << out;
+	EXPECT_EQ(out.substr(out.size() - kShutdownBanner.size()), kShutdownBanner) << "shutdown banner comes last";
+}
+
+} // namespace
+
+TEST(ServerProcess, NoInputWarnsOfMissingConfigAndStopsOnSigterm)
+{
+	ServerProcess server({"-noinput"}, Input::OpenPipe);
+	ASSERT_TRUE(server.WaitFor(kStartedBanner)) << server.Output();
+	EXPECT_EQ(server.Output().find("\x1b[31;1mWARNING: \x1b[0;1mConfig file not found (./server.conf), "
+	                               "Starting with default options...\x1b[0m\n"),
+	          0u)
+	    << server.Output();
+	server.Signal(SIGTERM);
+	ExpectCleanShutdown(server);
+}
+
+TEST(ServerProcess, QuitOnStandardInput)
+{
+	const std::string port = OwnPort(1);
+	ServerProcess server({"-port", port}, Input::OpenPipe);
+	server.Send("status\nquit\n");
+	ExpectCleanShutdown(server, StartedBanner(port));
+}
+
+TEST(ServerProcess, SigtermWhileWaitingForInput)
+{
+	const std::string port = OwnPort(2);
+	ServerProcess server({"-port", port}, Input::OpenPipe);
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
+	EXPECT_NE(server.Output().find(kShutdownBanner), std::string::npos) << server.Output();
+}
+
+TEST(ServerProcess, EndOfInputKeepsRunningUntilSigint)
+{
+	const std::string port = OwnPort(3);
+	ServerProcess server({"-port", port}, Input::EmptyFile);
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_TRUE(server.StillRunning()) << "the end of standard input must not stop the server";
+	server.Signal(SIGINT);
+	ExpectCleanShutdown(server, StartedBanner(port));
+}

@@ -1,0 +1,63 @@
+// The real server binary run in a temporary folder on a test configuration and a
+// free loopback port, for end-to-end tests, load, soak and the relay benchmark.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bot {
+
+struct ServerOptions {
+	std::string binary;
+	std::string password = "none";
+	unsigned maxPlayers = 50;
+	// More <Settings> children, as XML text.
+	std::string extraSettings;
+	// Run under "valgrind" or the like: prepended to the command line.
+	std::vector<std::string> wrapper;
+};
+
+class ServerProcess {
+public:
+	ServerProcess() = default;
+	~ServerProcess();
+	ServerProcess(const ServerProcess&) = delete;
+	ServerProcess& operator=(const ServerProcess&) = delete;
+
+	// Starts the server on a port derived from this process's id (the next ones
+	// when taken) and waits until it listens; false with Error() set otherwise.
+	bool Start(const ServerOptions& options, uint32_t timeoutMs = 20000);
+	// SIGTERM and wait (SIGKILL after timeoutMs); the exit status, -1 when killed.
+	int Stop(uint32_t timeoutMs = 10000);
+
+	bool Running();
+	pid_t Pid() const { return m_pid; }
+	uint16_t Port() const { return m_usPort; }
+	const std::string& Folder() const { return m_strDir; }
+	const std::string& Error() const { return m_strError; }
+	// Everything the server printed so far (standard output and error).
+	std::string Output() const;
+	// Resident memory now and at its peak, in kB (0 when unknown).
+	uint64_t RssKb() const;
+	uint64_t PeakRssKb() const;
+	// User plus system CPU time so far, in ms.
+	double CpuMs() const;
+
+private:
+	bool Listening() const;
+
+	pid_t m_pid = -1;
+	uint16_t m_usPort = 0;
+	std::string m_strDir;
+	std::string m_strError;
+	int m_iStatus = 0;
+	bool m_bReaped = false;
+};
+
+// Sanitizer reports in a server's output.
+bool HasSanitizerReport(const std::string& output);
+
+} // namespace bot
