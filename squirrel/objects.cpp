@@ -77,6 +77,7 @@ char *Shared::scratchpad(SQInteger n) {
 }
 
 void Shared::track(GcObject *o) {
+    made++;
     o->tracked = 1;
     o->gc_prev = &anchor;
     o->gc_next = anchor.gc_next;
