@@ -1,0 +1,114 @@
+// Code generation for one function: emitting, registers, constants, captures, the final Proto.
+#include "codegen.h"
+
+namespace sqi {
+
+static const SQInteger kMaxRegs = 60000;
+
+int32_t FnBuilder::emit(uint8_t op, SQInteger a, SQInteger b, SQInteger c, SQInteger x) {
+    if (line != lastline) {
+        lines.push_back(LineMark{pc(), line});
+        lastline = line;
+    }
+    Instr i;
+    i.op = op;
+    i.x = (uint8_t)x;
+    i.a = (uint16_t)a;
+    i.b = (uint16_t)b;
+    i.c = (uint16_t)c;
+    code.push_back(i);
+    return pc() - 1;
+}
+
+int32_t FnBuilder::emit_s(uint8_t op, SQInteger a, SQInteger s) {
+    int32_t at = emit(op, a);
+    code[(size_t)at].s = (int32_t)s;
+    return at;
+}
+
+SQInteger FnBuilder::alloc() {
+    SQInteger r = freereg++;
+    if (freereg > kMaxRegs) throw CompileError{"too many locals or temporaries"};
+    if (freereg > maxreg) maxreg = freereg;
+    return r;
+}
+
+void FnBuilder::declare(SQInteger reg, const Value &nm) {
+    LocalVar v;
+    v.name = nm;
+    v.reg = (uint16_t)reg;
+    v.from_pc = pc();
+    active.push_back(v);
+    if (freereg <= reg) freereg = reg + 1;
+}
+
+void FnBuilder::end_scope(SQInteger nactive) {
+    while ((SQInteger)active.size() > nactive) {
+        LocalVar &v = active.back();
+        if (!v.name.is_null()) finished.push_back(LocalDesc{v.name, v.from_pc, pc() - 1, v.reg});
+        freereg = v.reg;
+        active.pop_back();
+    }
+}
+
+SQInteger FnBuilder::find_local(const Value &nm) const {
+    for (SQInteger i = (SQInteger)active.size() - 1; i >= 0; i--)
+        if (active[(size_t)i].name.same(nm)) return i;
+    return -1;
+}
+
+SQInteger FnBuilder::find_capture(const Value &nm) {
+    for (size_t i = 0; i < captures.size(); i++)
+        if (captures[i].name.same(nm)) return (SQInteger)i;
+    if (!parent_) return -1;
+    SQInteger l = parent_->find_local(nm);
+    if (l >= 0) {
+        parent_->active[(size_t)l].captured = true;
+        captures.push_back(CaptureDesc{nm, parent_->active[(size_t)l].reg, true});
+        return (SQInteger)captures.size() - 1;
+    }
+    SQInteger c = parent_->find_capture(nm);
+    if (c < 0) return -1;
+    captures.push_back(CaptureDesc{nm, (uint16_t)c, false});
+    return (SQInteger)captures.size() - 1;
+}
+
+bool FnBuilder::captured_from(SQInteger nactive) const {
+    for (size_t i = (size_t)nactive; i < active.size(); i++)
+        if (active[i].captured) return true;
+    return false;
+}
+
+SQInteger FnBuilder::constant(const Value &v) {
+    bool keyable = v.is(Tag::Str) || v.is_number() || v.is(Tag::Bool);
+    if (keyable) {
+        Table::Slot *s = kmap_.table()->find(v);
+        if (s) return s->val.i();
+    }
+    SQInteger n = (SQInteger)consts_.size();
+    if (n >= kMaxRegs) throw CompileError{"too many constants"};
+    consts_.push_back(v);
+    if (keyable) kmap_.table()->insert(v, Value::integer(n));
+    return n;
+}
+
+Proto *FnBuilder::finish() {
+    Proto *p = new Proto();
+    p->code = std::move(code);
+    p->consts = std::move(consts_);
+    p->children = std::move(children);
+    p->locals = std::move(finished);
+    p->captures = std::move(captures);
+    p->lines = std::move(lines);
+    p->param_names = std::move(params);
+    p->name = name;
+    p->source = source;
+    p->nparams = (uint16_t)p->param_names.size();
+    p->ndefaults = ndefaults;
+    p->nregs = (uint16_t)(maxreg + 2);
+    p->vararg = vararg;
+    p->generator = generator;
+    return p;
+}
+
+}  // namespace sqi

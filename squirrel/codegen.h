@@ -1,0 +1,66 @@
+// Code generation for one function being compiled: instructions, constants, register
+// allocation (named locals below temporaries), captured variables; produces the Proto.
+#pragma once
+
+#include "objects.h"
+#include "opcodes.h"
+
+#include <string>
+
+namespace sqi {
+
+struct CompileError {
+    std::string msg;
+};
+
+struct LocalVar {
+    Value name;  // null for hidden registers
+    uint16_t reg;
+    int32_t from_pc;
+    bool captured = false;
+};
+
+class FnBuilder {
+public:
+    FnBuilder(Shared *sh, FnBuilder *parent) : sh_(sh), parent_(parent), kmap_(new_table(sh, 0)) {}
+
+    Shared *sh_;
+    FnBuilder *parent_;
+    Value name, source;
+    std::vector<Instr> code;
+    std::vector<LineMark> lines;
+    std::vector<Value> params;
+    std::vector<LocalVar> active;
+    std::vector<LocalDesc> finished;
+    std::vector<CaptureDesc> captures;
+    std::vector<Value> children;
+    uint16_t ndefaults = 0;
+    bool vararg = false, generator = false;
+    SQInteger freereg = 0, maxreg = 1;
+    int32_t line = 1, lastline = -1;
+    int trydepth = 0;
+
+    int32_t pc() const { return (int32_t)code.size(); }
+    int32_t emit(uint8_t op, SQInteger a = 0, SQInteger b = 0, SQInteger c = 0, SQInteger x = 0);
+    int32_t emit_s(uint8_t op, SQInteger a, SQInteger s);
+    void patch_to(int32_t at, int32_t target) { code[(size_t)at].s = target - at - 1; }
+    void patch_here(int32_t at) { patch_to(at, pc()); }
+
+    SQInteger alloc();
+    SQInteger local_regs() const { return active.empty() ? 0 : active.back().reg + 1; }
+    bool is_temp(SQInteger r) const { return r >= local_regs(); }
+    void declare(SQInteger reg, const Value &name);  // makes register reg (the top one) a local
+    void end_scope(SQInteger nactive);               // forgets locals above nactive
+    SQInteger find_local(const Value &name) const;   // register or -1
+    SQInteger find_capture(const Value &name);       // capture index or -1
+    bool captured_from(SQInteger nactive) const;
+
+    SQInteger constant(const Value &v);
+    Proto *finish();
+
+private:
+    Value kmap_;  // constant -> index
+    std::vector<Value> consts_;
+};
+
+}  // namespace sqi

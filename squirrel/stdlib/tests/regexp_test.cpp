@@ -1,0 +1,225 @@
+// The regular expression engine through its C interface: syntax, the committing match model,
+// captures, compile errors, and bounded work on hostile patterns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "regexp.h"
+
+namespace {
+
+struct Compiled {
+    explicit Compiled(const std::string &pattern) : rex(sqstd_rex_compile(pattern.c_str(), &error)) {}
+    ~Compiled() { sqstd_rex_free(rex); }
+    Compiled(const Compiled &) = delete;
+    Compiled &operator=(const Compiled &) = delete;
+    const char *error = nullptr;
+    SQRex *rex;
+};
+
+// "b,e" of the first match at or after start, or "null".
+std::string search(const std::string &pattern, const std::string &subject, size_t start = 0) {
+    Compiled c(pattern);
+    if (!c.rex) return std::string("error ") + c.error;
+    const char *s = subject.data();
+    if (start >= subject.size()) return "null";
+    if (sqstd::rexSearch(c.rex, s, s + start, s + subject.size()) != sqstd::RexResult::Match) return "null";
+    SQRexMatch m;
+    sqstd_rex_getsubexp(c.rex, 0, &m);
+    return std::to_string(m.begin - s) + "," + std::to_string(m.begin - s + m.len);
+}
+
+// All groups of the first match as "b,e b,e ...", or "null".
+std::string capture(const std::string &pattern, const std::string &subject) {
+    Compiled c(pattern);
+    if (!c.rex) return std::string("error ") + c.error;
+    const char *s = subject.c_str();
+    if (!sqstd_rex_searchrange(c.rex, s, s + subject.size(), nullptr, nullptr)) return "null";
+    std::string out;
+    for (SQInteger i = 0; i < sqstd_rex_getsubexpcount(c.rex); ++i) {
+        SQRexMatch m;
+        EXPECT_TRUE(sqstd_rex_getsubexp(c.rex, i, &m));
+        if (i) out += " ";
+        out += std::to_string(m.begin - s) + "," + std::to_string(m.begin - s + m.len);
+    }
+    return out;
+}
+
+TEST(Regexp, WholeMatch) {
+    struct Case {
+        const char *pattern, *subject;
+        bool matches;
+    } cases[] = {
+        {"abc", "abc", true},          {"abc", "abcd", false},        {"a.c", "a\nc", true},
+        {"a*", "", true},              {"x*", "", true},              {"a+", "", false},
+        {"colou?r", "color", true},    {"colou?r", "colour", true},   {"[0-9]+", "12a45", false},
+        {"[^0-9]+", "abc", true},      {"(ab)+", "ababab", true},     {"(ab)+", "ababa", false},
+        {"cat|dog", "dog", true},      {"cat|dog", "cow", false},     {"a{3}", "aaaa", false},
+        {"a{2,}", "aaaaa", true},      {"a{2,3}", "aaaa", false},     {"\\d\\d-\\d\\d", "12-34", true},
+        {"\\w+", "word_99", true},     {"\\s*x\\s*", "   x  ", true}, {"[a-fA-F0-9]+", "DeadBeef", true},
+        {"x\\.y", "xzy", false},       {"(?:ab|cd)e", "cde", true},   {"[abc]*d", "abcabcd", true},
+        {"[-a]+", "-a-", true},        {"[\\]]", "]", true},          {"[\\\\]", "\\", true},
+        {"[\\d.]+", "1.5", true},      {"[\\t]", "\t", true},         {"\\q\\(\\$", "q($", true},
+        {"\\l\\u", "aB", true},        {"\\l\\u", "Ab", false},       {"\\x+\\X", "fF0g", true},
+        {"\\a\\A", "z1", true},        {"\\c\\C", "\x01x", true},     {"\\p\\P", "!a", true},
+        {"\\S\\D\\W", "aa!", true},    {"\\w", "\xe9", false},        {"\\m()", "(a(b)c)", true},
+        {"a{3,2}", "aaa", false},      {"", "", true},                {"a|ab", "ab", false},
+        {"a*?", "", false},            {"a{2}{3}", "aaaaaa", false},  {"|a", "a", false},
+    };
+    for (const Case &c : cases) {
+        Compiled re(c.pattern);
+        ASSERT_NE(re.rex, nullptr) << c.pattern << ": " << re.error;
+        EXPECT_EQ(sqstd_rex_match(re.rex, c.subject), c.matches ? SQTrue : SQFalse)
+            << "/" << c.pattern << "/ on '" << c.subject << "'";
+    }
+}
+
+TEST(Regexp, SearchFollowsTheCommittingModel) {
+    struct Case {
+        const char *pattern, *subject;
+        size_t start;
+        const char *expected;
+    } cases[] = {
+        {"a.*b", "axbxbz", 0, "0,3"},       // repetition stops when the next element fits
+        {"\\d*5", "12355", 0, "0,4"},
+        {"a*a", "aaa", 0, "0,2"},
+        {"a*ab", "aaab", 0, "1,4"},         // no giving back: the start position fails
+        {".*bc", "abcbc", 0, "0,3"},
+        {"\\d+\\.\\d+", "v1.25x", 0, "1,5"},
+        {"a.*", "abc", 0, "0,3"},           // the last element runs as far as it can
+        {"(a|ab)c", "abc", 0, "null"},      // alternation commits
+        {"(ab|a)c", "abc", 0, "0,3"},
+        {"o", "foo boo", 3, "5,6"},         // offsets stay absolute
+        {"^b", "ab", 1, "1,2"},             // '^' is the search start
+        {"^b", "ab", 0, "null"},
+        {"\\.$", "then 7.", 0, "6,7"},
+        {"$", "abc", 0, "null"},
+        {"a*", "xaaay", 0, "0,0"},
+        {"a*", "", 0, "null"},              // an empty subject never matches in a search
+        {"z*", "abc", 0, "0,0"},
+        {"[0-9]+", "The year 1999 and 2024", 13, "18,22"},
+        {"\\bfoo", "a foo", 0, "2,5"},      // word boundaries use word characters
+        {"\\bfoo", "afoo", 0, "null"},
+        {"a\\b", "a b", 0, "0,1"},
+        {"\\Ba", " a", 0, "null"},
+        {"\\Ba", "ba", 0, "1,2"},
+        {"\\m()", "f(a(b)c)d", 0, "1,8"},
+        {"\\m()", "f(a(b", 0, "null"},
+        {"", "abc", 0, "0,0"},
+        {"x", "a\0x", 0, "2,3"},            // subjects may hold zero bytes
+    };
+    for (const Case &c : cases) {
+        std::string subject(c.subject);
+        if (std::string(c.pattern) == "x") subject = std::string("a\0x", 3);
+        EXPECT_EQ(search(c.pattern, subject, c.start), c.expected) << "/" << c.pattern << "/ on '" << c.subject << "'";
+    }
+}
+
+TEST(Regexp, Captures) {
+    struct Case {
+        const char *pattern, *subject, *expected;
+    } cases[] = {
+        {"(\\w+)@(\\w+)\\.com", "mail bob@site.com now", "5,17 5,8 9,13"},
+        {"(\\w+)=(\\w+)", "config: width=640 height=480", "8,17 8,13 14,17"},
+        {"(a)*", "aaa", "0,3 0,1"},                      // a repeated group keeps its first iteration
+        {"(a)|(b)", "zzb", "2,3 0,0 2,3"},               // a group that took no part is {0,0}
+        {"a(b)?c", "ac", "0,2 0,0"},
+        {"(?:x)(y)", "xy", "0,2 1,2"},
+        {"\\s*(\\w+)", "  key", "0,5 2,5"},              // a group after a repetition keeps its span
+        {"^\\s*(\\w+)\\s*=\\s*(\\w+)\\s*$", " a = b ", "0,7 1,2 5,6"},
+        {".*(\\d)", "ab7", "0,3 2,3"},
+        {"((a)b)+", "abab", "0,4 0,2 0,1"},
+        {"(a)x|(a)y", "ay", "0,2 0,0 0,1"},              // a failed branch leaves no capture behind
+        {"(\\d+)-(\\d+)-(\\d+)", "on 2023-07-15!", "3,13 3,7 8,10 11,13"},
+        {"(x)", "abc", "null"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(capture(c.pattern, c.subject), c.expected) << "/" << c.pattern << "/ on '" << c.subject << "'";
+}
+
+TEST(Regexp, SubexpCountAndBadGroupNumbers) {
+    struct Case {
+        const char *pattern;
+        SQInteger count;
+    } cases[] = {{"abc", 1}, {"(a)", 2}, {"(?:a)(b(c))", 3}, {"(\\d+)-(\\d+)-(\\d+)", 4}};
+    for (const Case &c : cases) {
+        Compiled re(c.pattern);
+        ASSERT_NE(re.rex, nullptr);
+        EXPECT_EQ(sqstd_rex_getsubexpcount(re.rex), c.count) << c.pattern;
+    }
+    Compiled re("(a)");
+    const char *b = nullptr, *e = nullptr;
+    ASSERT_TRUE(sqstd_rex_search(re.rex, "xa", &b, &e));
+    EXPECT_EQ(e - b, 1);
+    SQRexMatch m;
+    EXPECT_FALSE(sqstd_rex_getsubexp(re.rex, 2, &m));
+    EXPECT_FALSE(sqstd_rex_getsubexp(re.rex, -1, &m));
+}
+
+TEST(Regexp, CompileErrors) {
+    struct Case {
+        const char *pattern, *error;
+    } cases[] = {
+        {"(", "letter expected"},           {"[", "letter expected"},
+        {"[a", "letter expected"},          {"^", "letter expected"},
+        {"a|", "letter expected"},          {"(a", "expected paren"},
+        {"(a|b", "expected paren"},         {"(?:a", "expected paren"},
+        {"(?a)", "expected paren"},         {"()", "expected paren"},
+        {"a{1,", "expected paren"},         {"a{1,2", "expected paren"},
+        {"a{", "number expected"},          {"a{x}", "number expected"},
+        {"a{,2}", "number expected"},       {"a{1", ", or } expected"},
+        {"a{1x}", ", or } expected"},       {"a**", "unexpected character"},
+        {"a?+", "unexpected character"},    {"a)", "unexpected character"},
+        {"[a-]", "invalid range"},          {"[z-a]", "invalid range"},
+        {"[a-\\d]", "invalid range"},       {"[\\d-z]", "invalid range"},
+        {"[]", "empty class"},              {"[^]", "empty class"},
+        {"ab\\", "letter expected for argument of escape sequence"},
+        {"[\\", "letter expected for argument of escape sequence"},
+        {"\\m(", "letter expected for argument of escape sequence"},
+    };
+    for (const Case &c : cases) {
+        const char *error = nullptr;
+        SQRex *re = sqstd_rex_compile(c.pattern, &error);
+        EXPECT_EQ(re, nullptr) << c.pattern;
+        sqstd_rex_free(re);
+        EXPECT_STREQ(error, c.error) << c.pattern;
+    }
+    // Accepted although nothing can match them.
+    for (const char *pattern : {")", "*a", "+", "a||b", "(|a)", "a+?", "a??"}) {
+        Compiled re(pattern);
+        ASSERT_NE(re.rex, nullptr) << pattern;
+        EXPECT_FALSE(sqstd_rex_search(re.rex, "a*+|()", nullptr, nullptr)) << pattern;
+    }
+}
+
+TEST(Regexp, HostilePatternsStayBounded) {
+    // Deep nesting is refused at compile time instead of recursing without limit.
+    std::string nested = std::string(100000, '(') + "a" + std::string(100000, ')');
+    const char *error = nullptr;
+    EXPECT_EQ(sqstd_rex_compile(nested.c_str(), &error), nullptr);
+    EXPECT_STREQ(error, "groups nested too deeply");
+
+    // A long chain of repetitions looks ahead through itself: the depth bound stops it.
+    std::string chain;
+    for (int i = 0; i < 5000; ++i) chain += "a*";
+    chain += "b";
+    std::string subject(2000, 'a');
+    Compiled c(chain);
+    ASSERT_NE(c.rex, nullptr);
+    const char *s = subject.c_str();
+    EXPECT_EQ(sqstd::rexSearch(c.rex, s, s, s + subject.size()), sqstd::RexResult::TooComplex);
+
+    // Quadratic work on a long subject hits the work bound rather than running for minutes.
+    Compiled q("(.*)*.*x");
+    std::string big(200000, 'y');
+    const char *b = big.c_str();
+    EXPECT_NE(sqstd::rexSearch(q.rex, b, b, b + big.size()), sqstd::RexResult::Match);
+
+    // Nested empty repetitions end.
+    Compiled e("((a*)*)*b");
+    ASSERT_NE(e.rex, nullptr);
+    EXPECT_TRUE(sqstd_rex_search(e.rex, "xxb", nullptr, nullptr));
+}
+
+} // namespace
