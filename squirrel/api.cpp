@@ -85,8 +85,10 @@ void sq_close(HSQUIRRELVM v) {
     if (sh->main != v) return;
     v->reset();
     if (v->release) v->release(v->foreign, 0);
+    SQRELEASEHOOK shared_hook = sh->release;
+    void *shared_ptr = sh->foreign;
     delete sh;
-    if (sh->release) sh->release(sh->foreign, 0);
+    if (shared_hook) shared_hook(shared_ptr, 0);
     delete v;
 }
 

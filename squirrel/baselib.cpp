@@ -71,7 +71,7 @@ SQInteger g_assert(SQVM *v) {
     }
     return raise(v, "assertion failed");
 }
-SQInteger g_type(SQVM *v) { return give(v, str(v->sh, type_name(arg(v, 1)))); }
+SQInteger g_type(SQVM *v) { return give(v, v->sh->typenames[(int)arg(v, 1).tag()]); }
 SQInteger g_compilestring(SQVM *v) {
     String *src = arg(v, 1).str();
     const char *name = argc(v) > 2 ? arg(v, 2).str()->data : "unnamedbuffer";
@@ -534,8 +534,8 @@ SQInteger fn_getroot(SQVM *v) { return SQ_FAILED(sq_getclosureroot(v, 1)) ? SQ_E
 
 // --- generators, threads, weak references -----------------------------------------------------
 SQInteger gen_getstatus(SQVM *v) {
-    static const char *const names[] = {"running", "suspended", "dead"};
-    return give(v, str(v->sh, names[arg(v, 0).gen()->state]));
+    Generator::State st = arg(v, 0).gen()->state;
+    return give(v, st == Generator::Running ? v->sh->s_running : st == Generator::Suspended ? v->sh->s_suspended : v->sh->s_dead);
 }
 
 // After a run of a thread: deliver its result or its error to the caller.
@@ -596,7 +596,7 @@ SQInteger th_wakeup(SQVM *v) { return th_wake(v, false); }
 SQInteger th_wakeupthrow(SQVM *v) { return th_wake(v, true); }
 SQInteger th_getstatus(SQVM *v) {
     SQVM *t = arg(v, 0).thread();
-    return give(v, str(v->sh, t->suspended ? "suspended" : (t->loops > 0 ? "running" : "idle")));
+    return give(v, t->suspended ? v->sh->s_suspended : (t->loops > 0 ? v->sh->s_running : v->sh->s_idle));
 }
 SQInteger th_getstackinfos(SQVM *v) { return stack_info(v, arg(v, 0).thread(), arg(v, 1).to_int()); }
 SQInteger weak_ref(SQVM *v) { return give(v, weak_target(arg(v, 0).weakref())); }

@@ -144,7 +144,7 @@ struct Reader {
     }
     static bool verify(const Proto *p) {
         SQInteger nr = p->nregs, nk = (SQInteger)p->consts.size(), n = (SQInteger)p->code.size();
-        if (n == 0 || p->code.back().op != OP_Ret || p->nparams < 1 || p->nparams + 2 > nr) return false;
+        if (n == 0 || p->code.back().op != OP_Ret || p->nparams < 1 || p->nparams + (p->vararg ? 1 : 0) > nr) return false;
         if (p->ndefaults > p->nparams) return false;
         auto reg = [&](SQInteger r, SQInteger span = 1) { return r >= 0 && r + span <= nr; };
         auto kstr = [&](SQInteger k) { return k < nk && p->consts[(size_t)k].is(Tag::Str); };

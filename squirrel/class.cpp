@@ -3,6 +3,7 @@
 #include "objects.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace sqi {
 
@@ -87,13 +88,27 @@ bool class_attrs(Class *c, const Value &k, Value **slot) {
     return true;
 }
 
-Instance *new_instance(Shared *sh, Class *c) {
-    Instance *i = new Instance();
+// The fields live in the same allocation, after the instance.
+static Instance *alloc_instance(Class *c, uint32_t n) {
+    void *mem = malloc(sizeof(Instance) + n * sizeof(Value));
+    Instance *i = new (mem) Instance();
     i->cls = c;
     incref(c);
+    i->nfields = n;
+    i->fields = (Value *)(i + 1);
+    for (uint32_t k = 0; k < n; k++) new (&i->fields[k]) Value();
+    return i;
+}
+
+void free_instance(Instance *i) {
+    for (uint32_t k = 0; k < i->nfields; k++) i->fields[k].~Value();
+    i->~Instance();
+    free(i);
+}
+
+Instance *new_instance(Shared *sh, Class *c) {
+    Instance *i = alloc_instance(c, (uint32_t)c->fields.size());
     c->sealed = true;
-    i->nfields = (uint32_t)c->fields.size();
-    i->fields = i->nfields ? new Value[i->nfields] : nullptr;
     for (uint32_t k = 0; k < i->nfields; k++) i->fields[k] = c->fields[k].val;
     if (c->udsize > 0) i->up = i->udarea = calloc(1, (size_t)c->udsize);
     sh->track(i);
@@ -101,11 +116,7 @@ Instance *new_instance(Shared *sh, Class *c) {
 }
 
 Instance *copy_instance(Shared *sh, const Instance *src) {
-    Instance *i = new Instance();
-    i->cls = src->cls;
-    incref(i->cls);
-    i->nfields = src->nfields;
-    i->fields = i->nfields ? new Value[i->nfields] : nullptr;
+    Instance *i = alloc_instance(src->cls, src->nfields);
     for (uint32_t k = 0; k < i->nfields; k++) i->fields[k] = src->fields[k];
     // a copy never shares the native object: no user pointer, no release hook
     sh->track(i);

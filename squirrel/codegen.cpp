@@ -105,7 +105,7 @@ Proto *FnBuilder::finish() {
     p->source = source;
     p->nparams = (uint16_t)p->param_names.size();
     p->ndefaults = ndefaults;
-    p->nregs = (uint16_t)(maxreg + 2);
+    p->nregs = (uint16_t)maxreg;
     p->vararg = vararg;
     p->generator = generator;
     return p;

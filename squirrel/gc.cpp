@@ -32,6 +32,11 @@ Shared::Shared() {
     s_null = str(this, "null");
     s_true = str(this, "true");
     s_false = str(this, "false");
+    for (int t = 0; t < (int)Tag::Count; t++) typenames[t] = str(this, type_name((Tag)t));
+    s_running = str(this, "running");
+    s_suspended = str(this, "suspended");
+    s_dead = str(this, "dead");
+    s_idle = str(this, "idle");
 }
 
 Shared::~Shared() {
@@ -53,6 +58,8 @@ Shared::~Shared() {
     for (auto &m : metanames) m.clear();
     s_constructor.clear(); s_this.clear(); s_vargv.clear(); s_main.clear();
     s_null.clear(); s_true.clear(); s_false.clear();
+    for (auto &t : typenames) t.clear();
+    s_running.clear(); s_suspended.clear(); s_dead.clear(); s_idle.clear();
     free(strtab);
 }
 

@@ -45,8 +45,12 @@ private:
     SQFloat fval_ = 0;
 
     void advance() {
-        ch_ = pos_ < len_ ? (unsigned char)src_[pos_++] : -1;
-        col_++;
+        if (pos_ < len_) {
+            ch_ = (unsigned char)src_[pos_++];
+            col_++;
+        } else {
+            ch_ = -1;  // the column stays on the last character
+        }
     }
     int fail(const char *msg) {
         err_ = msg;

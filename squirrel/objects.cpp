@@ -389,10 +389,10 @@ void destroy(GcObject *o) {
     case Tag::Instance: {
         Instance *i = (Instance *)o;
         if (i->hook) i->hook(i->up, 0);
-        delete[] i->fields;
         free(i->udarea);
-        decref(i->cls);
-        delete i;
+        Class *c = i->cls;
+        free_instance(i);
+        decref(c);
         break;
     }
     case Tag::Cell: delete (Cell *)o; break;

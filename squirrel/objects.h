@@ -258,6 +258,7 @@ struct Instance : GcObject {
 };
 Instance *new_instance(Shared *sh, Class *c);
 Instance *copy_instance(Shared *sh, const Instance *i);
+void free_instance(Instance *i);
 
 // ---------------------------------------------------------------------------------------------
 struct Shared {
@@ -269,6 +270,8 @@ struct Shared {
     Value metaindex;  // name -> Meta
     Value delegates[(int)Tag::Count];
     Value s_constructor, s_this, s_vargv, s_main, s_null, s_true, s_false;
+    Value typenames[(int)Tag::Count];
+    Value s_running, s_suspended, s_dead, s_idle;
     Value errhandler, hook_closure;
     SQDEBUGHOOK hook_native = nullptr;
     SQPRINTFUNCTION out = nullptr, errout = nullptr;

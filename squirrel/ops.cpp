@@ -474,7 +474,7 @@ bool SQVM::type_of(const Value &v, Value &out) {
         push(v);
         return call_top(fn, 1, out);
     }
-    out = str(sh, type_name(v));
+    out = sh->typenames[(int)v.tag()];
     return true;
 }
 

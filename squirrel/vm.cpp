@@ -121,19 +121,22 @@ bool SQVM::call_native(NativeFn *f, SQInteger n, SQInteger base, Value &out, boo
     if (!f->masks.empty() && !check_masks(this, f, n, base)) return false;
     if (nested + 1 > kMaxNestedCalls) return fail("Native stack overflow");
     SQInteger nfree = (SQInteger)f->free.size();
-    grow(base + n + nfree + 32);
+    if (base + n + nfree + 32 > cap) grow(base + n + nfree + 32);
     SQInteger saved_top = top, saved_base = api_base;
     top = base + n;
     for (SQInteger i = 0; i < nfree; i++) regs[top++] = f->free[(size_t)i];
     if (f->env && f->env->target) regs[base] = Value(f->env->target);
     api_base = base;
-    Frame fr{};
-    fr.fn = f;
-    fr.hold = Value(f);
+    frames.emplace_back();
+    Frame &fr = frames.back();
+    fr.pc = nullptr;
+    fr.fn = f;  // the caller holds it
     fr.base = (uint32_t)base;
     fr.caller_top = (uint32_t)saved_top;
     fr.ret = -1;
-    frames.push_back(std::move(fr));
+    fr.ntry = 0;
+    fr.exits = fr.ctor = fr.foreach_gen = 0;
+    fr.gen = nullptr;
     nested++;
     SQInteger r = f->fn(this);
     nested--;
@@ -260,8 +263,11 @@ static bool resume(SQVM *v, Generator *g, int32_t ret) {
     Closure *fn = g->fn.closure();
     Proto *p = fn->proto;
     SQInteger base = v->top;
-    v->grow(base + p->nregs + 256);
-    for (SQInteger i = 0; i < p->nregs; i++) v->regs[base + i] = std::move(g->regs[(size_t)i]);
+    if (base + p->nregs + 256 > v->cap) v->grow(base + p->nregs + 256);
+    // the registers move as raw bytes (a zeroed Value is null); the stack slots are null here
+    for (SQInteger i = 0; i < p->nregs; i++) v->regs[base + i].clear();
+    memcpy((void *)&v->regs[base], (void *)g->regs.data(), sizeof(Value) * p->nregs);
+    memset((void *)g->regs.data(), 0, sizeof(Value) * p->nregs);
     if (v->regs[base].is(Tag::WeakRef)) v->regs[base] = weak_target(v->regs[base].weakref());
     for (Cell *c = g->cells; c;) {
         Cell *nx = c->next_open;
@@ -305,8 +311,10 @@ static void suspend_gen(SQVM *v, Frame &f) {
     Generator *g = f.gen;
     Proto *p = ((Closure *)f.fn)->proto;
     SQInteger base = f.base;
-    g->regs.resize(p->nregs);
-    for (SQInteger i = 0; i < p->nregs; i++) g->regs[(size_t)i] = std::move(v->regs[base + i]);
+    if (g->regs.size() != p->nregs) g->regs.resize(p->nregs);
+    for (Value &r : g->regs) r.clear();
+    memcpy((void *)g->regs.data(), (void *)&v->regs[base], sizeof(Value) * p->nregs);
+    memset((void *)&v->regs[base], 0, sizeof(Value) * p->nregs);
     if (g->regs[0].is_object()) g->regs[0] = Value(weak_of(g->regs[0].obj()));
     Cell **tail = &g->cells;
     while (v->open_cells && v->open_cells->reg >= base) {
@@ -341,7 +349,8 @@ void SQVM::leave_frame() {
         g->state = Generator::Dead;
         decref(g);
     }
-    for (SQInteger i = from; i < to; i++) regs[i].clear();
+    for (Value *r = regs + from, *e = regs + to; r < e; r++)
+        if (r->is_object()) r->clear();
     top = back;
 }
 
@@ -452,6 +461,9 @@ L_GetField: {
             R[i.a] = through_weak((ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val);
             FAST();
         }
+    } else if (o.is(Tag::Class)) {
+        Table::Slot *s = o.cls()->index->find_str(K[i.c].str());
+        if (s) { R[i.a] = through_weak(o.cls()->member(s->val.i())); FAST(); }
     }
     Value self = o, res;
     SYNC();
@@ -505,33 +517,53 @@ L_SetIndex: {
     NEXT();
 }
 L_GetName: {
-    if (R[0].is(Tag::Table)) {
-        Table *self = R[0].table();
-        Table::Slot *s = self->find_str(K[i.u].str());
+    const Value &self = R[0];
+    String *k = K[i.u].str();
+    Table *root = cl->root && cl->root->target ? (Table *)cl->root->target : nullptr;
+    if (self.is(Tag::Table)) {
+        Table *t = self.table();
+        Table::Slot *s = t->find_str(k);
         if (s) { R[i.a] = through_weak(s->val); FAST(); }
-        if (!self->parent && cl->root && cl->root->target) {
-            // this has no delegate: its built-in methods, then the root table
-            Table *dd = sh->delegates[(int)Tag::Table].table();
-            s = dd->find_str(K[i.u].str());
-            if (!s) s = ((Table *)cl->root->target)->find_str(K[i.u].str());
+        if (!t->parent && root) {
+            // no delegate: the built-in methods of tables, then the root table
+            s = sh->delegates[(int)Tag::Table].table()->find_str(k);
+            if (!s) s = root->find_str(k);
+            if (s) { R[i.a] = through_weak(s->val); FAST(); }
+        }
+    } else if (self.is(Tag::Instance)) {
+        Instance *in = self.inst();
+        Table::Slot *s = in->cls->index->find_str(k);
+        if (s) {
+            SQInteger ref = s->val.i();
+            R[i.a] = through_weak((ref & REF_FIELD) ? in->fields[ref_pos(ref)] : in->cls->methods[(size_t)ref_pos(ref)].val);
+            FAST();
+        }
+        if (in->cls->meta[M_GET].is_null() && root) {
+            s = sh->delegates[(int)Tag::Instance].table()->find_str(k);
+            if (!s) s = root->find_str(k);
             if (s) { R[i.a] = through_weak(s->val); FAST(); }
         }
     }
-    Value self = R[0], res;
+    Value selfv = self, res;
     SYNC();
-    if (!get_name(self, cl, K[i.u], res)) goto raise_error;
+    if (!get_name(selfv, cl, K[i.u], res)) goto raise_error;
     REFRESH();
     R[i.a] = std::move(res);
     NEXT();
 }
 L_SetName: {
-    if (R[0].is(Tag::Table)) {
-        Table::Slot *s = R[0].table()->find_str(K[i.u].str());
-        if (s) { s->val = R[i.a]; NEXT(); }
+    const Value &self = R[0];
+    if (self.is(Tag::Table)) {
+        Table::Slot *s = self.table()->find_str(K[i.u].str());
+        if (s) { s->val = R[i.a]; FAST(); }
+    } else if (self.is(Tag::Instance)) {
+        Instance *in = self.inst();
+        Table::Slot *s = in->cls->index->find_str(K[i.u].str());
+        if (s && (s->val.i() & REF_FIELD)) { in->fields[ref_pos(s->val.i())] = R[i.a]; FAST(); }
     }
-    Value self = R[0], val = R[i.a];
+    Value selfv = self, val = R[i.a];
     SYNC();
-    if (!set_name(self, cl, K[i.u], val)) goto raise_error;
+    if (!set_name(selfv, cl, K[i.u], val)) goto raise_error;
     REFRESH();
     NEXT();
 }
@@ -583,6 +615,16 @@ L_Method: {
             R[i.a] = m;
             FAST();
         }
+    } else if (obj.tag() != Tag::Class && obj.tag() != Tag::UserData && obj.tag() != Tag::Null &&
+               obj.tag() != Tag::UserPtr && sh->delegates[(int)obj.tag()].is(Tag::Table)) {
+        // values whose methods are only the built-in ones
+        Table::Slot *s = sh->delegates[(int)obj.tag()].table()->find_str(K[i.c].str());
+        if (s) {
+            const Value &m = s->val;
+            R[i.a + 1] = obj;
+            R[i.a] = m;
+            FAST();
+        }
     }
     Value self = obj, res;
     SYNC();
@@ -610,6 +652,25 @@ L_TailCall: {
     switch (callee.tag()) {
     case Tag::Closure: {
         Closure *target = callee.closure();
+        Proto *tp = target->proto;
+        if (n == tp->nparams && !tp->vararg && !tp->generator && !target->env && i.op == OP_Call &&
+            (SQInteger)frames.size() < kMaxFrames && !HOOKED()) {
+            // the common call: exact arguments, nothing to prepare
+            if (base + tp->nregs > cap) grow(base + tp->nregs + 256);
+            frames.emplace_back();
+            Frame &nf = frames.back();
+            nf.pc = tp->code.data();
+            nf.fn = target;
+            nf.base = (uint32_t)base;
+            nf.caller_top = (uint32_t)top;
+            nf.ret = (int32_t)(base - 1);
+            nf.ntry = 0;
+            nf.exits = nf.ctor = nf.foreach_gen = 0;
+            nf.gen = nullptr;
+            top = base + tp->nregs;
+            ENTER_FRAME();
+            FAST();
+        }
         Value gen;
         if (i.op == OP_TailCall && !f->gen && !f->ctor && !target->proto->generator &&
             (SQInteger)frames.size() - 1 > exit_depth - 1) {
