@@ -1,5 +1,5 @@
-// format() specifications: parsed and validated here, then rebuilt with the right length modifier
-// and handed to snprintf with a value of the matching C type.
+// format() specifications: parsed and validated here; integers and strings are laid out here with
+// C's rules, floats go to snprintf with the validated specification and a double.
 #include "format.h"
 
 #include "stdutil.h"
@@ -23,29 +23,82 @@ const char *const kStringExpected = "string expected for the specified format";
 
 constexpr size_t kMaxSpec = 22;  // '%' through the conversion letter
 
-bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
+struct Spec {
+    bool left = false, plus = false, space = false, alternate = false, zero = false;
+    int width = 0;
+    int precision = -1;  // none
+};
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Counts the digits at fmt[j...]; advances j past them.
-size_t skipDigits(const char *fmt, size_t len, size_t &j) {
+// Reads the digits at fmt[j...] into value; returns how many there were.
+size_t readDigits(const char *fmt, size_t len, size_t &j, int &value) {
     size_t start = j;
-    while (j < len && isDigit(fmt[j])) ++j;
+    value = 0;
+    for (; j < len && isDigit(fmt[j]); ++j)
+        if (j - start < 3) value = value * 10 + (fmt[j] - '0');
     return j - start;
 }
 
-template <typename T>
-void appendFormatted(std::string &out, const char *spec, T value) {
-    char buf[512];
-    int n = snprintf(buf, sizeof buf, spec, value);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof buf) {
-        out.append(buf, static_cast<size_t>(n));
-        return;
+// Integer conversions with C's rules for flags, width and precision, without snprintf's cost.
+void appendInteger(FormatOut &out, const Spec &spec, char conv, SQInteger value) {
+    bool isSigned = conv == 'd' || conv == 'i';
+    unsigned long long magnitude = static_cast<unsigned long long>(value);
+    const char *sign = "";
+    if (isSigned) {
+        if (value < 0) {
+            magnitude = 0 - magnitude;
+            sign = "-";
+        } else if (spec.plus) {
+            sign = "+";
+        } else if (spec.space) {
+            sign = " ";
+        }
     }
-    size_t at = out.size();
-    out.resize(at + static_cast<size_t>(n) + 1);
-    snprintf(&out[at], static_cast<size_t>(n) + 1, spec, value);
-    out.resize(at + static_cast<size_t>(n));
+    unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
+    const char *digitChars = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[24];
+    size_t n = 0;
+    for (unsigned long long m = magnitude; m; m /= base) digits[n++] = digitChars[m % base];
+    size_t minDigits = spec.precision < 0 ? 1 : static_cast<size_t>(spec.precision);
+    if (conv == 'o' && spec.alternate && minDigits <= n) minDigits = n + 1;  // a leading 0
+    const char *prefix = "";
+    if (spec.alternate && magnitude != 0 && base == 16) prefix = conv == 'X' ? "0X" : "0x";
+    size_t zeros = minDigits > n ? minDigits - n : 0;
+    size_t body = strlen(sign) + strlen(prefix) + zeros + n;
+    size_t fill = static_cast<size_t>(spec.width) > body ? static_cast<size_t>(spec.width) - body : 0;
+    if (spec.zero && !spec.left && spec.precision < 0) {
+        zeros += fill;
+        fill = 0;
+    }
+    if (!spec.left) out.fill(fill, ' ');
+    out.append(sign, strlen(sign));
+    out.append(prefix, strlen(prefix));
+    out.fill(zeros, '0');
+    char *at = out.reserve(n);
+    for (size_t k = 0; k < n; ++k) at[k] = digits[n - 1 - k];
+    out.commit(n);
+    if (spec.left) out.fill(fill, ' ');
+}
+
+// %s and %c: only '-', width and (for %s) precision matter.
+void appendText(FormatOut &out, const Spec &spec, const char *text, size_t size) {
+    if (spec.precision >= 0 && size > static_cast<size_t>(spec.precision)) size = static_cast<size_t>(spec.precision);
+    size_t fill = static_cast<size_t>(spec.width) > size ? static_cast<size_t>(spec.width) - size : 0;
+    if (!spec.left) out.fill(fill, ' ');
+    out.append(text, size);
+    if (spec.left) out.fill(fill, ' ');
+}
+
+void appendFloat(FormatOut &out, const char *head, size_t headLen, char conv, double value) {
+    char spec[kMaxSpec + 2];
+    memcpy(spec, head, headLen);
+    spec[headLen] = conv;
+    spec[headLen + 1] = 0;
+    // Width and precision have at most two digits each: 512 holds any double.
+    char *at = out.reserve(512);
+    int n = snprintf(at, 512, spec, value);
+    if (n > 0) out.commit(static_cast<size_t>(n) < 512 ? static_cast<size_t>(n) : 511);
 }
 
 bool asInteger(const FormatArg &a, SQInteger &out) {
@@ -65,36 +118,70 @@ bool asFloat(const FormatArg &a, double &out) {
     }
 }
 
+class SpanArgs final : public FormatArgs {
+public:
+    explicit SpanArgs(std::span<const FormatArg> args) : args_(args) {}
+    size_t size() const override { return args_.size(); }
+    FormatArg at(size_t i) const override { return args_[i]; }
+
+private:
+    std::span<const FormatArg> args_;
+};
+
 } // namespace
 
+void FormatOut::grow(size_t n) {
+    size_t cap = cap_ * 2 > size_ + n ? cap_ * 2 : size_ + n;
+    auto bigger = std::make_unique<char[]>(cap);
+    memcpy(bigger.get(), data_, size_);
+    heap_ = std::move(bigger);
+    data_ = heap_.get();
+    cap_ = cap;
+}
+
 const char *formatText(const char *fmt, size_t len, std::span<const FormatArg> args, std::string &out) {
+    FormatOut text;
+    const char *error = formatText(fmt, len, SpanArgs(args), text);
+    out.append(text.data(), text.size());
+    return error;
+}
+
+const char *formatText(const char *fmt, size_t len, const FormatArgs &args, FormatOut &out) {
     size_t next = 0;
     for (size_t i = 0; i < len;) {
         if (fmt[i] != '%') {
-            out.push_back(fmt[i++]);
+            size_t j = i;
+            while (j < len && fmt[j] != '%') ++j;
+            out.append(fmt + i, j - i);
+            i = j;
             continue;
         }
         if (i + 1 < len && fmt[i + 1] == '%') {
-            out.push_back('%');
+            out.push('%');
             i += 2;
             continue;
         }
         if (next >= args.size()) return kNotEnough;
+        Spec spec;
         size_t j = i + 1;
-        while (j < len && isFlag(fmt[j])) ++j;
-        if (skipDigits(fmt, len, j) > 2) return kWidthTooLong;
+        for (; j < len; ++j) {
+            char c = fmt[j];
+            if (c == '-') spec.left = true;
+            else if (c == '+') spec.plus = true;
+            else if (c == ' ') spec.space = true;
+            else if (c == '#') spec.alternate = true;
+            else if (c == '0') spec.zero = true;
+            else break;
+        }
+        if (readDigits(fmt, len, j, spec.width) > 2) return kWidthTooLong;
         if (j < len && fmt[j] == '.') {
             ++j;
-            if (skipDigits(fmt, len, j) > 2) return kPrecisionTooLong;
+            if (readDigits(fmt, len, j, spec.precision) > 2) return kPrecisionTooLong;
         }
         if (j - i + 1 > kMaxSpec) return kFormatTooLong;
         if (j >= len) return kInvalidFormat;
         char conv = fmt[j];
-        // The validated head ('%', flags, width, precision) plus a length modifier and the letter.
-        char spec[kMaxSpec + 4];
-        size_t head = j - i;
-        memcpy(spec, fmt + i, head);
-        const FormatArg &arg = args[next++];
+        FormatArg arg = args.at(next++);
         switch (conv) {
         case 'd':
         case 'i':
@@ -104,21 +191,15 @@ const char *formatText(const char *fmt, size_t len, std::span<const FormatArg> a
         case 'X': {
             SQInteger value;
             if (!asInteger(arg, value)) return kIntegerExpected;
-            memcpy(spec + head, "ll", 2);
-            spec[head + 2] = conv;
-            spec[head + 3] = 0;
-            if (conv == 'd' || conv == 'i')
-                appendFormatted(out, spec, static_cast<long long>(value));
-            else
-                appendFormatted(out, spec, static_cast<unsigned long long>(value));
+            appendInteger(out, spec, conv, value);
             break;
         }
         case 'c': {
             SQInteger value;
             if (!asInteger(arg, value)) return kIntegerExpected;
-            spec[head] = 'c';
-            spec[head + 1] = 0;
-            appendFormatted(out, spec, static_cast<int>(static_cast<unsigned char>(value)));
+            char c = static_cast<char>(static_cast<unsigned char>(value));
+            spec.precision = -1;
+            appendText(out, spec, &c, 1);
             break;
         }
         case 'f':
@@ -128,16 +209,14 @@ const char *formatText(const char *fmt, size_t len, std::span<const FormatArg> a
         case 'G': {
             double value;
             if (!asFloat(arg, value)) return kFloatExpected;
-            spec[head] = conv;
-            spec[head + 1] = 0;
-            appendFormatted(out, spec, value);
+            // Only validated text reaches snprintf: '%', flags, width, precision and the letter.
+            appendFloat(out, fmt + i, j - i, conv, value);
             break;
         }
         case 's': {
             if (arg.kind != FormatArg::Kind::String) return kStringExpected;
-            spec[head] = 's';
-            spec[head + 1] = 0;
-            appendFormatted(out, spec, arg.text ? arg.text : "");
+            const char *text = arg.text ? arg.text : "";
+            appendText(out, spec, text, strlen(text));
             break;
         }
         default: return kInvalidFormat;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "format.h"
 #include "regexp.h"
@@ -16,57 +15,70 @@ namespace {
 
 bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Formats with the string at fmtidx and the values above it into out.
-SQRESULT formatValues(HSQUIRRELVM v, SQInteger fmtidx, std::string &out) {
-    const SQChar *fmt = nullptr;
-    SQInteger len = 0;
-    if (SQ_FAILED(sq_getstringandsize(v, fmtidx, &fmt, &len))) return SQ_ERROR;
-    SQInteger top = sq_gettop(v);
-    std::vector<FormatArg> args;
-    for (SQInteger i = fmtidx + 1; i <= top; ++i) {
+// The values above the format string on the VM's stack, read as the conversions need them.
+class StackArgs final : public FormatArgs {
+public:
+    StackArgs(HSQUIRRELVM v, SQInteger first) : v_(v), first_(first), top_(sq_gettop(v)) {}
+    size_t size() const override { return top_ >= first_ ? static_cast<size_t>(top_ - first_ + 1) : 0; }
+    FormatArg at(size_t i) const override {
+        SQInteger idx = first_ + static_cast<SQInteger>(i);
         FormatArg a;
-        switch (sq_gettype(v, i)) {
+        switch (sq_gettype(v_, idx)) {
         case OT_INTEGER:
             a.kind = FormatArg::Kind::Integer;
-            sq_getinteger(v, i, &a.integer);
+            sq_getinteger(v_, idx, &a.integer);
             break;
         case OT_FLOAT: {
             SQFloat f = 0;
-            sq_getfloat(v, i, &f);
+            sq_getfloat(v_, idx, &f);
             a.kind = FormatArg::Kind::Float;
             a.real = f;
             break;
         }
         case OT_BOOL: {
             SQBool b = SQFalse;
-            sq_getbool(v, i, &b);
+            sq_getbool(v_, idx, &b);
             a.kind = FormatArg::Kind::Bool;
             a.integer = b ? 1 : 0;
             break;
         }
         case OT_STRING:
             a.kind = FormatArg::Kind::String;
-            sq_getstring(v, i, &a.text);
+            sq_getstring(v_, idx, &a.text);
             break;
         default: break;
         }
-        args.push_back(a);
+        return a;
     }
-    if (const char *error = formatText(fmt, static_cast<size_t>(len), args, out)) return sq_throwerror(v, error);
+
+private:
+    HSQUIRRELVM v_;
+    SQInteger first_, top_;
+};
+
+// Formats with the string at fmtidx and the values above it into out.
+SQRESULT formatValues(HSQUIRRELVM v, SQInteger fmtidx, FormatOut &out) {
+    const SQChar *fmt = nullptr;
+    SQInteger len = 0;
+    if (SQ_FAILED(sq_getstringandsize(v, fmtidx, &fmt, &len))) return SQ_ERROR;
+    if (fmtidx < 0) fmtidx += sq_gettop(v) + 1;
+    if (const char *error = formatText(fmt, static_cast<size_t>(len), StackArgs(v, fmtidx + 1), out))
+        return sq_throwerror(v, error);
     return SQ_OK;
 }
 
 SQInteger strFormat(HSQUIRRELVM v) {
-    std::string out;
+    FormatOut out;
     if (SQ_FAILED(formatValues(v, 2, out))) return SQ_ERROR;
     sq_pushstring(v, out.data(), static_cast<SQInteger>(out.size()));
     return 1;
 }
 
 SQInteger strPrintf(HSQUIRRELVM v) {
-    std::string out;
+    FormatOut out;
     if (SQ_FAILED(formatValues(v, 2, out))) return SQ_ERROR;
-    if (SQPRINTFUNCTION print = sq_getprintfunc(v)) print(v, "%s", out.c_str());
+    out.push(0);
+    if (SQPRINTFUNCTION print = sq_getprintfunc(v)) print(v, "%s", out.data());
     return 0;
 }
 
@@ -284,10 +296,11 @@ const SQRegFunction kRegexpMethods[] = {
 extern "C" {
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger fmtidx, SQInteger *outlen, SQChar **output) {
-    std::string out;
+    sqstd::FormatOut out;
     if (SQ_FAILED(sqstd::formatValues(v, fmtidx, out))) return SQ_ERROR;
     SQChar *pad = sq_getscratchpad(v, static_cast<SQInteger>(out.size()) + 1);
-    memcpy(pad, out.c_str(), out.size() + 1);
+    memcpy(pad, out.data(), out.size());
+    pad[out.size()] = 0;
     if (outlen) *outlen = static_cast<SQInteger>(out.size());
     if (output) *output = pad;
     return SQ_OK;

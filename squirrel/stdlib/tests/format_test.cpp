@@ -130,3 +130,43 @@ TEST(Format, ErrorsInTheirOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// Integers and strings are laid out without snprintf: they must agree with it on every
+// combination of flags, width and precision.
+TEST(Format, AgreesWithTheCLibrary) {
+    const char flags[] = "-+ #0";
+    const char *widths[] = {"", "1", "5", "12", "30"};
+    const char *precisions[] = {"", ".", ".0", ".1", ".3", ".25"};
+    const SQInteger numbers[] = {0, 1, -1, 7, 42, -42, 255, 1000000, INT64_MIN, INT64_MAX};
+    const char *texts[] = {"", "a", "hello world"};
+    char expected[128];
+    for (unsigned mask = 0; mask < 32; ++mask) {
+        std::string flagText;
+        for (unsigned f = 0; f < 5; ++f)
+            if (mask & (1u << f)) flagText.push_back(flags[f]);
+        for (const char *w : widths) {
+            for (const char *p : precisions) {
+                std::string head = "%" + flagText + w + p;
+                for (char conv : std::string("diuoxX")) {
+                    std::string c = head + "ll" + conv;
+                    for (SQInteger n : numbers) {
+                        snprintf(expected, sizeof expected, c.c_str(), static_cast<long long>(n));
+                        EXPECT_EQ(fmt(head + conv, {I(n)}), expected) << head + conv << " of " << n;
+                    }
+                }
+                for (const char *t : texts) {
+                    snprintf(expected, sizeof expected, (head + "s").c_str(), t);
+                    EXPECT_EQ(fmt(head + "s", {S(t)}), expected) << head + "s of '" << t << "'";
+                }
+                if (*p == 0) {
+                    snprintf(expected, sizeof expected, (head + "c").c_str(), 'Z');
+                    EXPECT_EQ(fmt(head + "c", {I('Z')}), expected) << head + "c";
+                }
+            }
+        }
+    }
+}
+
+} // namespace

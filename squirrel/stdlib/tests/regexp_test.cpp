@@ -2,6 +2,7 @@
 // captures, compile errors, and bounded work on hostile patterns.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,48 @@ TEST(Regexp, HostilePatternsStayBounded) {
     Compiled e("((a*)*)*b");
     ASSERT_NE(e.rex, nullptr);
     EXPECT_TRUE(sqstd_rex_search(e.rex, "xxb", nullptr, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+// Random patterns from the syntax's own characters: each compiles or fails with a message, and
+// every search and match ends (under the sanitizers this also shows no bad access).
+TEST(Regexp, RandomPatternsNeverMisbehave) {
+    const char alphabet[] = "ab()|*+?{}[]^$\\.-,0123dwsbm:x";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int compiled = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string pattern;
+        for (uint32_t n = next(12); n > 0; --n) pattern.push_back(alphabet[next(sizeof alphabet - 1)]);
+        const char *error = nullptr;
+        SQRex *re = sqstd_rex_compile(pattern.c_str(), &error);
+        if (!re) {
+            ASSERT_NE(error, nullptr) << pattern;
+            continue;
+        }
+        ++compiled;
+        std::string subject;
+        for (uint32_t n = next(16); n > 0; --n) subject.push_back("ab( )0-x"[next(8)]);
+        const char *s = subject.c_str();
+        const char *b = nullptr, *e = nullptr;
+        if (sqstd_rex_search(re, s, &b, &e)) {
+            EXPECT_TRUE(s <= b && b <= e && e <= s + subject.size()) << pattern;
+            for (SQInteger g = 0; g < sqstd_rex_getsubexpcount(re); ++g) {
+                SQRexMatch m;
+                ASSERT_TRUE(sqstd_rex_getsubexp(re, g, &m));
+                EXPECT_TRUE(m.begin >= s && m.len >= 0 && m.begin + m.len <= s + subject.size()) << pattern;
+            }
+        }
+        sqstd_rex_match(re, s);
+        sqstd_rex_free(re);
+    }
+    EXPECT_GT(compiled, 1000);
 }
 
 } // namespace
