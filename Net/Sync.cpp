@@ -51,9 +51,8 @@ private:
 
 // A changed player value: the plug-in callback, then the script event; false once
 // the player is gone.
-template <class T>
-bool Change(CPlayerRef& ref, CPlayerPool* pPlayer, T old, T value, void (*pfnCallback)(CPlayerPool*, T, T),
-            const char* szEvent)
+template <class T, class Callback>
+bool Change(CPlayerRef& ref, CPlayerPool* pPlayer, T old, T value, Callback pfnCallback, const char* szEvent)
 {
 	if (value == old)
 		return true;
