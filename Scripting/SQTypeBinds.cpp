@@ -198,10 +198,11 @@ SQInteger Vector_IsZero(HSQUIRRELVM v)
 // The player's nick, so scripts can print a player; null once the player has left.
 SQInteger Player_tostring(HSQUIRRELVM v)
 {
-	uint8_t ucID = 0;
-	if (!GetPlayerInstanceID(v, 1, &ucID))
+	SQUserPointer p = nullptr;
+	if (!SQBind::GetInstance(v, 1, &g_PlayerDecl, &p))
 		return SQBind::InvalidInstance(v);
-	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucID);
+	uint8_t ucID = 0;
+	CPlayerPool* pPlayer = GetPlayerInstanceID(v, 1, &ucID) ? CPlayerPoolManager::Find(ucID) : nullptr;
 	return pPlayer ? SQBind::Return(v, pPlayer->GetNick()) : 0;
 }
 
