@@ -50,7 +50,7 @@ std::string Config(const ServerOptions& o)
 	       "  <CamPos x=\"0\" y=\"0\" z=\"20\"/>\n"
 	       "  <CamLook x=\"0\" y=\"0\" z=\"10\"/>\n"
 	       "  <WorldBoundaries x1=\"5000\" y1=\"-5000\" x2=\"5000\" y2=\"-5000\"/>\n" +
-	       o.extraSettings + "</Settings>\n";
+	       o.extraSettings + "</Settings>\n" + o.extraElements;
 }
 
 } // namespace

@@ -16,6 +16,8 @@ struct ServerOptions {
 	unsigned maxPlayers = 50;
 	// More <Settings> children, as XML text.
 	std::string extraSettings;
+	// More top-level elements after <Settings> (scripts, vehicles...), as XML text.
+	std::string extraElements;
 	// Run under "valgrind" or the like: prepended to the command line.
 	std::vector<std::string> wrapper;
 };
