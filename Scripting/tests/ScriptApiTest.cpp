@@ -28,7 +28,10 @@ protected:
 		if (!m_pScript->PushFunction("Eval"))
 			return "<no Eval>";
 		m_pScript->PushString(strExpr.c_str());
+		// The error handler reports every exception, caught ones too.
+		testing::internal::CaptureStdout();
 		ScriptReturn r = m_pScript->CallFunctionAndRetn();
+		testing::internal::GetCapturedStdout();
 		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
 	}
 
