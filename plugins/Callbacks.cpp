@@ -1,16 +1,22 @@
-// Plug-in event callbacks. No plug-in loads yet.
+// The plug-in event dispatchers. A record is handed to plug-ins as its own address.
 #include "Callbacks.h"
 
-void CCallbacks::ConsoleInput(const char*, const char*) {}
-void CCallbacks::PlayerConnect(CPlayerPool*) {}
-void CCallbacks::PlayerJoin(CPlayerPool*) {}
-void CCallbacks::PlayerPart(CPlayerPool*, uint8_t) {}
-void CCallbacks::PlayerEnterVehicle(CPlayerPool*, CVehiclePool*, bool) {}
-void CCallbacks::PlayerExitVehicle(CPlayerPool*, CVehiclePool*, bool) {}
-void CCallbacks::PlayerHealthChange(CPlayerPool*, uint8_t, uint8_t) {}
-void CCallbacks::PlayerArmourChange(CPlayerPool*, uint8_t, uint8_t) {}
-void CCallbacks::PlayerWeaponChange(CPlayerPool*, uint8_t, uint8_t) {}
-void CCallbacks::PlayerCashChange(CPlayerPool*, int32_t, int32_t) {}
-void CCallbacks::PlayerMove(CPlayerPool*, float, float, float, float, float, float) {}
-void CCallbacks::VehicleHealthChange(CVehiclePool*, float, float) {}
-void CCallbacks::VehicleMove(CVehiclePool*, CPlayerPool*, float, float, float, float, float, float) {}
+#include "PickupPool.h"
+#include "PlayerPool.h"
+#include "PluginManager.h"
+#include "Scripting.h"
+#include "VehiclePool.h"
+
+// The world lock keeps the list whole while a load on another thread appends to it.
+#define CALLBACK_DISPATCHER(slot, name, params, args)                                  \
+	bool CCallbacks::name params                                                      \
+	{                                                                                 \
+		ScopedLock lock(CScripting::GetMutex());                                      \
+		bool bResult = true;                                                          \
+		for (ServerPlugin* pPlugin = CPluginManager::GetFirst(); pPlugin; pPlugin = pPlugin->m_pNext) \
+			if (pPlugin->m_pfn##name && pPlugin->m_pfn##name args != 0)               \
+				bResult = false;                                                      \
+		return bResult;                                                               \
+	}
+PLUGIN_CALLBACKS(CALLBACK_DISPATCHER, CPlayerPool*, CVehiclePool*, CPickupPool*)
+#undef CALLBACK_DISPATCHER

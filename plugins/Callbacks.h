@@ -1,28 +1,19 @@
-// The plug-in event callbacks, each raised in every loaded plug-in.
+// CCallbacks: one dispatcher per plug-in event callback, generated from the callback list of
+// plugin.h. Each calls that callback in every loaded plug-in, in load order, and returns false
+// when at least one objected; every plug-in is called even after an objection. Only the four
+// chat verdicts act on the result: PlayerChat, PlayerAction, PlayerTeamChat and PlayerPM.
 #pragma once
 
-#include <cstdint>
+#include "plugin.h"
 
 class CPlayerPool;
 class CVehiclePool;
+class CPickupPool;
 
 class CCallbacks {
 public:
-	// A console line that is no built-in command.
-	static void ConsoleInput(const char* szCommand, const char* szArguments);
-
-	static void PlayerConnect(CPlayerPool* pPlayer);
-	static void PlayerJoin(CPlayerPool* pPlayer);
-	static void PlayerPart(CPlayerPool* pPlayer, uint8_t ucReason);
-	static void PlayerEnterVehicle(CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger);
-	static void PlayerExitVehicle(CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger);
-	static void PlayerHealthChange(CPlayerPool* pPlayer, uint8_t ucOld, uint8_t ucNew);
-	static void PlayerArmourChange(CPlayerPool* pPlayer, uint8_t ucOld, uint8_t ucNew);
-	static void PlayerWeaponChange(CPlayerPool* pPlayer, uint8_t ucOld, uint8_t ucNew);
-	static void PlayerCashChange(CPlayerPool* pPlayer, int32_t iOld, int32_t iNew);
-	static void PlayerMove(CPlayerPool* pPlayer, float fOldX, float fOldY, float fOldZ, float fNewX, float fNewY,
-	                       float fNewZ);
-	static void VehicleHealthChange(CVehiclePool* pVehicle, float fOld, float fNew);
-	static void VehicleMove(CVehiclePool* pVehicle, CPlayerPool* pDriver, float fOldX, float fOldY, float fOldZ,
-	                        float fNewX, float fNewY, float fNewZ);
+	// E.g. PlayerChat(CPlayerPool* player, const char* text), KeyStateChange(uint8_t key, bool down).
+#define CALLBACK_DISPATCHER(slot, name, params, args) static bool name params;
+	PLUGIN_CALLBACKS(CALLBACK_DISPATCHER, CPlayerPool*, CVehiclePool*, CPickupPool*)
+#undef CALLBACK_DISPATCHER
 };

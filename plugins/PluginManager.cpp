@@ -1,5 +1,148 @@
-// Native plug-ins. None load yet.
+// Loading and unloading native plug-ins, and building the server function table.
 #include "PluginManager.h"
 
-void CPluginManager::InitPlugins() {}
-void CPluginManager::UnloadAll() {}
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Console.h"
+#include "Scripting.h"
+#include "ServerFuncs.h"
+#include "Utils.h"
+
+ServerFuncTable* pServer = nullptr;
+ServerPlugin* CPluginManager::m_pFirst = nullptr;
+ServerPlugin* CPluginManager::m_pLast = nullptr;
+
+namespace {
+
+constexpr size_t kPathSize = 128;
+
+// Whether some '/'-separated segment of the name is exactly "..".
+bool HasParentSegment(const char* szName)
+{
+	for (const char* segment = szName;; ++segment) {
+		size_t length = strcspn(segment, "/");
+		if (length == 2 && segment[0] == '.' && segment[1] == '.')
+			return true;
+		segment += length;
+		if (*segment == '\0')
+			return false;
+	}
+}
+
+bool HasControlByte(const char* szName)
+{
+	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(szName); *p; ++p)
+		if (*p < 0x20 || *p == 0x7F)
+			return true;
+	return false;
+}
+
+template <class T>
+T Symbol(const CLibrary& library, const char* szName)
+{
+	return reinterpret_cast<T>(library.GetProcAddress(szName));
+}
+
+void FreeRecord(ServerPlugin* pPlugin)
+{
+	CPluginManager::Unload(pPlugin);
+	delete pPlugin;
+}
+
+} // namespace
+
+void CPluginManager::InitPlugins()
+{
+	ScopedLock lock(CScripting::GetMutex());
+	// Built once and never changed after: plug-ins may keep the pointer for ever.
+	static ServerFuncTable table;
+	if (!pServer) {
+		CServerFuncs::FillTable(table);
+		pServer = &table;
+	}
+	m_pFirst = nullptr;
+	m_pLast = nullptr;
+}
+
+const char* CPluginManager::NameRefusal(const char* szName)
+{
+	if (szName[0] == '/')
+		return "an absolute path";
+	if (HasParentSegment(szName))
+		return "a \"..\" segment";
+	if (HasControlByte(szName))
+		return "a control character";
+	return nullptr;
+}
+
+bool CPluginManager::RequestLoad(const char* szName)
+{
+	if (!szName)
+		return false;
+	if (const char* szReason = NameRefusal(szName)) {
+		char szShown[kPathSize];
+		CUtils::MakePrintable(szShown, szName, sizeof(szShown));
+		CConsole::PrintC("ERROR", COLOUR_RED, "Plug-in \"%s\" not loaded: its name holds %s", szShown, szReason);
+		return false;
+	}
+	char szPath[kPathSize];
+	int length = snprintf(szPath, sizeof(szPath), "Plugins/%s.so", szName);
+	if (length < 0 || static_cast<size_t>(length) >= sizeof(szPath))
+		return false;
+
+	ScopedLock lock(CScripting::GetMutex());
+	ServerPlugin* pPlugin = new (std::nothrow) ServerPlugin;
+	if (!pPlugin)
+		return false;
+	pPlugin->m_pLibrary = new (std::nothrow) CLibrary;
+	if (!pPlugin->m_pLibrary || !pPlugin->m_pLibrary->Open(szPath)) {
+		FreeRecord(pPlugin);
+		return false;
+	}
+	auto pfnInitialize = Symbol<PluginInitialize>(*pPlugin->m_pLibrary, "Initialize");
+	if (!pfnInitialize || pfnInitialize(pServer) != 0) {
+		FreeRecord(pPlugin);
+		return false;
+	}
+#define FIND_CALLBACK(slot, name, params, args) \
+	pPlugin->m_pfn##name = Symbol<PluginCallback_##name>(*pPlugin->m_pLibrary, #name);
+	PLUGIN_CALLBACKS(FIND_CALLBACK, void*, void*, void*)
+#undef FIND_CALLBACK
+
+	if (m_pLast)
+		m_pLast->m_pNext = pPlugin;
+	else
+		m_pFirst = pPlugin;
+	m_pLast = pPlugin;
+	return true;
+}
+
+void CPluginManager::Unload(ServerPlugin* pPlugin)
+{
+	if (!pPlugin || !pPlugin->m_pLibrary)
+		return;
+	ScopedLock lock(CScripting::GetMutex());
+	CLibrary* pLibrary = pPlugin->m_pLibrary;
+	if (pLibrary->IsLoaded()) {
+		if (auto pfnShutdown = Symbol<PluginShutdown>(*pLibrary, "Shutdown"))
+			pfnShutdown();
+		pLibrary->Close();
+	}
+	delete pLibrary;
+	pPlugin->m_pLibrary = nullptr;
+}
+
+void CPluginManager::UnloadAll()
+{
+	ScopedLock lock(CScripting::GetMutex());
+	// Each record leaves the list before its Shutdown runs, so that an event raised from a
+	// Shutdown reaches only the plug-ins still open.
+	while (ServerPlugin* pPlugin = m_pFirst) {
+		m_pFirst = pPlugin->m_pNext;
+		if (!m_pFirst)
+			m_pLast = nullptr;
+		FreeRecord(pPlugin);
+	}
+}

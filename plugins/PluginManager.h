@@ -1,10 +1,43 @@
-// Native plug-ins: the server function table and the list of loaded plug-ins.
+// Native plug-ins: the record of one loaded plug-in, the list of them in load order, and the
+// server function table that every plug-in's Initialize receives.
 #pragma once
 
+#include "Library.h"
+#include "plugin.h"
+
+// One loaded plug-in: its library and the callbacks it exports, null where it has none.
+struct ServerPlugin {
+	CLibrary* m_pLibrary = nullptr;
+#define SERVER_PLUGIN_SLOT(slot, name, params, args) PluginCallback_##name m_pfn##name = nullptr;
+	PLUGIN_CALLBACKS(SERVER_PLUGIN_SLOT, void*, void*, void*)
+#undef SERVER_PLUGIN_SLOT
+	ServerPlugin* m_pNext = nullptr;
+};
+
+// The one server function table; null until InitPlugins.
+extern ServerFuncTable* pServer;
+
+// The list is guarded by the world lock: loads, unloads and every dispatcher take it, so a
+// plug-in joins the list only whole, once its Initialize accepted and its callbacks are stored.
 class CPluginManager {
 public:
-	// Builds the server function table; once, before the configured plug-ins load.
+	// Builds the server function table into pServer and empties the list; once, before the
+	// configured plug-ins load.
 	static void InitPlugins();
-	// Unloads every plug-in in load order.
+	// Loads Plugins/<name>.so relative to the working folder; true when it joined the list. A
+	// name that would leave the folder is refused with one console line; other failures are silent.
+	static bool RequestLoad(const char* szName);
+	// Calls the plug-in's Shutdown when it exports one, closes and frees its library. The record
+	// itself stays.
+	static void Unload(ServerPlugin* pPlugin);
+	// Unloads and frees every plug-in in load order.
 	static void UnloadAll();
+	static ServerPlugin* GetFirst() { return m_pFirst; }
+
+	// Why a plug-in name is refused (a text for the console line), or null for a good name.
+	static const char* NameRefusal(const char* szName);
+
+private:
+	static ServerPlugin* m_pFirst;
+	static ServerPlugin* m_pLast;
 };

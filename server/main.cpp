@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "AmmuPool.h"
@@ -260,6 +261,8 @@ int main(int argc, char* argv[])
 		ScopedLock lock(CScripting::GetMutex());
 		CPluginManager::InitPlugins();
 		CConfigLoader::LoadPlugins();
+		for (const std::string& name : CConfigLoader::GetPlugins())
+			CPluginManager::RequestLoad(name.c_str());
 	}
 	CScripting::PushFunction("onServerStart");
 	CScripting::CallFunction();

@@ -53,13 +53,16 @@ std::string g_pendingScript;
 
 } // namespace
 
-#define WRAP(sym, params, args, text)         \
-	extern "C" void __real_##sym params;      \
-	extern "C" void __wrap_##sym params       \
-	{                                         \
-		Event(text);                          \
-		__real_##sym args;                    \
+#define WRAP_AS(ret, sym, params, args, text) \
+	extern "C" ret __real_##sym params;        \
+	extern "C" ret __wrap_##sym params         \
+	{                                          \
+		Event(text);                           \
+		return __real_##sym args;              \
 	}
+#define WRAP(sym, params, args, text) WRAP_AS(void, sym, params, args, text)
+// Plug-in dispatchers return whether every plug-in let the event go on.
+#define WRAP_CB(sym, params, args, text) WRAP_AS(bool, sym, params, args, text)
 
 // Script events: noted with their integer and bool arguments when the call is made.
 extern "C" void __real__ZN10CScripting12PushFunctionEPKc(const char*);
@@ -88,28 +91,28 @@ extern "C" int __wrap__ZN10CScripting12CallFunctionEv()
 	return __real__ZN10CScripting12CallFunctionEv();
 }
 
-WRAP(_ZN10CCallbacks13PlayerConnectEP11CPlayerPool, (CPlayerPool * p), (p), "plugin PlayerConnect " + Id(p))
-WRAP(_ZN10CCallbacks10PlayerJoinEP11CPlayerPool, (CPlayerPool * p), (p), "plugin PlayerJoin " + Id(p))
-WRAP(_ZN10CCallbacks10PlayerPartEP11CPlayerPoolh, (CPlayerPool * p, uint8_t r), (p, r),
+WRAP_CB(_ZN10CCallbacks13PlayerConnectEP11CPlayerPool, (CPlayerPool * p), (p), "plugin PlayerConnect " + Id(p))
+WRAP_CB(_ZN10CCallbacks10PlayerJoinEP11CPlayerPool, (CPlayerPool * p), (p), "plugin PlayerJoin " + Id(p))
+WRAP_CB(_ZN10CCallbacks10PlayerPartEP11CPlayerPoolh, (CPlayerPool * p, uint8_t r), (p, r),
      "plugin PlayerPart " + Id(p) + " " + N(r))
-WRAP(_ZN10CCallbacks18PlayerEnterVehicleEP11CPlayerPoolP12CVehiclePoolb, (CPlayerPool * p, CVehiclePool* v, bool b),
+WRAP_CB(_ZN10CCallbacks18PlayerEnterVehicleEP11CPlayerPoolP12CVehiclePoolb, (CPlayerPool * p, CVehiclePool* v, bool b),
      (p, v, b), "plugin PlayerEnterVehicle " + Id(p) + " " + Id(v) + (b ? " true" : " false"))
-WRAP(_ZN10CCallbacks17PlayerExitVehicleEP11CPlayerPoolP12CVehiclePoolb, (CPlayerPool * p, CVehiclePool* v, bool b),
+WRAP_CB(_ZN10CCallbacks17PlayerExitVehicleEP11CPlayerPoolP12CVehiclePoolb, (CPlayerPool * p, CVehiclePool* v, bool b),
      (p, v, b), "plugin PlayerExitVehicle " + Id(p) + " " + Id(v) + (b ? " true" : " false"))
-WRAP(_ZN10CCallbacks18PlayerHealthChangeEP11CPlayerPoolhh, (CPlayerPool * p, uint8_t a, uint8_t b), (p, a, b),
+WRAP_CB(_ZN10CCallbacks18PlayerHealthChangeEP11CPlayerPoolhh, (CPlayerPool * p, uint8_t a, uint8_t b), (p, a, b),
      "plugin PlayerHealthChange " + N(a) + " " + N(b))
-WRAP(_ZN10CCallbacks18PlayerArmourChangeEP11CPlayerPoolhh, (CPlayerPool * p, uint8_t a, uint8_t b), (p, a, b),
+WRAP_CB(_ZN10CCallbacks18PlayerArmourChangeEP11CPlayerPoolhh, (CPlayerPool * p, uint8_t a, uint8_t b), (p, a, b),
      "plugin PlayerArmourChange " + N(a) + " " + N(b))
-WRAP(_ZN10CCallbacks18PlayerWeaponChangeEP11CPlayerPoolhh, (CPlayerPool * p, uint8_t a, uint8_t b), (p, a, b),
+WRAP_CB(_ZN10CCallbacks18PlayerWeaponChangeEP11CPlayerPoolhh, (CPlayerPool * p, uint8_t a, uint8_t b), (p, a, b),
      "plugin PlayerWeaponChange " + N(a) + " " + N(b))
-WRAP(_ZN10CCallbacks16PlayerCashChangeEP11CPlayerPoolii, (CPlayerPool * p, int a, int b), (p, a, b),
+WRAP_CB(_ZN10CCallbacks16PlayerCashChangeEP11CPlayerPoolii, (CPlayerPool * p, int a, int b), (p, a, b),
      "plugin PlayerCashChange " + N(a) + " " + N(b))
-WRAP(_ZN10CCallbacks10PlayerMoveEP11CPlayerPoolffffff,
+WRAP_CB(_ZN10CCallbacks10PlayerMoveEP11CPlayerPoolffffff,
      (CPlayerPool * p, float a, float b, float c, float d, float e, float f), (p, a, b, c, d, e, f),
      "plugin PlayerMove " + Id(p))
-WRAP(_ZN10CCallbacks19VehicleHealthChangeEP12CVehiclePoolff, (CVehiclePool * v, float a, float b), (v, a, b),
+WRAP_CB(_ZN10CCallbacks19VehicleHealthChangeEP12CVehiclePoolff, (CVehiclePool * v, float a, float b), (v, a, b),
      "plugin VehicleHealthChange " + Id(v))
-WRAP(_ZN10CCallbacks11VehicleMoveEP12CVehiclePoolP11CPlayerPoolffffff,
+WRAP_CB(_ZN10CCallbacks11VehicleMoveEP12CVehiclePoolP11CPlayerPoolffffff,
      (CVehiclePool * v, CPlayerPool* p, float a, float b, float c, float d, float e, float f),
      (v, p, a, b, c, d, e, f), "plugin VehicleMove " + Id(v))
 

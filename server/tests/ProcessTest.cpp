@@ -131,11 +131,23 @@ private:
 	std::string m_output;
 };
 
-void ExpectCleanShutdown(ServerProcess& server)
+// Tests that need no particular port take one of their own, so that runs beside other
+// servers on this machine (another test binary, a developer's server) never collide.
+std::string OwnPort(int offset)
+{
+	return std::to_string(20000 + (getpid() * 4 + offset) % 20000);
+}
+
+std::string StartedBanner(const std::string& port)
+{
+	return Typed("*** Server started on port " + port + " ***");
+}
+
+void ExpectCleanShutdown(ServerProcess& server, const std::string& startedBanner = kStartedBanner)
 {
 	EXPECT_EQ(server.Finish(), 0) << server.Output();
 	const std::string& out = server.Output();
-	size_t started = out.find(kStartedBanner);
+	size_t started = out.find(startedBanner);
 	size_t shutdown = out.find(kShutdownBanner);
 	EXPECT_NE(started, std::string::npos) << out;
 	EXPECT_NE(shutdown, std::string::npos) << out;
@@ -159,15 +171,17 @@ TEST(ServerProcess, NoInputWarnsOfMissingConfigAndStopsOnSigterm)
 
 TEST(ServerProcess, QuitOnStandardInput)
 {
-	ServerProcess server({}, Input::OpenPipe);
+	const std::string port = OwnPort(1);
+	ServerProcess server({"-port", port}, Input::OpenPipe);
 	server.Send("status\nquit\n");
-	ExpectCleanShutdown(server);
+	ExpectCleanShutdown(server, StartedBanner(port));
 }
 
 TEST(ServerProcess, SigtermWhileWaitingForInput)
 {
-	ServerProcess server({"-port", "6001"}, Input::OpenPipe);
-	ASSERT_TRUE(server.WaitFor(Typed("*** Server started on port 6001 ***"))) << server.Output();
+	const std::string port = OwnPort(2);
+	ServerProcess server({"-port", port}, Input::OpenPipe);
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
 	server.Signal(SIGTERM);
 	EXPECT_EQ(server.Finish(), 0) << server.Output();
 	EXPECT_NE(server.Output().find(kShutdownBanner), std::string::npos) << server.Output();
@@ -175,10 +189,11 @@ TEST(ServerProcess, SigtermWhileWaitingForInput)
 
 TEST(ServerProcess, EndOfInputKeepsRunningUntilSigint)
 {
-	ServerProcess server({}, Input::EmptyFile);
-	ASSERT_TRUE(server.WaitFor(kStartedBanner)) << server.Output();
+	const std::string port = OwnPort(3);
+	ServerProcess server({"-port", port}, Input::EmptyFile);
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	EXPECT_TRUE(server.StillRunning()) << "the end of standard input must not stop the server";
 	server.Signal(SIGINT);
-	ExpectCleanShutdown(server);
+	ExpectCleanShutdown(server, StartedBanner(port));
 }

@@ -1,5 +1,5 @@
-// format() specifications: parsed and validated here; integers and strings are laid out here with
-// C's rules, floats go to snprintf with the validated specification and a double.
+// format() conversions: parsed and validated here; integers and strings are laid out here with
+// C's rules, floats go to snprintf with the validated conversion text and a double.
 #include "format.h"
 
 #include "stdutil.h"

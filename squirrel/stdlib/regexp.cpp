@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMaxNesting = 200;        // groups inside groups
 constexpr int kMaxDepth = 1000;         // nested element matches (groups, look-ahead of repetitions)
-constexpr long kMaxSteps = 20'000'000;  // element matches per match or search call
+constexpr long kMaxSteps = 50'000'000;  // element matches per match or search call (about 0.25 s)
 constexpr int kUnbounded = -1;
 constexpr int kMaxCount = 1 << 20;      // larger repetition counts are clamped
 

@@ -1,5 +1,5 @@
 // The format engine: every conversion with flags, width and precision, the accepted argument
-// kinds, and the order in which bad specifications and missing arguments are reported.
+// kinds, and the order in which bad conversions and missing arguments are reported.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -215,7 +215,7 @@ TEST(Regexp, HostilePatternsStayBounded) {
     Compiled q("(.*)*.*x");
     std::string big(200000, 'y');
     const char *b = big.c_str();
-    EXPECT_NE(sqstd::rexSearch(q.rex, b, b, b + big.size()), sqstd::RexResult::Match);
+    EXPECT_EQ(sqstd::rexSearch(q.rex, b, b, b + big.size()), sqstd::RexResult::TooComplex);
 
     // Nested empty repetitions end.
     Compiled e("((a*)*)*b");

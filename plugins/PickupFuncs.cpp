@@ -1,0 +1,114 @@
+// Server function table, slots 140-156: pickups, global and players' own.
+#include "PickupPool.h"
+#include "PlayerPool.h"
+#include "ServerFuncsKit.h"
+
+namespace {
+
+void Place(CPickupPool* pPickup, uint32_t uiModel, float fX, float fY, float fZ)
+{
+	pPickup->SetModel(uiModel);
+	pPickup->SetX(fX);
+	pPickup->SetY(fY);
+	pPickup->SetZ(fZ);
+	pPickup->SetSpawned(true);
+}
+
+// Clients show a changed pickup only when it goes and comes again. Both sends wait for their
+// CNetSends senders.
+void Resend(CPickupPool* pPickup)
+{
+	if (!pPickup->GetSpawned())
+		return;
+	CPendingNet::DeletePickup(pPickup);
+	CPendingNet::SpawnPickup(pPickup, pPickup->GetOwner());
+}
+
+} // namespace
+
+void* CServerFuncs::CreatePickup(uint32_t uiModel, float fX, float fY, float fZ)
+{
+	CPickupPool* pPickup = CPickupPoolManager::New();
+	if (!pPickup)
+		return nullptr;
+	Place(pPickup, uiModel, fX, fY, fZ);
+	CPendingNet::SpawnPickup(pPickup, pPickup->GetOwner());
+	return pPickup;
+}
+
+void* CServerFuncs::CreatePickupForPlayer(uint32_t uiModel, float fX, float fY, float fZ, void* pPlayerHandle)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pPlayerHandle);
+	if (!pPlayer)
+		return nullptr;
+	CPickupPool* pPickup = CClientPickupPoolManager::New(pPlayer->GetID());
+	if (!pPickup)
+		return nullptr;
+	Place(pPickup, uiModel, fX, fY, fZ);
+	CPendingNet::SpawnPickup(pPickup, pPickup->GetOwner());
+	return pPickup;
+}
+
+void* CServerFuncs::FindPickup(uint32_t uiID)
+{
+	return CPickupPoolManager::Find(uiID);
+}
+
+void* CServerFuncs::FindClientPickup(uint32_t uiID, void* pPlayerHandle)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pPlayerHandle);
+	return pPlayer ? CClientPickupPoolManager::Find(pPlayer->GetID(), uiID) : nullptr;
+}
+
+// No destroy callback and no script event. A reference held elsewhere keeps the record alive.
+void CServerFuncs::RemovePickup(void* pHandle)
+{
+	CPickupPool* pPickup = CPluginHandles::Pickup(pHandle);
+	if (!pPickup)
+		return;
+	CPendingNet::DeletePickup(pPickup);
+	if (pPickup->GetOwner() == PICKUP_OWNER_GLOBAL)
+		CPickupPoolManager::Remove(pPickup);
+	else
+		CClientPickupPoolManager::Remove(pPickup);
+}
+
+void CServerFuncs::GetPickupCount(uint32_t* pCount)
+{
+	Put(pCount, CPickupPoolManager::Count());
+}
+
+RECORD_GETTER(Pickup, GetPickupID, uint32_t, GetID())
+RECORD_GETTER(Pickup, IsPickupSpawned, uint8_t, GetSpawned())
+RECORD_GETTER(Pickup, GetPickupModel, uint32_t, GetModel())
+RECORD_GETTER(Pickup, GetPickupRespawnTime, uint32_t, GetRespawnTime())
+RECORD_GETTER(Pickup, GetPickupOnceOnly, uint8_t, GetOneTime())
+RECORD_VECTOR_GETTER(Pickup, GetPickupPos, GetX, GetY, GetZ)
+RECORD_STORE(Pickup, SetPickupRespawnTime, uint32_t, SetRespawnTime(v))
+RECORD_STORE(Pickup, SetPickupOnceOnly, uint8_t, SetOneTime(v != 0))
+
+void CServerFuncs::SetPickupModel(void* pHandle, uint32_t uiModel)
+{
+	if (CPickupPool* pPickup = CPluginHandles::Pickup(pHandle)) {
+		pPickup->SetModel(uiModel);
+		Resend(pPickup);
+	}
+}
+
+void CServerFuncs::SetPickupPos(void* pHandle, float fX, float fY, float fZ)
+{
+	if (CPickupPool* pPickup = CPluginHandles::Pickup(pHandle)) {
+		pPickup->SetX(fX);
+		pPickup->SetY(fY);
+		pPickup->SetZ(fZ);
+		Resend(pPickup);
+	}
+}
+
+void* CServerFuncs::GetPickupOwner(void* pHandle)
+{
+	CPickupPool* pPickup = CPluginHandles::Pickup(pHandle);
+	if (!pPickup || pPickup->GetOwner() == PICKUP_OWNER_GLOBAL)
+		return nullptr;
+	return CPlayerPoolManager::Find(pPickup->GetOwner());
+}

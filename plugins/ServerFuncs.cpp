@@ -1,0 +1,403 @@
+// The server function table: its filling, and slots 0-61 (server settings, console printers,
+// messages, kick and ban, clock, weather, markers, game settings).
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "ConfigLoader.h"
+#include "Console.h"
+#include "PlayerPool.h"
+#include "Scripting.h"
+#include "Server.h"
+#include "ServerFuncsKit.h"
+#include "Utils.h"
+
+namespace {
+
+// Calls Fn with the world lock held, so that a plug-in may call any slot from its own thread.
+template <auto Fn>
+struct Locked;
+
+template <class R, class... Args, R (*Fn)(Args...)>
+struct Locked<Fn> {
+	static R Call(Args... args)
+	{
+		ScopedLock lock(CScripting::GetMutex());
+		return Fn(args...);
+	}
+};
+
+// Text bounds of the settings, terminator included.
+constexpr size_t kListenIPSize = 16;
+constexpr size_t kServerNameSize = 128;
+constexpr size_t kPasswordSize = 32;
+constexpr size_t kGamemodeSize = 64;
+constexpr size_t kMapNameSize = 64;
+// Longer names are ignored.
+constexpr size_t kGamemodeLimit = 64;
+constexpr size_t kMapNameLimit = 64;
+
+char* InfoText(unsigned uiOffset)
+{
+	return reinterpret_cast<char*>(pServerInfo + uiOffset);
+}
+
+// The console printers bound a formatted text to these many characters.
+constexpr size_t kPrintMax = 254;
+constexpr size_t kTaggedMax = 253;
+
+void Format(char* szBuffer, size_t size, const char* szFormat, va_list args)
+{
+	szBuffer[0] = '\0';
+	if (szFormat)
+		vsnprintf(szBuffer, size, szFormat, args);
+}
+
+} // namespace
+
+void CServerFuncs::FillTable(ServerFuncTable& table)
+{
+#define FILL_LOCKED(slot, result, name, params) table.name = &Locked<&CServerFuncs::name>::Call;
+#define FILL_DIRECT(slot, result, name, params) table.name = &CServerFuncs::name;
+	PLUGIN_SERVER_FUNCS(FILL_LOCKED, FILL_DIRECT)
+#undef FILL_LOCKED
+#undef FILL_DIRECT
+}
+
+// Server settings.
+
+void CServerFuncs::Shutdown()
+{
+	bRunning = false;
+}
+
+void CServerFuncs::GetListenPort(uint16_t* pPort)
+{
+	Put(pPort, CConfigLoader::GetListenPort());
+}
+
+void CServerFuncs::GetListenIP(char* szBuffer)
+{
+	if (szBuffer)
+		CUtils::Strcpy(szBuffer, CConfigLoader::GetListenIP(), kListenIPSize);
+}
+
+void CServerFuncs::GetServerName(char* szBuffer)
+{
+	if (szBuffer)
+		CUtils::Strcpy(szBuffer, CConfigLoader::GetServerName(), kServerNameSize);
+}
+
+// A longer name is cut to what the advertised field holds, and the configuration keeps the same
+// cut text, so the name length byte always matches the name.
+void CServerFuncs::SetServerName(const char* szName)
+{
+	if (!szName)
+		return;
+	char szCut[SERVER_INFO_NAME_SIZE];
+	CUtils::Strcpy(szCut, szName, sizeof(szCut));
+	CConfigLoader::WriteAdvertisedName(szCut, nullptr);
+	CConfigLoader::SetServerName(szCut);
+}
+
+void CServerFuncs::GetPassword(char* szBuffer)
+{
+	if (szBuffer)
+		CUtils::Strcpy(szBuffer, CConfigLoader::GetPassword(), kPasswordSize);
+}
+
+// A longer password is cut to the configuration's field, and the endpoint gets the same cut text.
+void CServerFuncs::SetPassword(const char* szPassword)
+{
+	if (!szPassword)
+		return;
+	if (szPassword[0] == '\0' || strcmp(szPassword, "none") == 0) {
+		pServerInfo[SERVER_INFO_PASSWORD] = 0;
+		CConfigLoader::SetPassword("none");
+		CPendingNet::SetConnectionPassword(""); // waits for the game endpoint's password call
+		return;
+	}
+	char szCut[kPasswordSize];
+	CUtils::Strcpy(szCut, szPassword, sizeof(szCut));
+	pServerInfo[SERVER_INFO_PASSWORD] = 1;
+	CConfigLoader::SetPassword(szCut);
+	CPendingNet::SetConnectionPassword(szCut); // waits for the game endpoint's password call
+}
+
+void CServerFuncs::GetGamemodeName(char* szBuffer)
+{
+	if (szBuffer)
+		CUtils::Strcpy(szBuffer, CConfigLoader::GetGamemodeName(), kGamemodeSize);
+}
+
+void CServerFuncs::SetGamemodeName(const char* szName)
+{
+	if (!szName || strnlen(szName, kGamemodeLimit + 1) > kGamemodeLimit)
+		return;
+	memset(InfoText(SERVER_INFO_GAMEMODE), 0, SERVER_INFO_GAMEMODE_SIZE);
+	CUtils::Strcpy(InfoText(SERVER_INFO_GAMEMODE), szName, SERVER_INFO_GAMEMODE_SIZE);
+	CConfigLoader::SetGamemodeName(szName);
+}
+
+void CServerFuncs::GetMapName(char* szBuffer)
+{
+	if (!szBuffer)
+		return;
+	// The field ends the record: never read past it, even when it holds no terminator.
+	char szMap[SERVER_INFO_MAP_SIZE + 1] = {};
+	memcpy(szMap, InfoText(SERVER_INFO_MAP), SERVER_INFO_MAP_SIZE);
+	szMap[SERVER_INFO_MAP_SIZE - 1] = '\0';
+	CUtils::Strcpy(szBuffer, szMap, kMapNameSize);
+}
+
+void CServerFuncs::SetMapName(const char* szName)
+{
+	if (!szName || strnlen(szName, kMapNameLimit + 1) > kMapNameLimit)
+		return;
+	memset(InfoText(SERVER_INFO_MAP), 0, SERVER_INFO_MAP_SIZE);
+	CUtils::Strcpy(InfoText(SERVER_INFO_MAP), szName, SERVER_INFO_MAP_SIZE);
+}
+
+void CServerFuncs::GetRconEnabled(uint8_t* pEnabled)
+{
+	Put(pEnabled, CConfigLoader::GetRconEnabled());
+}
+
+void CServerFuncs::GetRconPort(uint16_t* pPort)
+{
+	Put(pPort, CConfigLoader::GetRconPort());
+}
+
+void CServerFuncs::GetRconPassword(char* szBuffer)
+{
+	if (szBuffer)
+		CUtils::Strcpy(szBuffer, CConfigLoader::GetRconPassword(), kPasswordSize);
+}
+
+void CServerFuncs::GetRconMaxUsers(uint16_t* pCount)
+{
+	Put(pCount, CConfigLoader::GetRconMaxUsers());
+}
+
+// Console printers: the same output as the console's own, formatted here because a format and
+// its arguments cannot be handed on. The typed banner formats and types without the world lock:
+// it sleeps between characters, and the network thread must not wait for it.
+
+void CServerFuncs::Print(const char* szFormat, int iColour, ...)
+{
+	char szText[kPrintMax + 1];
+	va_list args;
+	va_start(args, iColour);
+	Format(szText, sizeof(szText), szFormat, args);
+	va_end(args);
+	ScopedLock lock(CScripting::GetMutex());
+	CConsole::Print("%s", iColour, szText);
+}
+
+void CServerFuncs::Print2(const char* szText, int iColour)
+{
+	CConsole::Print2(szText, iColour);
+}
+
+void CServerFuncs::PrintC(const char* szTag, int iColour, const char* szFormat, ...)
+{
+	char szText[kTaggedMax + 1];
+	va_list args;
+	va_start(args, szFormat);
+	Format(szText, sizeof(szText), szFormat, args);
+	va_end(args);
+	ScopedLock lock(CScripting::GetMutex());
+	CConsole::PrintC(szTag, iColour, "%s", szText);
+}
+
+void CServerFuncs::PrintC2(const char* szTag, int iColour, const char* szText)
+{
+	CConsole::PrintC2(szTag, iColour, szText);
+}
+
+void CServerFuncs::PrintTime(const char* szFormat, int iColour, uint32_t uiDelay, ...)
+{
+	char szText[kPrintMax + 1];
+	va_list args;
+	va_start(args, uiDelay);
+	Format(szText, sizeof(szText), szFormat, args);
+	va_end(args);
+	CConsole::PrintTime("%s", iColour, uiDelay, szText);
+}
+
+// Messages, kick and ban. Every send below waits for its CNetSends sender.
+
+void CServerFuncs::Message(const char* szText)
+{
+	if (HasText(szText))
+		CPendingNet::AdminChat(szText);
+}
+
+void CServerFuncs::MessagePlayer(void* pHandle, const char* szText)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
+	if (pPlayer && HasText(szText))
+		CPendingNet::AdminChatToPlayer(pPlayer->GetPlayerID(), szText);
+}
+
+void CServerFuncs::MessageAllExcept(void* pHandle, const char* szText)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
+	if (pPlayer && HasText(szText))
+		CPendingNet::AdminChatAllExcept(pPlayer->GetPlayerID(), szText);
+}
+
+void CServerFuncs::PrivMessage(void* pHandle, const char* szText)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
+	if (pPlayer && HasText(szText))
+		CPendingNet::AdminMsg(pPlayer->GetID(), szText);
+}
+
+void CServerFuncs::ClientMessage(void* pHandle, const char* szText, uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
+	if (pPlayer && HasText(szText))
+		CPendingNet::ClientMessage(pPlayer->GetID(), szText, CUtils::RGBToDWORD(ucRed, ucGreen, ucBlue));
+}
+
+void CServerFuncs::ClientMessageToAll(const char* szText, uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
+{
+	if (HasText(szText))
+		CPendingNet::ClientMessageToAll(szText, CUtils::RGBToDWORD(ucRed, ucGreen, ucBlue));
+}
+
+void CServerFuncs::Announce(void* pHandle, const char* szText)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
+	if (pPlayer && HasText(szText))
+		CPendingNet::Announce(pPlayer, szText);
+}
+
+void CServerFuncs::Announce2(void* pHandle, const char* szText)
+{
+	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
+	if (pPlayer && HasText(szText))
+		CPendingNet::Announce2(pPlayer, szText);
+}
+
+void CServerFuncs::SendPlayerMessage(void* pFromHandle, void* pToHandle, const char* szText)
+{
+	CPlayerPool* pFrom = CPluginHandles::Player(pFromHandle);
+	CPlayerPool* pTo = CPluginHandles::Player(pToHandle);
+	if (pFrom && pTo && HasText(szText))
+		CPendingNet::ChatToPlayer(pTo, pFrom, szText);
+}
+
+void CServerFuncs::KickPlayer(void* pHandle)
+{
+	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
+		CPendingNet::KickPlayer(pPlayer->GetID());
+}
+
+void CServerFuncs::BanPlayer(void* pHandle)
+{
+	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
+		CPendingNet::BanPlayer(pPlayer->GetID());
+}
+
+// Clock, weather and markers. No range checks: an hour of 30 is stored and sent.
+
+void CServerFuncs::GetTime(uint8_t* pHour, uint8_t* pMinute)
+{
+	Put(pHour, CConfigLoader::GetHour());
+	Put(pMinute, CConfigLoader::GetMinute());
+}
+
+void CServerFuncs::SetTime(uint8_t ucHour, uint8_t ucMinute)
+{
+	CConfigLoader::SetHour(ucHour);
+	CConfigLoader::SetMinute(ucMinute);
+	CPendingNet::SetHour(ucHour);
+	CPendingNet::SetMinute(ucMinute);
+}
+
+void CServerFuncs::GetWeather(uint8_t* pWeather)
+{
+	Put(pWeather, CConfigLoader::GetWeather());
+}
+
+void CServerFuncs::SetWeather(uint8_t ucWeather)
+{
+	CConfigLoader::SetWeather(ucWeather);
+	CPendingNet::SetWeather(ucWeather);
+}
+
+void CServerFuncs::GetTimeRate(uint8_t* pRate)
+{
+	Put(pRate, CConfigLoader::GetTimeRate());
+}
+
+void CServerFuncs::SetTimeRate(uint8_t ucRate)
+{
+	CConfigLoader::SetTimeRate(ucRate);
+}
+
+void CServerFuncs::GetWeatherRate(uint32_t* pMs)
+{
+	Put(pMs, CConfigLoader::GetWeatherRate());
+}
+
+void CServerFuncs::SetWeatherRate(uint32_t uiMs)
+{
+	CConfigLoader::SetWeatherRate(uiMs);
+}
+
+void CServerFuncs::GetFriendlyFire(uint8_t* pOn)
+{
+	Put(pOn, CConfigLoader::GetFriendlyFire());
+}
+
+void CServerFuncs::CreateMarker(uint8_t ucMarker, float fX, float fY, float fZ)
+{
+	CPendingNet::SetMarker(ucMarker, fX, fY, fZ);
+}
+
+void CServerFuncs::CreateMarkerForPlayer(void* pHandle, uint8_t ucMarker, float fX, float fY, float fZ)
+{
+	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
+		CPendingNet::SetMarkerForPlayer(pPlayer->GetID(), ucMarker, fX, fY, fZ);
+}
+
+// Game settings: the configuration keeps the value (a flag as on or off), the game-settings
+// record gets it as given (a flag byte of 2 stays 2), and every player gets the whole record.
+
+#define FLOAT_GAME_SETTING(name, field)                  \
+	void CServerFuncs::Get##name(float* pValue)          \
+	{                                                    \
+		Put(pValue, CConfigLoader::Get##name());         \
+	}                                                    \
+	void CServerFuncs::Set##name(float fValue)           \
+	{                                                    \
+		CConfigLoader::Set##name(fValue);                \
+		pGameSettings.field = fValue;                    \
+		CPendingNet::GameSettings(255);                  \
+	}
+
+#define FLAG_GAME_SETTING(name, configName, field)       \
+	void CServerFuncs::Get##name(uint8_t* pOn)           \
+	{                                                    \
+		Put(pOn, CConfigLoader::Get##configName());      \
+	}                                                    \
+	void CServerFuncs::Set##name(uint8_t ucOn)           \
+	{                                                    \
+		CConfigLoader::Set##configName(ucOn != 0);       \
+		pGameSettings.field = ucOn;                      \
+		CPendingNet::GameSettings(255);                  \
+	}
+
+FLOAT_GAME_SETTING(Gravity, fGravity)
+FLOAT_GAME_SETTING(GameSpeed, fGameSpeed)
+FLOAT_GAME_SETTING(WaterLevel, fWaterLevel)
+FLAG_GAME_SETTING(TaxiBoostJump, TaxiBoostJump, bTaxiBoostJump)
+FLAG_GAME_SETTING(DriveOnWater, DriveOnWater, bDriveOnWater)
+FLAG_GAME_SETTING(FastSwitch, FastSwitch, bFastSwitch)
+FLAG_GAME_SETTING(JumpSwitch, JumpSwitch, bJumpSwitch)
+FLAG_GAME_SETTING(DisableDriveby, DrivebyDisabled, bDisableDriveby)
+FLAG_GAME_SETTING(PerfectHandling, PerfectHandling, bPerfectHandling)
+FLAG_GAME_SETTING(FlyingCars, FlyingCars, bFlyingCars)

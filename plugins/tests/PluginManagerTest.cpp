@@ -1,0 +1,164 @@
+// Loading, refusing and unloading plug-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Callbacks.h"
+#include "ConsoleInput.h"
+#include "PluginFixture.h"
+#include "PluginManager.h"
+#include "PluginTestHooks.h"
+
+extern "C" size_t PluginTableSizeInC(void);
+extern "C" size_t PluginSlotOffsetInC(int slot);
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+class PluginManagerTest : public PluginFixture {};
+
+std::string InitializeLine(const char* szTag)
+{
+	return EventLine(szTag, "Initialize", static_cast<const void*>(pServer));
+}
+
+TEST_F(PluginManagerTest, LoadsByNameFromThePluginsFolder)
+{
+	EXPECT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	EXPECT_TRUE(CPluginManager::RequestLoad("sub/nested"));
+	EXPECT_EQ(Log(), (Lines{InitializeLine("a"), InitializeLine("b")}));
+	auto listed = Listed();
+	ASSERT_EQ(listed.size(), 2u);
+	EXPECT_TRUE(listed[0]->m_pLibrary->IsLoaded());
+	EXPECT_NE(listed[0]->m_pfnConsoleInput, nullptr);
+	EXPECT_NE(listed[0]->m_pfnVehicleMove, nullptr);
+	EXPECT_EQ(listed[1]->m_pNext, nullptr);
+}
+
+TEST_F(PluginManagerTest, FailedLoadsAreSilentAndLeaveNothingListed)
+{
+	SetVerdict("a", "Initialize", 1);
+	struct Case {
+		std::string name;
+		Lines log;
+	} cases[] = {
+		{"noinit", {"noinit Shutdown"}},
+		{"recorder_a", {InitializeLine("a"), "a Shutdown"}},
+		{"missing", {}},
+		{std::string(120, 'x'), {}}, // the path would not fit
+		{"recorder_a.so", {}},       // the suffix is always added
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Log().clear();
+		CaptureStdout();
+		EXPECT_FALSE(CPluginManager::RequestLoad(c.name.c_str()));
+		EXPECT_EQ(GetCapturedStdout(), "");
+		EXPECT_EQ(Log(), c.log);
+		EXPECT_EQ(CPluginManager::GetFirst(), nullptr);
+	}
+	// Neither refused library is reached by an event.
+	Log().clear();
+	EXPECT_TRUE(CCallbacks::PlayerChat(nullptr, "hello"));
+	EXPECT_EQ(Log(), Lines{});
+}
+
+TEST_F(PluginManagerTest, NamesThatLeaveTheFolderAreRefusedWithAConsoleLine)
+{
+	// Each of these would reach a real library if it were opened.
+	struct Case {
+		std::string name;
+		const char* reason;
+	} cases[] = {
+		{"../outside", "\"..\" segment"},
+		{"sub/../recorder_a", "\"..\" segment"},
+		{"..", "\"..\" segment"},
+		{m_strFolder + "/Plugins/recorder_a", "absolute path"},
+		{std::string("recorder_a\x01"), "control character"},
+		{std::string("sub/nes\x7Fted"), "control character"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		CaptureStdout();
+		EXPECT_FALSE(CPluginManager::RequestLoad(c.name.c_str()));
+		std::string output = GetCapturedStdout();
+		EXPECT_NE(output.find("not loaded"), std::string::npos) << output;
+		EXPECT_NE(output.find(c.reason), std::string::npos) << output;
+		EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+		EXPECT_EQ(output.find('\x01'), std::string::npos);
+	}
+	EXPECT_EQ(Log(), Lines{});
+	EXPECT_EQ(CPluginManager::GetFirst(), nullptr);
+}
+
+TEST_F(PluginManagerTest, NameRuleAcceptsNamesInsideTheFolder)
+{
+	for (const char* szName : {"recorder_a", "sub/nested", "..x", "x..", ".hidden", "a/.../b", "dir/"})
+		EXPECT_EQ(CPluginManager::NameRefusal(szName), nullptr) << szName;
+}
+
+TEST_F(PluginManagerTest, ALoadingPluginIsNotListedUntilItsInitializeAccepted)
+{
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
+	size_t listedDuringInitialize = 0;
+	bool bChatVerdict = false;
+	OnInitialize([&] {
+		listedDuringInitialize = Listed().size();
+		bChatVerdict = CCallbacks::PlayerChat(nullptr, "early");
+	});
+	Log().clear();
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	EXPECT_EQ(listedDuringInitialize, 1u);
+	EXPECT_TRUE(bChatVerdict);
+	// Only the plug-in already listed heard the chat raised during the other's Initialize.
+	EXPECT_EQ(Log(), (Lines{InitializeLine("a"), EventLine("b", "PlayerChat", nullptr, "early")}));
+	EXPECT_EQ(Listed().size(), 2u);
+}
+
+TEST_F(PluginManagerTest, KeepsLoadOrderAndShutsDownInIt)
+{
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	ASSERT_TRUE(CPluginManager::RequestLoad("minimal"));
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a")); // a second record of the same library
+	Log().clear();
+	CCallbacks::PlayerJoin(nullptr);
+	EXPECT_EQ(Log(), (Lines{"a PlayerJoin null", "b PlayerJoin null", "a PlayerJoin null"}));
+
+	Log().clear();
+	CPluginManager::UnloadAll();
+	EXPECT_EQ(Log(), (Lines{"a Shutdown", "b Shutdown", "a Shutdown"}));
+	EXPECT_EQ(CPluginManager::GetFirst(), nullptr);
+	// The list starts again from empty.
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
+	EXPECT_EQ(Listed().size(), 1u);
+}
+
+TEST_F(PluginManagerTest, AConsoleLineThatIsNoCommandReachesThePlugins)
+{
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
+	Log().clear();
+	char szLine[] = "hello world\n";
+	ProcessConsoleInput(szLine);
+	EXPECT_EQ(Log(), Lines{EventLine("b", "ConsoleInput", "hello", "world")});
+}
+
+TEST_F(PluginManagerTest, TableIsBuiltOnceAndFilled)
+{
+	ServerFuncTable* pFirst = pServer;
+	CPluginManager::InitPlugins();
+	EXPECT_EQ(pServer, pFirst);
+	void* const* slots = reinterpret_cast<void* const*>(pServer);
+	for (int slot = 0; slot < PLUGIN_SERVER_FUNC_COUNT; ++slot)
+		EXPECT_NE(slots[slot], nullptr) << slot;
+	// C reads the same layout.
+	EXPECT_EQ(PluginTableSizeInC(), sizeof(ServerFuncTable));
+	EXPECT_EQ(PluginSlotOffsetInC(62), offsetof(ServerFuncTable, FindPlayer));
+	EXPECT_EQ(PluginSlotOffsetInC(156), offsetof(ServerFuncTable, GetPickupOwner));
+}
+
+} // namespace
