@@ -4,14 +4,11 @@
 
 #include "ConfigLoader.h"
 #include "Console.h"
-#include "PickupPool.h"
-#include "PlayerPool.h"
 #include "SQBind.h"
 #include "SQTypeBinds.h"
 #include "Server.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
-#include "VehiclePool.h"
 
 namespace {
 
@@ -19,10 +16,8 @@ namespace {
 // value or entity; kinds that do not travel are left out.
 void PassArgument(HSQUIRRELVM v, SQInteger idx, CSquirrel* pTarget)
 {
-	uint8_t ucID = 0;
-	uint8_t ucOwner = 0;
-	uint32_t uiID = 0;
-	SQUserPointer p = nullptr;
+	int32_t iKind = SCRIPT_NULL;
+	void* p = nullptr;
 	switch (sq_gettype(v, idx)) {
 	case OT_INTEGER: pTarget->PushInteger(SQBind::GetInteger(v, idx)); break;
 	case OT_FLOAT: pTarget->PushFloat(SQBind::GetFloat(v, idx)); break;
@@ -32,14 +27,15 @@ void PassArgument(HSQUIRRELVM v, SQInteger idx, CSquirrel* pTarget)
 		pTarget->PushPointer(p);
 		break;
 	case OT_INSTANCE:
-		if (GetPlayerInstanceID(v, idx, &ucID))
-			pTarget->PushPlayerPointer(CPlayerPoolManager::Find(ucID));
-		else if (GetVehicleInstanceID(v, idx, &ucID))
-			pTarget->PushVehiclePointer(CVehiclePoolManager::Find(ucID));
-		else if (GetPickupInstanceID(v, idx, &ucOwner, &uiID))
-			pTarget->PushPickupPointer(ucOwner == PICKUP_OWNER_GLOBAL ? CPickupPoolManager::Find(uiID)
-			                                                          : CClientPickupPoolManager::Find(ucOwner, uiID));
-		else if (SQBind::GetInstance(v, idx, &g_SocketDecl, &p) && p)
+		if (!GetInstanceTarget(v, idx, &iKind, &p))
+			break;
+		if (iKind == SCRIPT_PLAYER)
+			pTarget->PushPlayerPointer(static_cast<CPlayerPool*>(p));
+		else if (iKind == SCRIPT_VEHICLE)
+			pTarget->PushVehiclePointer(static_cast<CVehiclePool*>(p));
+		else if (iKind == SCRIPT_PICKUP)
+			pTarget->PushPickupPointer(static_cast<CPickupPool*>(p));
+		else if (iKind == SCRIPT_SOCKET)
 			pTarget->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
 		break;
 	default:

@@ -10,6 +10,7 @@
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "SQBind.h"
+#include "Squirrel.h"
 #include "VehiclePool.h"
 
 namespace {
@@ -440,4 +441,31 @@ Vector* GetVectorInstance(HSQUIRRELVM v, SQInteger idx)
 	if (!SQBind::GetInstance(v, idx, &g_VectorDecl, &p))
 		return nullptr;
 	return static_cast<Vector*>(p);
+}
+
+bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
+{
+	uint8_t ucID = 0;
+	uint8_t ucOwner = 0;
+	uint32_t uiID = 0;
+	SQUserPointer p = nullptr;
+	if (GetPlayerInstanceID(v, idx, &ucID)) {
+		*piKind = SCRIPT_PLAYER;
+		*pp = CPlayerPoolManager::Find(ucID);
+	} else if (GetVehicleInstanceID(v, idx, &ucID)) {
+		*piKind = SCRIPT_VEHICLE;
+		*pp = CVehiclePoolManager::Find(ucID);
+	} else if (GetPickupInstanceID(v, idx, &ucOwner, &uiID)) {
+		*piKind = SCRIPT_PICKUP;
+		*pp = ucOwner == PICKUP_OWNER_GLOBAL ? CPickupPoolManager::Find(uiID) : CClientPickupPoolManager::Find(ucOwner, uiID);
+	} else if (SQBind::GetInstance(v, idx, &g_SocketDecl, &p) && p) {
+		*piKind = SCRIPT_SOCKET;
+		*pp = p;
+	} else if (SQBind::GetInstance(v, idx, &g_TimerDecl, &p) && p) {
+		*piKind = SCRIPT_TIMER;
+		*pp = p;
+	} else {
+		return false;
+	}
+	return true;
 }

@@ -47,6 +47,11 @@ bool GetPlayerInstanceID(HSQUIRRELVM v, SQInteger idx, uint8_t* pucID);
 bool GetVehicleInstanceID(HSQUIRRELVM v, SQInteger idx, uint8_t* pucID);
 bool GetPickupInstanceID(HSQUIRRELVM v, SQInteger idx, uint8_t* pucOwner, uint32_t* puiID);
 
+// What the instance at idx names: the record (null when it is gone) or object, and its
+// kind, testing Player, Vehicle, Pickup, Socket and Timer in that order. False for an
+// instance of any other class and for one that wraps nothing.
+bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp);
+
 // The Vector an instance at idx owns, or null for another class or an instance without one.
 Vector* GetVectorInstance(HSQUIRRELVM v, SQInteger idx);
 

@@ -25,7 +25,6 @@
 #include "SquirrelFuncs.h"
 #include "SquirrelModules.h"
 #include "SquirrelObjects.h"
-#include "VehiclePool.h"
 
 namespace {
 
@@ -71,35 +70,6 @@ bool IsIdentifier(const char* sz)
 		if (!(isalnum(static_cast<unsigned char>(*p)) || *p == '_'))
 			return false;
 	return true;
-}
-
-// An instance result, by class in a fixed order; an instance of any other class, or
-// one that wraps nothing, is no result.
-ScriptReturn ReadInstanceResult(HSQUIRRELVM v, SQInteger idx)
-{
-	ScriptReturn result;
-	uint8_t ucID = 0;
-	uint8_t ucOwner = 0;
-	uint32_t uiID = 0;
-	SQUserPointer p = nullptr;
-	if (GetPlayerInstanceID(v, idx, &ucID)) {
-		result.iKind = SCRIPT_PLAYER;
-		result.value.pPointer = CPlayerPoolManager::Find(ucID);
-	} else if (GetVehicleInstanceID(v, idx, &ucID)) {
-		result.iKind = SCRIPT_VEHICLE;
-		result.value.pPointer = CVehiclePoolManager::Find(ucID);
-	} else if (GetPickupInstanceID(v, idx, &ucOwner, &uiID)) {
-		result.iKind = SCRIPT_PICKUP;
-		result.value.pPointer = ucOwner == PICKUP_OWNER_GLOBAL ? CPickupPoolManager::Find(uiID)
-		                                                       : CClientPickupPoolManager::Find(ucOwner, uiID);
-	} else if (SQBind::GetInstance(v, idx, &g_SocketDecl, &p) && p) {
-		result.iKind = SCRIPT_SOCKET;
-		result.value.pPointer = p;
-	} else if (SQBind::GetInstance(v, idx, &g_TimerDecl, &p) && p) {
-		result.iKind = SCRIPT_TIMER;
-		result.value.pPointer = p;
-	}
-	return result;
 }
 
 void RegisterStandardLibraries(HSQUIRRELVM v)
@@ -191,99 +161,89 @@ bool CSquirrel::PushScriptFunction(const char* szName)
 	return BeginCall(szName, true);
 }
 
-void CSquirrel::PushInteger(int iValue)
+// Every push is a no-op unless a call is pending and not running, and counts one value.
+template <class Fn>
+void CSquirrel::PushValue(Fn push)
 {
 	if (!CanPush())
 		return;
-	sq_pushinteger(m_pVM, iValue);
+	push(m_pVM);
 	++m_iArgCount;
+}
+
+// An entity or object the VM cannot wrap (null, or the class was replaced) goes as null,
+// so the later arguments keep their positions; true when the instance went.
+template <class T, class Fn>
+bool CSquirrel::PushInstance(T* p, Fn push)
+{
+	bool bPushed = false;
+	PushValue([&](HSQUIRRELVM v) {
+		bPushed = p && push(v, p);
+		if (!bPushed)
+			sq_pushnull(v);
+	});
+	return bPushed;
+}
+
+void CSquirrel::PushInteger(int iValue)
+{
+	PushValue([&](HSQUIRRELVM v) { sq_pushinteger(v, iValue); });
 }
 
 void CSquirrel::PushFloat(float fValue)
 {
-	if (!CanPush())
-		return;
-	sq_pushfloat(m_pVM, fValue);
-	++m_iArgCount;
+	PushValue([&](HSQUIRRELVM v) { sq_pushfloat(v, fValue); });
 }
 
 void CSquirrel::PushString(const char* szValue)
 {
-	if (!CanPush())
-		return;
-	if (szValue && szValue[0])
-		sq_pushstring(m_pVM, szValue, -1);
-	else
-		sq_pushnull(m_pVM);
-	++m_iArgCount;
+	PushValue([&](HSQUIRRELVM v) {
+		if (szValue && szValue[0])
+			sq_pushstring(v, szValue, -1);
+		else
+			sq_pushnull(v);
+	});
 }
 
 void CSquirrel::PushBool(bool bValue)
 {
-	if (!CanPush())
-		return;
-	sq_pushbool(m_pVM, bValue ? SQTrue : SQFalse);
-	++m_iArgCount;
+	PushValue([&](HSQUIRRELVM v) { sq_pushbool(v, bValue ? SQTrue : SQFalse); });
 }
 
 void CSquirrel::PushPointer(void* pValue)
 {
-	if (!CanPush())
-		return;
-	sq_pushuserpointer(m_pVM, pValue);
-	++m_iArgCount;
+	PushValue([&](HSQUIRRELVM v) { sq_pushuserpointer(v, pValue); });
 }
 
 void CSquirrel::PushPlayerPointer(CPlayerPool* pPlayer)
 {
-	if (!CanPush())
-		return;
-	if (pPlayer && push_Player(m_pVM, pPlayer)) {
+	if (PushInstance(pPlayer, push_Player)) {
 		pPlayer->Grab();
 		m_vecHeldPlayers.push_back(pPlayer);
-	} else {
-		sq_pushnull(m_pVM); // later arguments keep their positions
 	}
-	++m_iArgCount;
 }
 
 void CSquirrel::PushVehiclePointer(CVehiclePool* pVehicle)
 {
-	if (!CanPush())
-		return;
-	if (!push_Vehicle(m_pVM, pVehicle))
-		sq_pushnull(m_pVM);
-	++m_iArgCount;
+	PushInstance(pVehicle, push_Vehicle);
 }
 
 void CSquirrel::PushPickupPointer(CPickupPool* pPickup)
 {
-	if (!CanPush())
-		return;
-	if (pPickup && push_Pickup(m_pVM, pPickup)) {
+	if (PushInstance(pPickup, push_Pickup)) {
 		pPickup->Grab();
 		m_vecHeldPickups.push_back(pPickup);
-	} else {
-		sq_pushnull(m_pVM);
 	}
-	++m_iArgCount;
 }
 
 void CSquirrel::PushSocketPointer(CSquirrelSockets* pSocket)
 {
-	if (!CanPush())
-		return;
-	if (!push_Socket(m_pVM, pSocket))
-		sq_pushnull(m_pVM);
-	++m_iArgCount;
+	PushInstance(pSocket, push_Socket);
 }
 
 void CSquirrel::PushNull()
 {
-	if (!CanPush())
-		return;
-	sq_pushnull(m_pVM);
-	++m_iArgCount;
+	PushValue([](HSQUIRRELVM v) { sq_pushnull(v); });
 }
 
 bool CSquirrel::Run(bool bRetval)
@@ -349,7 +309,9 @@ ScriptReturn CSquirrel::CallFunctionAndRetn()
 			break;
 		}
 		case OT_INSTANCE:
-			result = ReadInstanceResult(v, -1);
+			if (GetInstanceTarget(v, -1, &result.iKind, &result.value.pPointer))
+				break;
+			result.iKind = SCRIPT_NULL;
 			break;
 		default:
 			break;

@@ -91,6 +91,10 @@ public:
 private:
 	bool BeginCall(const char* szName, bool bScriptOnly);
 	bool CanPush() const { return m_bCallPending && !m_bCallRunning; }
+	template <class Fn>
+	void PushValue(Fn push);
+	template <class T, class Fn>
+	bool PushInstance(T* p, Fn push);
 	// Runs the pushed call; the result, when asked for, is left on the stack.
 	bool Run(bool bRetval);
 	void EndCall();
