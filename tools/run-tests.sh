@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# Installs what is missing, builds twice and runs every test in both builds: a plain
+# optimised build (GCC), and one under AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang) that also carries the libFuzzer targets, which then run for a while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -14,7 +15,7 @@ build() { # dir, extra cmake args...
 }
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON
+CC=clang CXX=clang++ build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_SANITIZE=ON -DGS_FUZZ=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -25,20 +26,22 @@ for dir in build build-asan; do
   echo "== tests in $dir done at ${SECONDS}s"
 done
 
-# The client-call fuzzer, 60 s under AddressSanitizer and UndefinedBehaviorSanitizer:
-# any crash or sanitizer report fails the run. New inputs go to a scratch copy.
-echo "== fuzzing the client calls for 60 s"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DGS_FUZZ=ON -DGS_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target net_fuzz
-corpus=$(mktemp -d)
-cp Net/fuzz/corpus/* "$corpus"/
-if ! build-fuzz/Net/fuzz/net_fuzz -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
-     -print_final_stats=1 "$corpus" Net/fuzz/corpus > build-fuzz/fuzz.log 2>&1; then
-  tail -n 60 build-fuzz/fuzz.log
-  status=1
-fi
-tail -n 3 build-fuzz/fuzz.log
-rm -rf "$corpus"
+# Any crash or sanitizer report of a fuzzer fails the run. New inputs go to a
+# scratch copy of the kept corpus.
+fuzz() { # name, binary, kept corpus, seconds
+  local name=$1 binary=$2 kept=$3 seconds=$4 scratch
+  echo "== fuzzing $name for ${seconds}s"
+  scratch=$(mktemp -d)
+  cp "$kept"/* "$scratch"/
+  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       "$scratch" "$kept" > "build-asan/fuzz-$name.log" 2>&1; then
+    tail -n 60 "build-asan/fuzz-$name.log"
+    status=1
+  fi
+  grep -E '^stat::number_of_executed_units' "build-asan/fuzz-$name.log" || true
+  rm -rf "$scratch"
+}
+fuzz client-calls build-asan/Net/fuzz/net_fuzz Net/fuzz/corpus 60
+fuzz script-compiler build-asan/squirrel/fuzz/sq_fuzz_compile squirrel/fuzz/corpus 20
 echo "== all done at ${SECONDS}s"
 exit $status
