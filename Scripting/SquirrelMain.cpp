@@ -93,9 +93,10 @@ bool CSquirrelManager::Remove(CSquirrel* pScript)
 		return false;
 	m_Scripts[ucID] = nullptr;
 	--m_ucScripts;
-	delete pScript;
-	// A bind must never call into whichever script takes this slot next.
+	// A bind must never call into whichever script takes this slot next. Dropped before the
+	// unload event runs, so a script loaded into the slot meanwhile keeps its own.
 	CKeyBinds::RemoveScriptBinds(ucID);
+	delete pScript;
 	return true;
 }
 

@@ -30,8 +30,9 @@ public:
 	static CSquirrel* Find(uint8_t ucID);
 	static uint8_t Count() { return m_ucScripts; }
 
-	// Clears the slot, then unloads the script ("onScriptUnload") and frees it. False for
-	// null, for a script not in the table and for one whose own call is still running.
+	// Clears the slot, drops the script's key binds, then unloads it ("onScriptUnload") and
+	// frees it. False for null, for a script not in the table and for one whose own call
+	// is still running.
 	static bool Remove(CSquirrel* pScript);
 	static bool Remove(uint8_t ucID);
 	static bool Remove(const char* szFile);

@@ -95,9 +95,8 @@ void CmdUnloadScript(const char* szName)
 	if (!szName[0])
 		return;
 	CSquirrel* pScript = CSquirrelManager::Find(szName);
-	if (!pScript)
+	if (!pScript || !CSquirrelManager::Remove(pScript))
 		return;
-	CSquirrelManager::Remove(pScript);
 	PrintLine("SCRIPT UNLOAD", "%s has been unloaded successfully", szName);
 }
 

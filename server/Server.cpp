@@ -1,9 +1,11 @@
-// The command line and the flags of the running process.
+// The command line, the flags of the running process and the script reload they ask for.
 #include "Server.h"
 
 #include <cstring>
 
 #include "ConfigLoader.h"
+#include "Scripting.h"
+#include "SquirrelMain.h"
 #include "Utils.h"
 
 std::atomic<bool> bRunning{true};
@@ -76,4 +78,13 @@ void ApplyForcedOptions()
 		CConfigLoader::SetListenIP(forcedOptions.szBindIP);
 	if (CConfigLoader::GetMaxPlayers() > forcedOptions.ucMaxPlayers)
 		CConfigLoader::SetMaxPlayers(forcedOptions.ucMaxPlayers);
+}
+
+void ReloadScripts()
+{
+	ScopedLock lock(CScripting::GetMutex());
+	CSquirrelManager::RemoveAll();
+	CConfigLoader::LoadSquirrelScripts();
+	CSquirrelManager::LoadScripts(CConfigLoader::GetScripts());
+	bReloadScripts = false;
 }

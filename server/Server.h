@@ -28,3 +28,7 @@ void ParseCommandLine(int argc, char* argv[]);
 
 // Port, bind address and player limit from the command line, over the configuration.
 void ApplyForcedOptions();
+
+// Unloads every script and loads the configured ones again, then clears bReloadScripts;
+// the main loop runs it when a reload was asked for.
+void ReloadScripts();

@@ -190,15 +190,6 @@ void LoadWorld()
 	CClientPickupPoolManager::Initialize();
 }
 
-void ReloadScripts()
-{
-	ScopedLock lock(CScripting::GetMutex());
-	CSquirrelManager::RemoveAll();
-	CConfigLoader::LoadSquirrelScripts();
-	CSquirrelManager::LoadScripts(CConfigLoader::GetScripts());
-	bReloadScripts = false;
-}
-
 void ConsoleLoop()
 {
 	CConsoleReader reader(STDIN_FILENO);

@@ -1,6 +1,6 @@
 // The handler fixture for administration, the tick, key binds and console commands:
-// each test runs in a fresh temporary working folder (bans.lst lands there), with
-// no binds, an empty fake script table and the administrator password "s3cret".
+// each test runs in a fresh temporary working folder (bans.lst and the test's script
+// files land there), with no binds, no scripts and the administrator password "s3cret".
 #pragma once
 
 #include <unistd.h>
@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "AdminTrace.h"
 #include "KeyBinds.h"
 #include "NetFixture.h"
+#include "Scripting.h"
+#include "SquirrelMain.h"
 #include "Utils.h"
 
 class AdminTest : public NetTest {
@@ -35,7 +36,7 @@ protected:
 		CConfigLoader::LoadSettings();
 		ASSERT_STREQ(CConfigLoader::GetRconPassword(), kPassword);
 		CKeyBinds::RemoveAll();
-		RemoveFakeScripts();
+		CSquirrelManager::RemoveAll();
 		fake.pfnOnSend = [](const SentMessage& m) {
 			if (!m.name.empty())
 				Note("send " + m.name);
@@ -44,8 +45,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		CSquirrelManager::RemoveAll();
+		EXPECT_EQ(CScripting::GetPendingCalls(), 0u);
 		CKeyBinds::RemoveAll();
-		RemoveFakeScripts();
 		NetTest::TearDown();
 		EXPECT_EQ(chdir(m_szOldDir), 0);
 		std::string command = "rm -rf '" + m_strDir + "'";
@@ -62,6 +64,21 @@ protected:
 		std::stringstream ss;
 		ss << in.rdbuf();
 		return ss.str();
+	}
+	// Writes a script file and loads it into the lowest free slot, as start-up does
+	// (its "onScriptLoad" is not raised).
+	static CSquirrel* LoadScript(const std::string& name, const std::string& body)
+	{
+		WriteFile(name, body);
+		return CSquirrelManager::New(name.c_str());
+	}
+	// What scripts printed, in order.
+	static std::vector<std::string> Printed()
+	{
+		std::vector<std::string> out;
+		for (const std::string& e : TraceOf("console SCRIPT 6 "))
+			out.push_back(e.substr(sizeof("console SCRIPT 6 ") - 1));
+		return out;
 	}
 	// The trace without console lines.
 	static std::vector<std::string> Steps()

@@ -1,37 +1,13 @@
-// Recording fakes for the administration tests, beside Trace.cpp's: the plug-in
-// callbacks and remote console notices of the tick, the login and the console; the
-// plug-in loader; and a script table whose scripts note every direct call made into
-// them (the script host is not there to run them).
-#include "AdminTrace.h"
-
+// The administration tests' wraps, beside Trace.cpp's: the plug-in callbacks and
+// remote console notices of the tick, the login and the console, and a recording fake
+// of the plug-in loader. Scripts are real: they report through print.
 #include <cstdint>
-#include <cstring>
+#include <string>
 
 #include "PickupPool.h"
 #include "PlayerPool.h"
-#include "KeyBinds.h"
-#include "Squirrel.h"
 #include "Trace.h"
 #include "VehiclePool.h"
-
-std::vector<std::string> g_loadableScripts;
-CSquirrel* g_scripts[kFakeScriptSlots] = {};
-
-void RemoveFakeScripts()
-{
-	for (CSquirrel*& pScript : g_scripts) {
-		delete pScript;
-		pScript = nullptr;
-	}
-	g_loadableScripts.clear();
-}
-
-CSquirrel* AddFakeScript(uint8_t ucSlot, const char* szName)
-{
-	delete g_scripts[ucSlot];
-	g_scripts[ucSlot] = new CSquirrel(ucSlot, szName);
-	return g_scripts[ucSlot];
-}
 
 namespace {
 
@@ -47,8 +23,6 @@ std::string S(const char* sz)
 {
 	return std::string("'") + (sz ? sz : "(null)") + "'";
 }
-
-std::string g_pendingCall;
 
 } // namespace
 
@@ -97,82 +71,4 @@ extern "C" bool __wrap__ZN14CPluginManager11RequestLoadEPKc(const char* name)
 {
 	NoteEvent("plugins RequestLoad " + S(name));
 	return false;
-}
-
-// The script table: New loads a name listed in g_loadableScripts into the lowest free
-// slot; Remove notes itself, then runs the real step (the key-bind hook) and frees.
-extern "C" CSquirrel* __wrap__ZN16CSquirrelManager3NewEPKc(const char* name)
-{
-	NoteEvent("scripts New " + S(name));
-	bool bLoadable = false;
-	for (const std::string& s : g_loadableScripts)
-		bLoadable = bLoadable || s == name;
-	if (!bLoadable)
-		return nullptr;
-	for (uint8_t i = 0; i < kFakeScriptSlots; ++i)
-		if (!g_scripts[i])
-			return AddFakeScript(i, name);
-	return nullptr;
-}
-
-extern "C" CSquirrel* __wrap__ZN16CSquirrelManager4FindEPKc(const char* name)
-{
-	for (CSquirrel* pScript : g_scripts)
-		if (pScript && strcmp(pScript->GetScriptName(), name) == 0)
-			return pScript;
-	return nullptr;
-}
-
-extern "C" CSquirrel* __wrap__ZN16CSquirrelManager4FindEh(uint8_t id)
-{
-	return id < kFakeScriptSlots ? g_scripts[id] : nullptr;
-}
-
-extern "C" bool __real__ZN16CSquirrelManager6RemoveEP9CSquirrel(CSquirrel*);
-extern "C" bool __wrap__ZN16CSquirrelManager6RemoveEP9CSquirrel(CSquirrel* pScript)
-{
-	if (!pScript)
-		return false;
-	NoteEvent("scripts Remove " + S(pScript->GetScriptName()));
-	uint8_t ucID = pScript->GetID();
-	g_scripts[ucID] = nullptr;
-	// The real table refuses a script it does not hold; a fake slot gets the real hook.
-	__real__ZN16CSquirrelManager6RemoveEP9CSquirrel(pScript);
-	CKeyBinds::RemoveScriptBinds(ucID);
-	delete pScript;
-	return true;
-}
-
-// Direct calls into one script: "call <slot> <function> <arguments>".
-extern "C" bool __wrap__ZN9CSquirrel12PushFunctionEPKc(CSquirrel* self, const char* name)
-{
-	g_pendingCall = "call " + N(self->GetID()) + " " + name;
-	return true;
-}
-extern "C" void __wrap__ZN9CSquirrel11PushIntegerEi(CSquirrel*, int v)
-{
-	g_pendingCall += " " + N(v);
-}
-extern "C" void __wrap__ZN9CSquirrel9PushFloatEf(CSquirrel*, float v)
-{
-	char text[32];
-	snprintf(text, sizeof(text), " %g", v);
-	g_pendingCall += text;
-}
-extern "C" void __wrap__ZN9CSquirrel10PushStringEPKc(CSquirrel*, const char* v)
-{
-	g_pendingCall += " " + S(v);
-}
-extern "C" void __wrap__ZN9CSquirrel11PushPointerEPv(CSquirrel*, void* v)
-{
-	g_pendingCall += v ? " pointer" : " null";
-}
-extern "C" void __wrap__ZN9CSquirrel17PushPlayerPointerEP11CPlayerPool(CSquirrel*, CPlayerPool* p)
-{
-	g_pendingCall += " player" + N(p ? p->GetID() : -1);
-}
-extern "C" bool __wrap__ZN9CSquirrel12CallFunctionEv(CSquirrel*)
-{
-	NoteEvent(g_pendingCall);
-	return true;
 }

@@ -1,7 +1,9 @@
-// The built-in console commands and the lines handed on to scripts and plug-ins,
-// run against the in-memory endpoint with the script table and the plug-in loader
-// replaced by recording fakes.
+// The built-in console commands and the lines handed on to scripts and plug-ins, run
+// against the in-memory endpoint and real scripts written to the test's folder, with
+// the plug-in loader a recording fake.
 #include "AdminFixture.h"
+
+#include <sys/stat.h>
 
 #include "BanList.h"
 #include "ConsoleInput.h"
@@ -117,86 +119,180 @@ TEST_F(ConsoleCommandsTest, BanipAppendsAValidAddressAndSaysSo)
 	Type("reload_bans\n");
 }
 
-TEST_F(ConsoleCommandsTest, LoadAndUnloadScripts)
+// A script that prints its name on load and unload.
+std::string Announcer(const std::string& name)
 {
-	WriteFile("good.nut", "");
-	WriteFile("broken.nut", "");
-	g_loadableScripts = {"good.nut", "missing.nut"};
-
-	Type("load_script missing.nut\n"); // no such file: the table is not asked
-	Type("load_script\n");
-	EXPECT_TRUE(g_trace.empty());
-	Type("load_script broken.nut\n"); // the file opens but no script comes of it
-	EXPECT_EQ(g_trace, (std::vector<std::string>{"scripts New 'broken.nut'"}));
-
-	g_trace.clear();
-	Type("load_script good.nut\n");
-	EXPECT_EQ(g_trace, (std::vector<std::string>{"scripts New 'good.nut'",
-	                                             "console SCRIPT LOAD 2 good.nut has been loaded successfully",
-	                                             "call 0 onScriptLoad"}));
-	ASSERT_NE(g_scripts[0], nullptr);
-
-	g_trace.clear();
-	Type("unload_script other.nut\n");
-	Type("unload_script\n");
-	Type("unload_script good\n");
-	EXPECT_TRUE(g_trace.empty());
-	Type("unload_script good.nut\n");
-	EXPECT_EQ(g_trace, (std::vector<std::string>{"scripts Remove 'good.nut'",
-	                                             "console SCRIPT UNLOAD 2 good.nut has been unloaded successfully"}));
-	EXPECT_EQ(g_scripts[0], nullptr);
+	return "function onScriptLoad() { print(\"" + name + " loaded\"); }\n"
+	       "function onScriptUnload() { print(\"" + name + " unloaded\"); }\n";
 }
 
+TEST_F(ConsoleCommandsTest, LoadAndUnloadScripts)
+{
+	WriteFile("good.nut", Announcer("good"));
+	WriteFile("broken.nut", "function onScriptLoad() { print(\"never\"); }\nlocal = ;\n");
+	WriteFile("throws.nut", "function onScriptLoad() { print(\"throws loaded\"); }\nthrow \"top\";\n");
+	ASSERT_EQ(mkdir("folder.nut", 0700), 0);
+	const struct {
+		const char* line;
+		std::vector<std::string> console; // SCRIPT lines, in order
+		uint8_t scripts;                  // loaded afterwards
+		const char* error;                // on standard output, from the error handler
+	} cases[] = {
+		{"load_script missing.nut\n", {}, 0, nullptr},
+		{"load_script folder.nut\n", {}, 0, nullptr},
+		{"load_script\n", {}, 0, nullptr},
+		{"load_script good.nut\n",
+		 {"console SCRIPT LOAD 2 good.nut has been loaded successfully", "console SCRIPT 6 good loaded"}, 1, nullptr},
+		{"unload_script other.nut\n", {}, 1, nullptr},
+		{"unload_script\n", {}, 1, nullptr},
+		{"unload_script good\n", {}, 1, nullptr},
+		{"unload_script good.nut\n",
+		 {"console SCRIPT 6 good unloaded", "console SCRIPT UNLOAD 2 good.nut has been unloaded successfully"}, 0,
+		 nullptr},
+		{"unload_script good.nut\n", {}, 0, nullptr},
+		// A file that does not compile, or fails in its top-level code, still makes a script.
+		{"load_script broken.nut\n", {"console SCRIPT LOAD 2 broken.nut has been loaded successfully"}, 1,
+		 " : error "},
+		{"load_script throws.nut\n",
+		 {"console SCRIPT LOAD 2 throws.nut has been loaded successfully", "console SCRIPT 6 throws loaded"}, 2,
+		 "AN ERROR HAS OCCURRED [top]"},
+		{"unload_script broken.nut\n", {"console SCRIPT UNLOAD 2 broken.nut has been unloaded successfully"}, 1,
+		 nullptr},
+		// The same file twice makes two scripts; one unload takes the one in the lower slot.
+		{"load_script good.nut\n",
+		 {"console SCRIPT LOAD 2 good.nut has been loaded successfully", "console SCRIPT 6 good loaded"}, 2, nullptr},
+		{"load_script good.nut\n",
+		 {"console SCRIPT LOAD 2 good.nut has been loaded successfully", "console SCRIPT 6 good loaded"}, 3, nullptr},
+		{"unload_script good.nut\n",
+		 {"console SCRIPT 6 good unloaded", "console SCRIPT UNLOAD 2 good.nut has been unloaded successfully"}, 2,
+		 nullptr},
+	};
+	for (const auto& c : cases) {
+		g_trace.clear();
+		testing::internal::CaptureStdout();
+		Type(c.line);
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(TraceOf("console SCRIPT"), c.console) << c.line;
+		EXPECT_EQ(CSquirrelManager::Count(), c.scripts) << c.line;
+		if (c.error) {
+			EXPECT_NE(out.find(c.error), std::string::npos) << c.line << out;
+		}
+	}
+	// The first good.nut took slot 0, freed by broken.nut, and was the one unloaded.
+	CSquirrel* pGood = CSquirrelManager::Find("good.nut");
+	ASSERT_NE(pGood, nullptr);
+	EXPECT_EQ(pGood->GetID(), 2);
+	EXPECT_EQ(CSquirrelManager::Find(uint8_t{0}), nullptr);
+	EXPECT_EQ(CSquirrelManager::Find(uint8_t{1})->GetScriptName(), std::string("throws.nut"));
+}
+
+TEST_F(ConsoleCommandsTest, LoadScriptWithEveryScriptSlotTakenLoadsNothing)
+{
+	WriteFile("good.nut", Announcer("good"));
+	for (uint8_t i = 0; i < MAX_SCRIPTS; ++i)
+		ASSERT_NE(LoadScript("filler" + std::to_string(i) + ".nut", ""), nullptr);
+	Type("load_script good.nut\n");
+	EXPECT_TRUE(TraceOf("console").empty());
+	EXPECT_EQ(CSquirrelManager::Count(), MAX_SCRIPTS);
+	EXPECT_EQ(CSquirrelManager::Find("good.nut"), nullptr);
+}
+
+// A key of a script that unloads is gone, and never calls the script that takes its slot.
 TEST_F(ConsoleCommandsTest, UnloadingAScriptRemovesItsKeyBinds)
 {
-	AddFakeScript(0, "a.nut");
-	AddFakeScript(1, "b.nut");
-	CKeyBinds::New(3)->SetScript(0);
-	CKeyBinds::New(4)->SetScript(1);
-	CKeyBinds::New(5)->SetScript(0);
+	const std::string pressed = "function Pressed(player) { print(me + \" pressed by \" + player); }\n";
+	LoadScript("a.nut", "me <- \"a\";\n" + pressed);
+	LoadScript("b.nut", "me <- \"b\";\n" + pressed);
+	for (uint8_t key : {3, 4, 5}) {
+		CKeyBind* bind = CKeyBinds::New(key);
+		bind->SetFunc("Pressed");
+		bind->SetScript(key == 4 ? 1 : 0);
+	}
 	Type("unload_script a.nut\n");
 	EXPECT_EQ(CKeyBinds::Find(3), nullptr);
 	EXPECT_EQ(CKeyBinds::Find(5), nullptr);
 	ASSERT_NE(CKeyBinds::Find(4), nullptr);
 
-	// A later script in the same slot is never called by the old binds.
-	AddFakeScript(0, "c.nut");
+	WriteFile("c.nut", "me <- \"c\";\n" + pressed);
+	Type("load_script c.nut\n");
+	ASSERT_EQ(CSquirrelManager::Find("c.nut")->GetID(), 0);
 	g_trace.clear();
-	CKeyBinds::CallKeyBind(CPlayerPoolManager::Find(0u), 3, KEY_PRESSED);
-	EXPECT_TRUE(TraceOf("call").empty());
+	CPlayerPool* pBob = CPlayerPoolManager::Find(1u);
+	for (uint8_t key : {3, 4, 5})
+		CKeyBinds::CallKeyBind(pBob, key, KEY_PRESSED);
+	EXPECT_EQ(Printed(), (std::vector<std::string>{"b pressed by Bob"}));
 }
 
-TEST_F(ConsoleCommandsTest, ReloadScriptsAndLoadPlugin)
+TEST_F(ConsoleCommandsTest, ReloadRecreatesTheConfiguredScripts)
 {
+	WriteFile("a.nut", Announcer("a"));
+	WriteFile("b.nut", Announcer("b"));
+	WriteFile("extra.nut", Announcer("extra"));
+	WriteFile("server.conf", "<Settings><ServerName>S</ServerName></Settings>\n"
+	                         "<script>a.nut</script>\n<script>missing.nut</script>\n<script>b.nut</script>\n");
+	ASSERT_TRUE(CConfigLoader::Initialize("server.conf"));
+	CConfigLoader::LoadSquirrelScripts();
+	CSquirrelManager::LoadScripts(CConfigLoader::GetScripts());
+	Type("load_script extra.nut\n");
+	CSquirrelManager::Remove("a.nut");
+	ASSERT_EQ(CSquirrelManager::Count(), 3); // missing.nut, b.nut, extra.nut
+	CKeyBinds::New(7)->SetScript(2);
+
+	g_trace.clear();
 	bReloadScripts = false;
 	Type("reload_scripts\n");
 	EXPECT_TRUE(bReloadScripts);
-	bReloadScripts = false;
+	EXPECT_TRUE(g_trace.empty()) << "the main loop reloads after the line";
+	ReloadScripts();
+	EXPECT_FALSE(bReloadScripts);
+	EXPECT_EQ(Printed(), (std::vector<std::string>{"b unloaded", "extra unloaded", "a loaded", "b loaded"}));
+	ASSERT_EQ(CSquirrelManager::Count(), 3);
+	EXPECT_EQ(CSquirrelManager::Find(uint8_t{0})->GetScriptName(), std::string("a.nut"));
+	EXPECT_EQ(CSquirrelManager::Find(uint8_t{1})->GetScriptName(), std::string("missing.nut"));
+	EXPECT_EQ(CSquirrelManager::Find(uint8_t{2})->GetScriptName(), std::string("b.nut"));
+	EXPECT_EQ(CKeyBinds::Find(7), nullptr);
+}
 
+TEST_F(ConsoleCommandsTest, LoadPlugin)
+{
 	Type("load_plugin\n");
 	EXPECT_TRUE(g_trace.empty());
 	Type("load_plugin announcer\n");
 	EXPECT_EQ(g_trace, (std::vector<std::string>{"plugins RequestLoad 'announcer'"}));
 }
 
-TEST_F(ConsoleCommandsTest, AnyOtherLineGoesToScriptsThenPlugins)
+TEST_F(ConsoleCommandsTest, AnyOtherLineGoesToEveryScriptThenThePlugins)
 {
+	const std::string input = "function onConsoleInput(command, arguments) {\n"
+	                          "  print(me + \" [\" + command + \"] \" + (arguments == null ? \"null\"\n"
+	                          "    : arguments.len() > 40 ? arguments.len().tostring() : \"[\" + arguments + \"]\"));\n"
+	                          "  if (command == \"stop\") Halt();\n"
+	                          "}\n";
+	LoadScript("first.nut", "me <- \"first\";\n" + input);
+	LoadScript("second.nut", "me <- \"second\";\n" + input);
 	const struct {
-		const char* line;
-		const char* command;
-		const char* arguments;
+		std::string line;
+		std::string command;
+		std::string arguments; // as raised
+		std::vector<std::string> printed;
 	} cases[] = {
-		{"status\n", "status", ""},
-		{" quit\n", " quit", ""},
-		{"Say hi\n", "Say", "hi"},
-		{"give 3 100\n", "give", "3 100"},
+		{"status\n", "status", "", {"first [status] null", "second [status] null"}},
+		{" quit\n", " quit", "", {"first [ quit] null", "second [ quit] null"}},
+		{"Say hi\n", "Say", "hi", {"first [Say] [hi]", "second [Say] [hi]"}},
+		{"give 3 100\n", "give", "3 100", {"first [give] [3 100]", "second [give] [3 100]"}},
+		{"give  x\n", "give", " x", {"first [give] [ x]", "second [give] [ x]"}},
+		// Scripts get the first 255 characters, the plug-ins all of them.
+		{"long " + std::string(300, 'x') + "\n", "long", std::string(300, 'x'), {"first [long] 255", "second [long] 255"}},
+		// A script that halts the event keeps it from the later scripts, not from the plug-ins.
+		{"stop now\n", "stop", "now", {"first [stop] [now]"}},
 	};
 	for (const auto& c : cases) {
 		g_trace.clear();
 		Type(c.line);
-		std::string args = std::string("'") + c.command + "' '" + c.arguments + "'";
-		EXPECT_EQ(g_trace, (std::vector<std::string>{"script onConsoleInput " + args, "plugin ConsoleInput " + args}))
+		std::string args = "'" + c.command + "' '" + c.arguments + "'";
+		EXPECT_EQ(Steps(), (std::vector<std::string>{"script onConsoleInput " + args, "plugin ConsoleInput " + args}))
 		    << c.line;
+		EXPECT_EQ(Printed(), c.printed) << c.line;
 	}
 	EXPECT_TRUE(fake.sent.empty());
 }

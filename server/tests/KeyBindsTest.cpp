@@ -1,4 +1,4 @@
-// Key-state change detection and the binds it calls.
+// Key-state change detection, and the binds it calls in real scripts.
 #include "AdminFixture.h"
 
 #include "Squirrel.h"
@@ -69,9 +69,20 @@ TEST_F(KeyBindsTest, EveryChangedKeyBitIsOneChangeLowestIndexFirst)
 	}
 }
 
-TEST_F(KeyBindsTest, ABindFiresOnItsOwnEdgeOnly)
+// Scripts that print each key change and each call of their bound functions.
+std::string KeyScript(const std::string& name)
 {
-	AddFakeScript(2, "binds.nut");
+	return "me <- \"" + name + "\";\n"
+	       "function onPlayerKeyStateChange(player, key, pressed) { print(me + \" key \" + key + \" \" + pressed); }\n"
+	       "function Released(player) { print(me + \" Released \" + player); }\n"
+	       "function Pressed(player) { print(me + \" Pressed \" + player); }\n";
+}
+
+TEST_F(KeyBindsTest, ABindFiresOnItsOwnEdgeOnlyAndInItsOwnScript)
+{
+	LoadScript("first.nut", KeyScript("first"));
+	LoadScript("second.nut", KeyScript("second"));
+	LoadScript("binds.nut", KeyScript("binds"));
 	CKeyBind* onRelease = CKeyBinds::New(9);
 	onRelease->SetFunc("Released");
 	onRelease->SetDown(false);
@@ -81,24 +92,34 @@ TEST_F(KeyBindsTest, ABindFiresOnItsOwnEdgeOnly)
 	onPress->SetDown(true);
 	onPress->SetScript(2);
 
-	CKeyBinds::PlayerKeySync(player, 0x8000, 0x0000);
-	EXPECT_EQ(TraceOf("call"), (std::vector<std::string>{"call 2 Released player1"}));
-	g_trace.clear();
-	CKeyBinds::PlayerKeySync(player, 0x0000, 0x8000);
-	EXPECT_TRUE(TraceOf("call").empty());
-	CKeyBinds::PlayerKeySync(player, 0x0000, 0x0100);
-	// The callback and the event come before the bind.
-	EXPECT_EQ(Changes(), (std::vector<std::string>{"plugin KeyStateChange 9 true", "script onPlayerKeyStateChange 9 true",
-	                                               "plugin KeyStateChange 3 true", "script onPlayerKeyStateChange 3 true",
-	                                               "call 2 Pressed player1"}));
-	g_trace.clear();
-	CKeyBinds::PlayerKeySync(player, 0x0100, 0x0000);
-	EXPECT_TRUE(TraceOf("call").empty());
+	const struct {
+		uint16_t oldKeys, newKeys;
+		std::vector<std::string> printed;
+	} cases[] = {
+		{0x8000, 0x0000, {"first key 9 false", "second key 9 false", "binds key 9 false", "binds Released Bob"}},
+		{0x0000, 0x8000, {"first key 9 true", "second key 9 true", "binds key 9 true"}},
+		// The event reaches every script before the bind is called.
+		{0x8000, 0x0100,
+		 {"first key 3 true", "second key 3 true", "binds key 3 true", "binds Pressed Bob", "first key 9 false",
+		  "second key 9 false", "binds key 9 false", "binds Released Bob"}},
+		{0x0100, 0x0000, {"first key 3 false", "second key 3 false", "binds key 3 false"}},
+	};
+	for (const auto& c : cases) {
+		g_trace.clear();
+		CKeyBinds::PlayerKeySync(player, c.oldKeys, c.newKeys);
+		EXPECT_EQ(Printed(), c.printed) << c.oldKeys << " to " << c.newKeys;
+	}
+	EXPECT_EQ(player->GetRefCount(), 1) << "the references held for the calls are dropped";
 }
 
 TEST_F(KeyBindsTest, ABindPassesThePlayerThenItsParameters)
 {
-	AddFakeScript(0, "binds.nut");
+	LoadScript("binds.nut",
+	           "function OnFire(player, ...) {\n"
+	           "  local text = typeof player + \" \" + player;\n"
+	           "  foreach (value in vargv) text += \" \" + typeof value + \":\" + value;\n"
+	           "  print(text);\n"
+	           "}\n");
 	CKeyBind* bind = CKeyBinds::New(17);
 	bind->SetFunc("OnFire");
 	bind->SetScript(0);
@@ -109,11 +130,56 @@ TEST_F(KeyBindsTest, ABindPassesThePlayerThenItsParameters)
 	text = "changed"; // the bind keeps its own copy
 	bind->SetParamInt(0x100000007LL); // low 32 bits
 	bind->SetParamInt(-2);
+	bind->SetParamInt(0xFFFFFFFFLL);
+	bind->SetParamInt(0x80000000LL);
+	bind->SetParamString("");
 	int value = 0;
 	bind->SetParamPointer(&value);
-	EXPECT_EQ(bind->GetParamCount(), 6);
+	EXPECT_EQ(bind->GetParamCount(), 9);
 	CKeyBinds::VehicleKeySync(player, 0, 0x200);
-	EXPECT_EQ(TraceOf("call"), (std::vector<std::string>{"call 0 OnFire player1 5 1.5 'hello' 7 -2 pointer"}));
+	std::vector<std::string> printed = Printed();
+	ASSERT_EQ(printed.size(), 1u);
+	const std::string expected = "Player Bob integer:5 float:1.5 string:hello integer:7 integer:-2 integer:-1 "
+	                             "integer:-2147483648 null:null ";
+	EXPECT_EQ(printed[0].substr(0, expected.size()), expected);
+	// The user pointer's text form holds its address.
+	char address[32];
+	snprintf(address, sizeof(address), "%p", static_cast<void*>(&value));
+	EXPECT_NE(printed[0].find(address, expected.size()), std::string::npos) << printed[0];
+
+	// All 25 parameters arrive; the 26th was never kept.
+	ASSERT_TRUE(CKeyBinds::Remove(17));
+	LoadScript("count.nut", "function Count(player, ...) { print(player + \" \" + vargv.len() + \" \" + vargv[24]); }");
+	bind = CKeyBinds::New(16);
+	bind->SetFunc("Count");
+	bind->SetScript(1);
+	for (int i = 0; i < 26; ++i)
+		bind->SetParamInt(i);
+	g_trace.clear();
+	CKeyBinds::VehicleKeySync(player, 0, 0x100);
+	EXPECT_EQ(Printed(), (std::vector<std::string>{"Bob 25 24"}));
+}
+
+TEST_F(KeyBindsTest, ABindWithNothingToCallCallsNothing)
+{
+	CKeyBind* emptySlot = CKeyBinds::New(5);
+	emptySlot->SetFunc("Jump");
+	emptySlot->SetScript(7);
+	LoadScript("other.nut", "function Jump(player) { print(\"jumped\"); }\nSprint <- 3;\n");
+	CKeyBind* undefined = CKeyBinds::New(6);
+	undefined->SetFunc("Undefined");
+	undefined->SetScript(0);
+	CKeyBind* notAFunction = CKeyBinds::New(4);
+	notAFunction->SetFunc("Sprint");
+	notAFunction->SetScript(0);
+	testing::internal::CaptureStdout();
+	CKeyBinds::PlayerKeySync(player, 0, 0x1C00);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(Changes(), (std::vector<std::string>{"plugin KeyStateChange 4 true", "script onPlayerKeyStateChange 4 true",
+	                                             "plugin KeyStateChange 5 true", "script onPlayerKeyStateChange 5 true",
+	                                             "plugin KeyStateChange 6 true", "script onPlayerKeyStateChange 6 true"}));
+	EXPECT_TRUE(Printed().empty());
+	EXPECT_EQ(sq_gettop(CSquirrelManager::Find(uint8_t{0})->GetVM()), 1);
 }
 
 TEST_F(KeyBindsTest, TheTableOfBinds)
@@ -140,16 +206,6 @@ TEST_F(KeyBindsTest, TheTableOfBinds)
 	EXPECT_STREQ(bindableKeys[22].szName, "");
 	EXPECT_EQ(bindableKeys[22].iKind, -1);
 	EXPECT_STREQ(bindableKeys[17].szName, "veh_fire");
-}
-
-TEST_F(KeyBindsTest, ABindOfAnEmptyScriptSlotCallsNothing)
-{
-	CKeyBind* bind = CKeyBinds::New(5);
-	bind->SetFunc("Jump");
-	bind->SetScript(7);
-	CKeyBinds::PlayerKeySync(player, 0, 0x800);
-	EXPECT_EQ(Changes(), (std::vector<std::string>{"plugin KeyStateChange 5 true",
-	                                             "script onPlayerKeyStateChange 5 true"}));
 }
 
 TEST_F(KeyBindsTest, APlayerRemovedByAKeyEventEndsTheDetection)

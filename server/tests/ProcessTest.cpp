@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,10 +36,14 @@ enum class Input { OpenPipe, EmptyFile };
 
 class ServerProcess {
 public:
-	ServerProcess(const std::vector<std::string>& args, Input input)
+	// files: name and contents of each file to write into the server's folder first.
+	ServerProcess(const std::vector<std::string>& args, Input input,
+	              const std::vector<std::pair<std::string, std::string>>& files = {})
 	{
 		char dirTemplate[] = "/tmp/server_test_XXXXXX";
 		m_dir = mkdtemp(dirTemplate);
+		for (const auto& [name, text] : files)
+			std::ofstream(m_dir + "/" + name, std::ios::binary) << text;
 		int out[2], in[2] = {-1, -1};
 		EXPECT_EQ(pipe(out), 0);
 		if (input == Input::OpenPipe) {
@@ -196,4 +202,27 @@ TEST(ServerProcess, EndOfInputKeepsRunningUntilSigint)
 	EXPECT_TRUE(server.StillRunning()) << "the end of standard input must not stop the server";
 	server.Signal(SIGINT);
 	ExpectCleanShutdown(server, StartedBanner(port));
+}
+
+TEST(ServerProcess, ConsoleLinesReachTheConfiguredScriptAndReloadIt)
+{
+	const std::string port = OwnPort(4);
+	ServerProcess server({"-port", port}, Input::OpenPipe,
+	                     {{"server.conf", "<Settings><ServerName>S</ServerName></Settings>\n"
+	                                      "<script>console.nut</script>\n"},
+	                      {"console.nut", "function onScriptLoad() { print(\"console.nut loaded\"); }\n"
+	                                      "function onScriptUnload() { print(\"console.nut unloaded\"); }\n"
+	                                      "function onConsoleInput(command, arguments) {\n"
+	                                      "  print(\"input \" + command + \" \" + arguments);\n"
+	                                      "}\n"}});
+	server.Send("hello there\nreload_scripts\nunload_script console.nut\nquit\n");
+	ExpectCleanShutdown(server, StartedBanner(port));
+	const std::string& out = server.Output();
+	size_t at = 0;
+	for (const char* text : {"console.nut loaded", "input hello there", "console.nut unloaded", "console.nut loaded",
+	                         "console.nut unloaded", "console.nut has been unloaded successfully"}) {
+		size_t found = out.find(text, at);
+		ASSERT_NE(found, std::string::npos) << "missing in order: " << text << "\n" << out;
+		at = found + 1;
+	}
 }
