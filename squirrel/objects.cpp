@@ -8,7 +8,7 @@
 
 namespace sqi {
 
-static const char *const kTypeNames[] = {"null", "integer", "float", "bool", "userdata", "string", "table",
+static const char *const kTypeNames[] = {"null", "integer", "float", "bool", "userpointer", "string", "table",
                                          "array", "function", "function", "generator", "thread", "class",
                                          "instance", "weakref", "userdata", "function", "outer"};
 

@@ -476,7 +476,7 @@ bool SQVM::tostr(const Value &v, Value &out) {
         }
         [[fallthrough]];
     }
-    default: snprintf(buf, sizeof buf, "(%s : 0x%p)", type_name(v), (void *)v.bits()); break;
+    default: snprintf(buf, sizeof buf, "(%s : %p)", type_name(v), (void *)v.bits()); break;
     }
     out = str(sh, buf);
     return true;

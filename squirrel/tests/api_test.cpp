@@ -111,6 +111,23 @@ TEST_F(Api, GettersAndCoercions) {
     EXPECT_STREQ(s, "-2.75");
 }
 
+// What scripts see of host values: typeof names and the text form of a user pointer.
+TEST_F(Api, HostValuesAsScriptsSeeThem) {
+    int dummy = 0;
+    sq_pushroottable(v);
+    sq_pushstring(v, "p", -1);
+    sq_pushuserpointer(v, &dummy);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "u", -1);
+    sq_newuserdata(v, 8);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    ASSERT_TRUE(run("print(typeof p + \" \" + typeof u + \"\\n\"); print(\"\" + p + \"\\n\");"));
+    char expected[128];
+    snprintf(expected, sizeof expected, "userpointer userdata\n(userpointer : %p)\n", (void *)&dummy);
+    EXPECT_EQ(g_out, expected);
+}
+
 SQInteger add_ints(HSQUIRRELVM v) {
     SQInteger a, b;
     sq_getinteger(v, 2, &a);
