@@ -43,6 +43,7 @@ bool BitStream::ReadBits(std::uint32_t& value, unsigned bitCount) {
 }
 
 void BitStream::WriteWholeBytes(const unsigned char* bytes, std::size_t count) {
+    if (count == 0) return;
     if (bitsUsed_ % 8 == 0) {  // aligned: the common case for game messages
         bytes_.insert(bytes_.end(), bytes, bytes + count);
         bitsUsed_ += count * 8;
@@ -52,6 +53,7 @@ void BitStream::WriteWholeBytes(const unsigned char* bytes, std::size_t count) {
 }
 
 void BitStream::ReadWholeBytes(unsigned char* bytes, std::size_t count) {
+    if (count == 0) return;  // an empty stream has no buffer to copy from
     if (readOffset_ % 8 == 0) {
         std::memcpy(bytes, bytes_.data() + readOffset_ / 8, count);
         readOffset_ += count * 8;

@@ -99,6 +99,15 @@ TEST(BitStream, ReadPastTheEndFailsAndChangesNothing) {
     EXPECT_FALSE(s.IgnoreBits(1));
 }
 
+TEST(BitStream, ZeroByteReadsAndWritesOnAnEmptyStream) {
+    BitStream empty;
+    char text[1] = {'x'};
+    EXPECT_TRUE(empty.Read(text, 0));  // a zero-length text field on an empty payload
+    EXPECT_EQ(text[0], 'x');
+    empty.Write(text, 0);
+    EXPECT_EQ(empty.GetNumberOfBitsUsed(), 0u);
+}
+
 TEST(BitStream, FromBitsKeepsTheExactLength) {
     const unsigned char bytes[2] = {0xFF, 0xFF};
     BitStream s = BitStream::FromBits(bytes, 9);
