@@ -106,7 +106,7 @@ TEST_F(PluginManagerTest, ALoadingPluginIsNotListedUntilItsInitializeAccepted)
 	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
 	size_t listedDuringInitialize = 0;
 	bool bChatVerdict = false;
-	OnInitialize([&] {
+	OnEvent("Initialize", [&] {
 		listedDuringInitialize = Listed().size();
 		bChatVerdict = CCallbacks::PlayerChat(nullptr, "early");
 	});
