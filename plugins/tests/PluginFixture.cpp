@@ -58,6 +58,16 @@ const std::map<std::string, Payload> kPayloads = {
 	 [](const bot::Message& m) {
 		 return Show<bot::ChatLine>(bot::DecodeChat(m), [](auto& c) { return std::to_string(c.from) + " " + c.text; });
 	 }},
+	{"ME",
+	 [](const bot::Message& m) {
+		 return Show<bot::ChatLine>(bot::DecodeChat(m), [](auto& c) { return std::to_string(c.from) + " " + c.text; });
+	 }},
+	{"TeamChat",
+	 [](const bot::Message& m) {
+		 return Show<bot::TeamLine>(bot::DecodeTeamChat(m), [](auto& t) {
+			 return std::to_string(t.team) + " " + std::to_string(t.from) + " " + t.text;
+		 });
+	 }},
 	{"MsgChat",
 	 [](const bot::Message& m) {
 		 return Show<bot::PrivateMessage>(bot::DecodeMsgChat(m), [](auto& p) {
