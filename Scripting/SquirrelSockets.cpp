@@ -2,3 +2,8 @@
 #include "SquirrelSockets.h"
 
 void CSquirrelSocketManager::ProcessSockets() {}
+
+bool CSquirrelSocketManager::Remove(CSquirrelSockets*)
+{
+	return false;
+}

@@ -2,3 +2,8 @@
 #include "SquirrelTimers.h"
 
 void CSquirrelTimerManager::ProcessTimers() {}
+
+bool CSquirrelTimerManager::Remove(CSquirrelTimers*)
+{
+	return false;
+}

@@ -185,6 +185,7 @@ void LoadWorld()
 	CConfigLoader::LoadPickups();
 	CConfigLoader::LoadAmmunations();
 	CConfigLoader::LoadSquirrelScripts();
+	CSquirrelManager::LoadScripts(CConfigLoader::GetScripts());
 	CConfigLoader::LoadWeaponSyncData();
 	CClientPickupPoolManager::Initialize();
 }
@@ -194,6 +195,7 @@ void ReloadScripts()
 	ScopedLock lock(CScripting::GetMutex());
 	CSquirrelManager::RemoveAll();
 	CConfigLoader::LoadSquirrelScripts();
+	CSquirrelManager::LoadScripts(CConfigLoader::GetScripts());
 	bReloadScripts = false;
 }
 

@@ -186,7 +186,7 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
 }
 void sq_newtable(HSQUIRRELVM v) { v->push(Value(new_table(v->sh, 0))); }
 void sq_newtableex(HSQUIRRELVM v, SQInteger cap) { v->push(Value(new_table(v->sh, cap))); }
-void sq_newarray(HSQUIRRELVM v, SQInteger size) { v->push(Value(new_array(v->sh, std::max<SQInteger>(size, 0)))); }
+void sq_newarray(HSQUIRRELVM v, SQInteger size) { v->push(Value(new_array(v->sh, std::clamp<SQInteger>(size, 0, 1LL << 28)))); }
 void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfree) {
     NativeFn *f = new_native(v->sh, func, (SQInteger)nfree);
     Value fv(f);
@@ -743,6 +743,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
     Value a = at(v, idx);
     if (!a.is(Tag::Array)) return wrong_type(v, a, "array");
     if (newsize < 0) return sq_throwerror(v, "negative size");
+    if (newsize > (1LL << 28)) return sq_throwerror(v, "not enough memory for the array");
     a.array()->items.resize((size_t)newsize);
     return SQ_OK;
 }

@@ -9,6 +9,8 @@
 namespace sqi {
 namespace {
 
+constexpr SQInteger kMaxArray = 1LL << 28;  // elements; a script asking for more gets an error
+
 inline Value &arg(SQVM *v, SQInteger n) { return v->regs[v->api_base + n]; }
 inline SQInteger argc(SQVM *v) { return v->top - v->api_base; }
 inline SQInteger give(SQVM *v, const Value &x) { v->push(x); return 1; }
@@ -56,6 +58,7 @@ SQInteger g_error(SQVM *v) {
 SQInteger g_array(SQVM *v) {
     SQInteger n = arg(v, 1).to_int();
     if (n < 0) return raise(v, "resizing to negative length");
+    if (n > kMaxArray) return raise(v, "not enough memory for the array");
     Array *a = new_array(v->sh, 0);
     Value av(a);
     a->items.assign((size_t)n, argc(v) > 2 ? arg(v, 2) : Value());
@@ -354,6 +357,7 @@ SQInteger arr_remove(SQVM *v) {
 SQInteger arr_resize(SQVM *v) {
     SQInteger n = arg(v, 1).to_int();
     if (n < 0) return raise(v, "resizing to negative length");
+    if (n > kMaxArray) return raise(v, "not enough memory for the array");
     items(v).resize((size_t)n, argc(v) > 2 ? arg(v, 2) : Value());
     return give(v, arg(v, 0));
 }
@@ -382,6 +386,7 @@ SQInteger arr_each(SQVM *v, bool inplace) {
     Array *a = self.array();
     Array *out = inplace ? a : new_array(v->sh, 0);
     Value outv(out), r;
+    if (!inplace) out->items.reserve(a->items.size());
     for (SQInteger k = 0; k < a->count(); k++) {
         Value x = a->items[(size_t)k], idx = Value::integer(k);
         bool ok = np == 1 ? invoke(v, f, self, {x}, r) : np == 2 ? invoke(v, f, self, {x, idx}, r)
@@ -432,43 +437,48 @@ SQInteger arr_find(SQVM *v) {
 struct Sorter {
     SQVM *v;
     Value cmp;
-    bool order(const Value &a, const Value &b, SQInteger &res) {
-        if (cmp.is_null()) return v->compare(a, b, res);
-        Value r;
+    Array *arr;
+    size_t n;
+    bool order(size_t x, size_t y, SQInteger &res) {
+        if (cmp.is_null()) return v->compare(arr->items[x], arr->items[y], res);
+        Value a = arr->items[x], b = arr->items[y], r;
         if (!invoke(v, cmp, v->globals, {a, b}, r)) return false;
+        if (arr->items.size() != n) return v->fail("the array was modified while sorting");
         if (r.is_int()) res = r.i();
         else if (r.is(Tag::Bool)) res = r.i();
         else if (r.is_float()) res = (SQInteger)r.f();
         else return v->fail("numeric value expected as return value of the compare function");
         return true;
     }
-    bool sift(std::vector<Value> &a, SQInteger root, SQInteger last) {
+    bool sift(size_t root, size_t last) {
         while (root * 2 + 1 <= last) {
-            SQInteger child = root * 2 + 1, r;
+            size_t child = root * 2 + 1;
+            SQInteger r;
             if (child < last) {
-                if (!order(a[(size_t)child], a[(size_t)child + 1], r)) return false;
+                if (!order(child, child + 1, r)) return false;
                 if (r < 0) child++;
             }
-            if (!order(a[(size_t)root], a[(size_t)child], r)) return false;
+            if (!order(root, child, r)) return false;
             if (r >= 0) return true;
-            std::swap(a[(size_t)root], a[(size_t)child]);
+            std::swap(arr->items[root], arr->items[child]);
             root = child;
         }
         return true;
     }
 };
+// Heap sort in place: not stable, like the reference.
 SQInteger arr_sort(SQVM *v) {
     Value self = arg(v, 0);
-    Sorter s{v, argc(v) > 1 ? arg(v, 1) : Value()};
-    std::vector<Value> a = self.array()->items;
-    SQInteger n = (SQInteger)a.size();
-    for (SQInteger k = n / 2 - 1; k >= 0; k--)
-        if (!s.sift(a, k, n - 1)) return SQ_ERROR;
-    for (SQInteger k = n - 1; k >= 1; k--) {
-        std::swap(a[0], a[(size_t)k]);
-        if (!s.sift(a, 0, k - 1)) return SQ_ERROR;
+    Sorter s{v, argc(v) > 1 ? arg(v, 1) : Value(), self.array(), self.array()->items.size()};
+    size_t n = s.n;
+    if (n > 1) {
+        for (size_t k = n / 2; k-- > 0;)
+            if (!s.sift(k, n - 1)) return SQ_ERROR;
+        for (size_t k = n - 1; k >= 1; k--) {
+            std::swap(s.arr->items[0], s.arr->items[k]);
+            if (!s.sift(0, k - 1)) return SQ_ERROR;
+        }
     }
-    self.array()->items = std::move(a);
     return give(v, self);
 }
 

@@ -61,14 +61,14 @@ bool class_add(Shared *sh, Class *c, const Value &k, const Value &v, bool is_sta
             s->val = Value::integer(REF_FIELD | (SQInteger)(c->fields.size() - 1));
         } else {
             c->methods.push_back(Member{v, attrs});
-            s->val = Value::integer(REF_METHOD | (fn ? 0 : REF_STATIC) | (SQInteger)(c->methods.size() - 1));
+            s->val = Value::integer(REF_METHOD | (fn ? SQInteger(0) : SQInteger(REF_STATIC)) | (SQInteger)(c->methods.size() - 1));
         }
         return true;
     }
     if (fn || is_static) {
         c->methods.push_back(Member{v, Value()});
         SQInteger pos = (SQInteger)(c->methods.size() - 1);
-        c->index->insert(k, Value::integer(REF_METHOD | (fn ? 0 : REF_STATIC) | pos));
+        c->index->insert(k, Value::integer(REF_METHOD | (fn ? SQInteger(0) : SQInteger(REF_STATIC)) | pos));
         if (fn && k.same(sh->s_constructor)) c->ctor = pos;
     } else {
         c->fields.push_back(Member{v, Value()});

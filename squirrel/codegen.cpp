@@ -7,8 +7,16 @@ static const SQInteger kMaxRegs = 60000;
 
 int32_t FnBuilder::emit(uint8_t op, SQInteger a, SQInteger b, SQInteger c, SQInteger x) {
     if (line != lastline) {
-        lines.push_back(LineMark{pc(), line});
         lastline = line;
+        if (sh_->debuginfo && op != OP_Line) {
+            // a line event for the debug hook, before the line's first instruction
+            Instr l{};
+            l.op = OP_Line;
+            l.u = (uint32_t)line;
+            lines.push_back(LineMark{pc(), line});
+            code.push_back(l);
+        }
+        lines.push_back(LineMark{pc(), line});
     }
     Instr i;
     i.op = op;

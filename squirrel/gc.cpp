@@ -4,6 +4,7 @@
 // everything it reaches. The rest is unreachable cycles: their references are dropped.
 #include "thread.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sqi {
@@ -98,6 +99,8 @@ SQInteger Shared::collect(Array *keep_unreachable) {
         o->gcscratch = 0;
     }
     SQInteger n = (SQInteger)dead.size();
+    made = 0;
+    collect_after = std::max<SQInteger>(16384, (SQInteger)all.size() - n);
     if (keep_unreachable) {
         for (GcObject *o : dead) keep_unreachable->items.push_back(Value(o));
         return n;

@@ -77,6 +77,7 @@ char *Shared::scratchpad(SQInteger n) {
 }
 
 void Shared::track(GcObject *o) {
+    made++;
     o->tracked = 1;
     o->gc_prev = &anchor;
     o->gc_next = anchor.gc_next;
@@ -321,7 +322,34 @@ void children_of(GcObject *o, std::vector<GcObject *> &out) {
     }
 }
 
+// Freeing an object releases what it holds, which may free more: long chains (a linked list of a
+// million tables) would recurse that deep. Past a small depth, objects wait in a list that the
+// outermost call drains.
+static thread_local int t_depth = 0;
+static thread_local GcObject *t_pending = nullptr;
+
+static void destroy_now(GcObject *o);
+
 void destroy(GcObject *o) {
+    if (t_depth > 32) {
+        Shared::untrack(o);
+        o->gc_next = t_pending;
+        t_pending = o;
+        return;
+    }
+    t_depth++;
+    destroy_now(o);
+    if (t_depth == 1) {
+        while (t_pending) {
+            GcObject *p = t_pending;
+            t_pending = p->gc_next;
+            destroy_now(p);
+        }
+    }
+    t_depth--;
+}
+
+static void destroy_now(GcObject *o) {
     if (o->weak) {
         o->weak->target = nullptr;
         o->weak = nullptr;

@@ -282,6 +282,10 @@ struct Shared {
     bool notifyall = false;
     std::vector<char> scratch;
     SQVM *main = nullptr;
+    // Cycles are also collected without being asked, once the collectables made since the last
+    // collection outnumber the ones that survived it (and a floor), so memory stays flat.
+    SQInteger made = 0, collect_after = 16384;
+    bool collect_due() const { return made > collect_after; }
 
     Shared();
     ~Shared();

@@ -434,13 +434,38 @@ bool SQVM::negate(const Value &a, Value &out) {
     return fail("attempt to negate a %s", type_name(a));
 }
 
+// Decimal text of an integer; returns its length. buf must hold 21 bytes.
+static int int_text(SQInteger n, char *buf) {
+    char tmp[24];
+    int len = 0;
+    uint64_t u = n < 0 ? 0 - (uint64_t)n : (uint64_t)n;
+    do {
+        tmp[len++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int out = 0;
+    if (n < 0) buf[out++] = '-';
+    while (len) buf[out++] = tmp[--len];
+    return out;
+}
+
+// Text of a scalar without making a string object; false for values that need tostr.
+static bool scalar_text(const Value &v, char *buf, const char *&p, SQInteger &n) {
+    switch (v.tag()) {
+    case Tag::Str: p = v.str()->data; n = v.str()->len; return true;
+    case Tag::Int: p = buf; n = int_text(v.i(), buf); return true;
+    case Tag::Float: p = buf; n = snprintf(buf, 64, "%g", (double)v.f()); return true;
+    default: return false;
+    }
+}
+
 bool SQVM::tostr(const Value &v, Value &out) {
     char buf[96];
     switch (v.tag()) {
     case Tag::Str: out = v; return true;
     case Tag::Null: out = sh->s_null; return true;
     case Tag::Bool: out = v.b() ? sh->s_true : sh->s_false; return true;
-    case Tag::Int: snprintf(buf, sizeof buf, "%lld", v.i()); break;
+    case Tag::Int: out = Value(sh->intern(buf, int_text(v.i(), buf))); return true;
     case Tag::Float: snprintf(buf, sizeof buf, "%g", (double)v.f()); break;
     case Tag::Table: case Tag::Instance: case Tag::UserData: {
         Value fn, r;
@@ -458,12 +483,23 @@ bool SQVM::tostr(const Value &v, Value &out) {
 }
 
 bool SQVM::concat(const Value &a, const Value &b, Value &out) {
+    char ba[64], bb[64];
+    const char *pa, *pb;
+    SQInteger la, lb;
     Value sa, sb;
-    if (!tostr(a, sa) || !tostr(b, sb)) return false;
-    SQInteger la = sa.str()->len, lb = sb.str()->len;
+    if (!scalar_text(a, ba, pa, la)) {
+        if (!tostr(a, sa)) return false;
+        pa = sa.str()->data;
+        la = sa.str()->len;
+    }
+    if (!scalar_text(b, bb, pb, lb)) {
+        if (!tostr(b, sb)) return false;
+        pb = sb.str()->data;
+        lb = sb.str()->len;
+    }
     char *buf = sh->scratchpad(la + lb);
-    memcpy(buf, sa.str()->data, (size_t)la);
-    memcpy(buf + la, sb.str()->data, (size_t)lb);
+    memcpy(buf, pa, (size_t)la);
+    memcpy(buf + la, pb, (size_t)lb);
     out = Value(sh->intern(buf, la + lb));
     return true;
 }

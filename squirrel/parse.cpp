@@ -46,7 +46,7 @@ constexpr int kMaxDepth = 200;
 class Parser {
 public:
     Parser(SQVM *vm, const char *src, SQInteger len, const char *source)
-        : vm_(vm), sh_(vm->sh), source_(source), lex_(src, len) {}
+        : sh_(vm->sh), source_(source), lex_(src, len) {}
 
     bool run(Value &proto, std::string &msg, SQInteger &line, SQInteger &col) {
         try {
@@ -77,7 +77,6 @@ public:
     }
 
 private:
-    SQVM *vm_;
     Shared *sh_;
     const char *source_;
     Lexer lex_;

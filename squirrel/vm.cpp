@@ -1019,15 +1019,20 @@ L_MakeClosure: {
     for (uint32_t k = 0; k < nc->ndefaults; k++) nc->defaults[k] = R[i.a + k];
     for (uint32_t k = 1; k < nc->ndefaults; k++) R[i.a + k].clear();
     R[i.a] = std::move(ncv);
+    if (sh->collect_due()) goto collect;
     NEXT();
 }
 L_Close: if (open_cells) close_cells(f->base + i.a); FAST();
-L_NewTable: R[i.a] = Value(new_table(sh, i.s)); NEXT();
+L_NewTable:
+    R[i.a] = Value(new_table(sh, i.s));
+    if (sh->collect_due()) goto collect;
+    FAST();
 L_NewArray: {
     Array *a = new_array(sh, 0);
     a->items.reserve((size_t)i.s);
     R[i.a] = Value(a);
-    NEXT();
+    if (sh->collect_due()) goto collect;
+    FAST();
 }
 L_Push: R[i.a].array()->items.push_back(R[i.b]); FAST();
 L_NewClass: {
@@ -1245,6 +1250,13 @@ L_Line:
     }
     NEXT();
 L_Nop: FAST();
+
+collect:
+    // a safe point: every live object is held by a register or a C++ value
+    SYNC();
+    sh->collect(nullptr);
+    REFRESH();
+    FAST();
 
 raise_error: {
     Value exc = error;

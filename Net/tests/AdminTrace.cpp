@@ -9,6 +9,7 @@
 
 #include "PickupPool.h"
 #include "PlayerPool.h"
+#include "KeyBinds.h"
 #include "Squirrel.h"
 #include "Trace.h"
 #include "VehiclePool.h"
@@ -133,10 +134,13 @@ extern "C" bool __wrap__ZN16CSquirrelManager6RemoveEP9CSquirrel(CSquirrel* pScri
 	if (!pScript)
 		return false;
 	NoteEvent("scripts Remove " + S(pScript->GetScriptName()));
-	g_scripts[pScript->GetID()] = nullptr;
-	bool bResult = __real__ZN16CSquirrelManager6RemoveEP9CSquirrel(pScript);
+	uint8_t ucID = pScript->GetID();
+	g_scripts[ucID] = nullptr;
+	// The real table refuses a script it does not hold; a fake slot gets the real hook.
+	__real__ZN16CSquirrelManager6RemoveEP9CSquirrel(pScript);
+	CKeyBinds::RemoveScriptBinds(ucID);
 	delete pScript;
-	return bResult;
+	return true;
 }
 
 // Direct calls into one script: "call <slot> <function> <arguments>".

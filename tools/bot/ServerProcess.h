@@ -16,7 +16,7 @@ struct ServerOptions {
 	unsigned maxPlayers = 50;
 	// More <Settings> children, as XML text.
 	std::string extraSettings;
-	// Elements beside <Settings> (classes, vehicles, pickups, shops), as XML text.
+	// Elements beside <Settings> (classes, vehicles, pickups, shops, scripts), as XML text.
 	std::string extraElements;
 	// Run under "valgrind" or the like: prepended to the command line.
 	std::vector<std::string> wrapper;

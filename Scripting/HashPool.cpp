@@ -1,0 +1,7 @@
+// Script key-value stores. No store exists yet.
+#include "HashPool.h"
+
+bool CHashPoolManager::Remove(CHashPool*)
+{
+	return false;
+}

@@ -1,0 +1,113 @@
+// The binding layer: thin, explicit wrappers over the C API that leave the stack as they found it.
+#include "SQBind.h"
+
+namespace SQBind {
+
+void RegisterFunction(HSQUIRRELVM v, SQFUNCTION fn, const char* szName, SQInteger iParams, const char* szMask)
+{
+	sq_pushroottable(v);
+	sq_pushstring(v, szName, -1);
+	sq_newclosure(v, fn, 0);
+	if (iParams != 0 || szMask)
+		sq_setparamscheck(v, iParams, szMask);
+	sq_newslot(v, -3, SQFalse);
+	sq_pop(v, 1);
+}
+
+bool CreateClass(HSQUIRRELVM v, const SquirrelClassDecl* pDecl)
+{
+	SQInteger top = sq_gettop(v);
+	sq_pushroottable(v);
+	sq_pushstring(v, pDecl->name, -1);
+	if (SQ_FAILED(sq_newclass(v, SQFalse)) || SQ_FAILED(sq_settypetag(v, -1, const_cast<SquirrelClassDecl*>(pDecl)))) {
+		sq_settop(v, top);
+		return false;
+	}
+	for (const ScriptClassMemberDecl* pRow = pDecl->methods; pRow && pRow->name; ++pRow) {
+		sq_pushstring(v, pRow->name, -1);
+		sq_newclosure(v, pRow->func, 0);
+		if (pRow->params != 0 || pRow->typemask)
+			sq_setparamscheck(v, pRow->params, pRow->typemask);
+		sq_setnativeclosurename(v, -1, pRow->name);
+		sq_newslot(v, -3, SQFalse);
+	}
+	bool bOk = SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse));
+	sq_settop(v, top);
+	return bOk;
+}
+
+bool PushInstance(HSQUIRRELVM v, const SquirrelClassDecl* pDecl, SQUserPointer p, SQRELEASEHOOK hook)
+{
+	SQInteger top = sq_gettop(v);
+	sq_pushroottable(v);
+	sq_pushstring(v, pDecl->name, -1);
+	SQUserPointer tag = nullptr;
+	if (SQ_FAILED(sq_rawget(v, -2)) || sq_gettype(v, -1) != OT_CLASS || SQ_FAILED(sq_gettypetag(v, -1, &tag)) ||
+	    tag != pDecl || SQ_FAILED(sq_createinstance(v, -1))) {
+		sq_settop(v, top);
+		return false;
+	}
+	sq_setinstanceup(v, -1, p);
+	sq_setreleasehook(v, -1, hook);
+	// Keep only the instance: drop the class and the root table below it.
+	sq_remove(v, -2);
+	sq_remove(v, -2);
+	return true;
+}
+
+bool GetInstance(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, SQUserPointer* pp)
+{
+	if (sq_gettype(v, idx) != OT_INSTANCE)
+		return false;
+	SQUserPointer p = nullptr;
+	if (SQ_FAILED(sq_getinstanceup(v, idx, &p, const_cast<SquirrelClassDecl*>(pDecl))))
+		return false;
+	*pp = p;
+	return true;
+}
+
+void BindConstant(HSQUIRRELVM v, const char* szName, int iValue)
+{
+	sq_pushroottable(v);
+	sq_pushstring(v, szName, -1);
+	sq_pushinteger(v, iValue);
+	sq_newslot(v, -3, SQFalse);
+	sq_pop(v, 1);
+}
+
+int GetInteger(HSQUIRRELVM v, SQInteger idx)
+{
+	SQObjectType type = sq_gettype(v, idx);
+	if (type != OT_INTEGER && type != OT_FLOAT)
+		return 0;
+	SQInteger i = 0;
+	sq_getinteger(v, idx, &i);
+	return static_cast<int>(i);
+}
+
+float GetFloat(HSQUIRRELVM v, SQInteger idx)
+{
+	SQFloat f = 0.0f;
+	if (SQ_FAILED(sq_getfloat(v, idx, &f)))
+		return 0.0f;
+	return f;
+}
+
+const char* GetString(HSQUIRRELVM v, SQInteger idx)
+{
+	const SQChar* sz = nullptr;
+	if (sq_gettype(v, idx) != OT_STRING || SQ_FAILED(sq_getstring(v, idx, &sz)))
+		return nullptr;
+	return sz;
+}
+
+bool GetBool(HSQUIRRELVM v, SQInteger idx)
+{
+	SQBool b = SQFalse;
+	if (sq_gettype(v, idx) != OT_BOOL)
+		return false;
+	sq_getbool(v, idx, &b);
+	return b != SQFalse;
+}
+
+} // namespace SQBind

@@ -1,0 +1,71 @@
+// The objects one script owns. Freeing goes through each kind's manager, which also knows
+// the objects shared with other scripts (a store is shared by name).
+#include "SquirrelObjects.h"
+
+#include <algorithm>
+
+#include "HashPool.h"
+#include "SquirrelSockets.h"
+#include "SquirrelTimers.h"
+
+namespace {
+
+template <class T>
+void Add(std::vector<T*>& vec, T* p)
+{
+	if (p && std::find(vec.begin(), vec.end(), p) == vec.end())
+		vec.push_back(p);
+}
+
+template <class T, class Free>
+bool Remove(std::vector<T*>& vec, T* p, Free free)
+{
+	auto it = p ? std::find(vec.begin(), vec.end(), p) : vec.end();
+	if (it == vec.end())
+		return false;
+	vec.erase(it);
+	free(p);
+	return true;
+}
+
+template <class T, class Free>
+void RemoveAll(std::vector<T*>& vec, Free free)
+{
+	// Freeing may reach back into this list (a shared store leaves every list): take it first.
+	std::vector<T*> vecTaken;
+	vecTaken.swap(vec);
+	for (T* p : vecTaken)
+		free(p);
+}
+
+} // namespace
+
+CSquirrelObjects::~CSquirrelObjects()
+{
+	RemoveAllTimers();
+	RemoveAllSockets();
+	RemoveAllHashes();
+}
+
+void CSquirrelObjects::AddTimer(CSquirrelTimers* pTimer) { Add(m_vecTimers, pTimer); }
+void CSquirrelObjects::AddSocket(CSquirrelSockets* pSocket) { Add(m_vecSockets, pSocket); }
+void CSquirrelObjects::AddHash(CHashPool* pHash) { Add(m_vecHashes, pHash); }
+
+bool CSquirrelObjects::RemoveTimer(CSquirrelTimers* pTimer)
+{
+	return Remove(m_vecTimers, pTimer, CSquirrelTimerManager::Remove);
+}
+
+bool CSquirrelObjects::RemoveSocket(CSquirrelSockets* pSocket)
+{
+	return Remove(m_vecSockets, pSocket, CSquirrelSocketManager::Remove);
+}
+
+bool CSquirrelObjects::RemoveHash(CHashPool* pHash)
+{
+	return Remove(m_vecHashes, pHash, CHashPoolManager::Remove);
+}
+
+void CSquirrelObjects::RemoveAllTimers() { RemoveAll(m_vecTimers, CSquirrelTimerManager::Remove); }
+void CSquirrelObjects::RemoveAllSockets() { RemoveAll(m_vecSockets, CSquirrelSocketManager::Remove); }
+void CSquirrelObjects::RemoveAllHashes() { RemoveAll(m_vecHashes, CHashPoolManager::Remove); }
