@@ -1,4 +1,5 @@
-// The test plug-ins' working folder and the hooks they call back into.
+// The test plug-ins' working folder, the hooks they call back into, and the sends of the
+// in-memory endpoint as lines.
 #include "PluginFixture.h"
 
 #include <unistd.h>
@@ -49,19 +50,19 @@ std::string Number(float f)
 	return sz;
 }
 
+// "Chat" and "ME": the speaker's id and the text.
+std::string ChatLine(const bot::Message& m)
+{
+	return Show<bot::ChatLine>(bot::DecodeChat(m), [](auto& c) { return std::to_string(c.from) + " " + c.text; });
+}
+
 // The payloads the tests read; every other message shows its name and recipients only.
 const std::map<std::string, Payload> kPayloads = {
 	{"Set", [](const bot::Message& m) { return Show<std::string>(bot::DecodeSet(m), [](auto& s) { return s; }); }},
 	{"AdminChat",
 	 [](const bot::Message& m) { return Show<std::string>(bot::DecodeAdminChat(m), [](auto& s) { return s; }); }},
-	{"Chat",
-	 [](const bot::Message& m) {
-		 return Show<bot::ChatLine>(bot::DecodeChat(m), [](auto& c) { return std::to_string(c.from) + " " + c.text; });
-	 }},
-	{"ME",
-	 [](const bot::Message& m) {
-		 return Show<bot::ChatLine>(bot::DecodeChat(m), [](auto& c) { return std::to_string(c.from) + " " + c.text; });
-	 }},
+	{"Chat", ChatLine},
+	{"ME", ChatLine},
 	{"TeamChat",
 	 [](const bot::Message& m) {
 		 return Show<bot::TeamLine>(bot::DecodeTeamChat(m), [](auto& t) {
