@@ -36,11 +36,8 @@ bool CNet::Start()
 		return false;
 	}
 	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
-	if (strcmp(CConfigLoader::GetPassword(), "none") != 0) {
-		m_pServer->SetPassword(CConfigLoader::GetPassword());
-		pServerInfo[SERVER_INFO_PASSWORD] = 1;
-	}
 	m_pRakServer = m_pServer.get();
+	SetPassword(CConfigLoader::GetPassword());
 	iNextPingUpdate = 0;
 	RegisterRPCs(m_pServer.get());
 	CConfigLoader::LoadBans();
@@ -72,6 +69,14 @@ void CNet::SetInterface(netkit::ServerEndpoint* pEndpoint)
 uint16_t CNet::GetPort()
 {
 	return m_pServer ? m_pServer->GetPort() : 0;
+}
+
+void CNet::SetPassword(const char* szPassword)
+{
+	bool bNone = strcmp(szPassword, "none") == 0;
+	pServerInfo[SERVER_INFO_PASSWORD] = bNone ? 0 : 1;
+	if (m_pRakServer)
+		m_pRakServer->SetPassword(bNone ? nullptr : szPassword);
 }
 
 void CNet::Listen()

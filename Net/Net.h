@@ -61,6 +61,11 @@ public:
 	// The real endpoint's UDP port, 0 when none is open.
 	static uint16_t GetPort();
 
+	// The connection password of a Password setting: "none" exactly means none, any other text
+	// (the empty one too) is the password. Sets the advertised password flag to match, and tells
+	// the endpoint while it runs; one that starts later reads the setting.
+	static void SetPassword(const char* szPassword);
+
 	static uint32_t iNextPingUpdate;
 
 private:

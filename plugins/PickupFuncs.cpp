@@ -14,14 +14,13 @@ void Place(CPickupPool* pPickup, uint32_t uiModel, float fX, float fY, float fZ)
 	pPickup->SetSpawned(true);
 }
 
-// Clients show a changed pickup only when it goes and comes again. Both sends wait for their
-// CNetSends senders.
+// Clients show a changed pickup only when it goes and comes again.
 void Resend(CPickupPool* pPickup)
 {
 	if (!pPickup->GetSpawned())
 		return;
-	CPendingNet::DeletePickup(pPickup);
-	CPendingNet::SpawnPickup(pPickup, pPickup->GetOwner());
+	CNetSends::DeletePickup(pPickup);
+	CNetSends::SpawnPickup(pPickup, pPickup->GetOwner());
 }
 
 } // namespace
@@ -32,7 +31,7 @@ void* CServerFuncs::CreatePickup(uint32_t uiModel, float fX, float fY, float fZ)
 	if (!pPickup)
 		return nullptr;
 	Place(pPickup, uiModel, fX, fY, fZ);
-	CPendingNet::SpawnPickup(pPickup, pPickup->GetOwner());
+	CNetSends::SpawnPickup(pPickup, pPickup->GetOwner());
 	return pPickup;
 }
 
@@ -45,7 +44,7 @@ void* CServerFuncs::CreatePickupForPlayer(uint32_t uiModel, float fX, float fY, 
 	if (!pPickup)
 		return nullptr;
 	Place(pPickup, uiModel, fX, fY, fZ);
-	CPendingNet::SpawnPickup(pPickup, pPickup->GetOwner());
+	CNetSends::SpawnPickup(pPickup, pPickup->GetOwner());
 	return pPickup;
 }
 
@@ -66,7 +65,7 @@ void CServerFuncs::RemovePickup(void* pHandle)
 	CPickupPool* pPickup = CPluginHandles::Pickup(pHandle);
 	if (!pPickup)
 		return;
-	CPendingNet::DeletePickup(pPickup);
+	CNetSends::DeletePickup(pPickup);
 	if (pPickup->GetOwner() == PICKUP_OWNER_GLOBAL)
 		CPickupPoolManager::Remove(pPickup);
 	else

@@ -1,7 +1,9 @@
 // Server function table, slots 62-108: players.
 #include <algorithm>
 
+#include "Net.h"
 #include "PlayerPool.h"
+#include "PlayerRef.h"
 #include "ServerFuncsKit.h"
 #include "Utils.h"
 #include "VehiclePool.h"
@@ -63,13 +65,13 @@ RECORD_GETTER(Player, GetPlayerMuted, uint8_t, GetMuted())
 RECORD_VECTOR_GETTER(Player, GetPlayerPos, GetX, GetY, GetZ)
 RECORD_VECTOR_GETTER(Player, GetPlayerVelocity, GetMoveSpeedX, GetMoveSpeedY, GetMoveSpeedZ)
 
-// Each sender waits for its CNetSends numbered text command.
-RECORD_STORE_SEND(Player, SetPlayerHealth, uint8_t, SetHealth(std::min(v, kMaxHealth)), CPendingNet::SetPlayerHealth)
-RECORD_STORE_SEND(Player, SetPlayerArmour, uint8_t, SetArmour(std::min(v, kMaxHealth)), CPendingNet::SetPlayerArmour)
-RECORD_STORE_SEND(Player, SetPlayerTeam, uint8_t, SetTeam(v), CPendingNet::SetPlayerTeam)
-RECORD_STORE_SEND(Player, SetPlayerSkin, uint8_t, SetSkin(v), CPendingNet::SetPlayerSkin)
-RECORD_STORE_SEND(Player, SetPlayerCash, int32_t, SetCash(v), CPendingNet::SetPlayerCash)
-RECORD_STORE_SEND(Player, SetPlayerControls, uint8_t, SetFrozen(v != 0), CPendingNet::SetPlayerFrozen)
+// Each sender reads the stored value back from the record.
+RECORD_STORE_SEND(Player, SetPlayerHealth, uint8_t, SetHealth(std::min(v, kMaxHealth)), CNetSends::SetPlayerHealth)
+RECORD_STORE_SEND(Player, SetPlayerArmour, uint8_t, SetArmour(std::min(v, kMaxHealth)), CNetSends::SetPlayerArmour)
+RECORD_STORE_SEND(Player, SetPlayerTeam, uint8_t, SetTeam(v), CNetSends::SetPlayerTeam)
+RECORD_STORE_SEND(Player, SetPlayerSkin, uint8_t, SetSkin(v), CNetSends::SetPlayerSkin)
+RECORD_STORE_SEND(Player, SetPlayerCash, int32_t, SetCash(v), CNetSends::SetPlayerCash)
+RECORD_STORE_SEND(Player, SetPlayerControls, uint8_t, SetFrozen(v != 0), CNetSends::SetPlayerFrozen)
 // Clients are not told, and no score callback is raised.
 RECORD_STORE(Player, SetPlayerScore, int32_t, SetScore(v))
 RECORD_STORE(Player, SetPlayerSyncBlocked, uint8_t, SetSyncBlocked(v != 0))
@@ -82,14 +84,14 @@ void CServerFuncs::SetPlayerPos(void* pHandle, float fX, float fY, float fZ, uin
 	if (!pPlayer)
 		return;
 	// Leaving the vehicle raises events, and a plug-in or script may remove the player in them.
-	CPlayerHold hold(pPlayer);
-	CPendingNet::RemoveFromVehicle(pPlayer); // waits for the game endpoint's RemoveFromVehicle
-	if (!hold.StillListed())
+	CPlayerRef ref(pPlayer);
+	RemoveFromVehicle(pPlayer);
+	if (ref.Gone())
 		return;
 	pPlayer->SetX(fX);
 	pPlayer->SetY(fY);
 	pPlayer->SetZ(fZ);
-	CPendingNet::SetPlayerPos(pPlayer->GetID(), ucInterior);
+	CNetSends::SetPlayerPos(pPlayer->GetID(), ucInterior);
 }
 
 void CServerFuncs::SetPlayerLocalPos(void* pHandle, float fX, float fY, float fZ, uint8_t ucInterior)
@@ -98,7 +100,7 @@ void CServerFuncs::SetPlayerLocalPos(void* pHandle, float fX, float fY, float fZ
 		pPlayer->SetX(fX);
 		pPlayer->SetY(fY);
 		pPlayer->SetZ(fZ);
-		CPendingNet::SetPlayerPos2(pPlayer->GetID(), ucInterior);
+		CNetSends::SetPlayerPos2(pPlayer->GetID(), ucInterior);
 	}
 }
 
@@ -118,7 +120,7 @@ void CServerFuncs::SetPlayerWeapon(void* pHandle, uint8_t ucWeapon, uint32_t uiA
 {
 	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle)) {
 		pPlayer->SetWeapon(ucWeapon);
-		CPendingNet::SetPlayerWeapon(pPlayer->GetID(), ucWeapon, uiAmmo);
+		CNetSends::SetPlayerWeapon(pPlayer->GetID(), ucWeapon, uiAmmo);
 	}
 }
 
@@ -138,19 +140,19 @@ void CServerFuncs::PutPlayerInVehicle(void* pPlayerHandle, void* pVehicleHandle)
 	if (!pPlayer || !pVehicle || pPlayer->GetVehicle() != -1 || pVehicle->GetDriver() != 255)
 		return;
 	pPlayer->SetVehicle(pVehicle->GetID());
-	CPendingNet::PutPlayerInVehicle(pPlayer->GetID(), pVehicle->GetID());
+	CNetSends::PutPlayerInVehicle(pPlayer->GetID(), pVehicle->GetID());
 }
 
 void CServerFuncs::SetPlayerMarker(void* pHandle, uint8_t ucMarker)
 {
 	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
-		CPendingNet::SetPlayerMarker(pPlayer->GetID(), ucMarker);
+		CNetSends::SetPlayerMarker(pPlayer->GetID(), ucMarker);
 }
 
 void CServerFuncs::RemovePlayerMarker(void* pHandle)
 {
 	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
-		CPendingNet::RemovePlayerMarker(pPlayer->GetID());
+		CNetSends::RemovePlayerMarker(pPlayer->GetID());
 }
 
 void CServerFuncs::SetPlayerLocalMarker(void* pHandle, void* pRecipientHandle, uint8_t ucMarker)
@@ -158,7 +160,7 @@ void CServerFuncs::SetPlayerLocalMarker(void* pHandle, void* pRecipientHandle, u
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	CPlayerPool* pRecipient = CPluginHandles::Player(pRecipientHandle);
 	if (pPlayer && pRecipient)
-		CPendingNet::SetPlayerLocalMarker(pPlayer->GetID(), pRecipient->GetID(), ucMarker);
+		CNetSends::SetPlayerLocalMarker(pPlayer->GetID(), pRecipient->GetID(), ucMarker);
 }
 
 void CServerFuncs::RemovePlayerLocalMarker(void* pHandle, void* pRecipientHandle)
@@ -166,7 +168,7 @@ void CServerFuncs::RemovePlayerLocalMarker(void* pHandle, void* pRecipientHandle
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	CPlayerPool* pRecipient = CPluginHandles::Player(pRecipientHandle);
 	if (pPlayer && pRecipient)
-		CPendingNet::RemovePlayerLocalMarker(pPlayer->GetID(), pRecipient->GetID());
+		CNetSends::RemovePlayerLocalMarker(pPlayer->GetID(), pRecipient->GetID());
 }
 
 // The per-player lists: entry other's id of player's list. The setters only store.

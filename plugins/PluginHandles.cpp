@@ -39,18 +39,3 @@ CPickupPool* CPluginHandles::Pickup(void* pHandle)
 		pFound = FindListed<CPickupPool>(pHandle, [&](auto fn) { CClientPickupPoolManager::ForEach(ucPlayer, fn); });
 	return pFound;
 }
-
-CPlayerHold::CPlayerHold(CPlayerPool* pPlayer) : m_pPlayer(pPlayer), m_ucID(pPlayer->GetID())
-{
-	m_pPlayer->Grab();
-}
-
-CPlayerHold::~CPlayerHold()
-{
-	m_pPlayer->Drop();
-}
-
-bool CPlayerHold::StillListed() const
-{
-	return CPlayerPoolManager::Find(m_ucID) == m_pPlayer;
-}

@@ -14,19 +14,3 @@ public:
 	// A global pickup or one of a connected player's own.
 	static CPickupPool* Pickup(void* pHandle);
 };
-
-// Keeps a player record alive across a step that raises events, which may remove it.
-class CPlayerHold {
-public:
-	explicit CPlayerHold(CPlayerPool* pPlayer);
-	~CPlayerHold();
-	CPlayerHold(const CPlayerHold&) = delete;
-	CPlayerHold& operator=(const CPlayerHold&) = delete;
-
-	// Whether the table still holds this very record.
-	bool StillListed() const;
-
-private:
-	CPlayerPool* m_pPlayer;
-	unsigned char m_ucID;
-};

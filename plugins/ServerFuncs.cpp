@@ -6,6 +6,7 @@
 
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Net.h"
 #include "PlayerPool.h"
 #include "Scripting.h"
 #include "Server.h"
@@ -106,22 +107,16 @@ void CServerFuncs::GetPassword(char* szBuffer)
 		CUtils::Strcpy(szBuffer, CConfigLoader::GetPassword(), kPasswordSize);
 }
 
-// A longer password is cut to the configuration's field, and the endpoint gets the same cut text.
+// The empty text means none here. A longer password is cut to the configuration's field, and the
+// endpoint gets the same cut text.
 void CServerFuncs::SetPassword(const char* szPassword)
 {
 	if (!szPassword)
 		return;
-	if (szPassword[0] == '\0' || strcmp(szPassword, "none") == 0) {
-		pServerInfo[SERVER_INFO_PASSWORD] = 0;
-		CConfigLoader::SetPassword("none");
-		CPendingNet::SetConnectionPassword(""); // waits for the game endpoint's password call
-		return;
-	}
 	char szCut[kPasswordSize];
-	CUtils::Strcpy(szCut, szPassword, sizeof(szCut));
-	pServerInfo[SERVER_INFO_PASSWORD] = 1;
+	CUtils::Strcpy(szCut, szPassword[0] ? szPassword : "none", sizeof(szCut));
 	CConfigLoader::SetPassword(szCut);
-	CPendingNet::SetConnectionPassword(szCut); // waits for the game endpoint's password call
+	CNet::SetPassword(szCut);
 }
 
 void CServerFuncs::GetGamemodeName(char* szBuffer)
@@ -225,60 +220,60 @@ void CServerFuncs::PrintTime(const char* szFormat, int iColour, uint32_t uiDelay
 	CConsole::PrintTime("%s", iColour, uiDelay, szText);
 }
 
-// Messages, kick and ban. Every send below waits for its CNetSends sender.
+// Messages, kick and ban.
 
 void CServerFuncs::Message(const char* szText)
 {
 	if (HasText(szText))
-		CPendingNet::AdminChat(szText);
+		CNetSends::AdminChat(szText);
 }
 
 void CServerFuncs::MessagePlayer(void* pHandle, const char* szText)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (pPlayer && HasText(szText))
-		CPendingNet::AdminChatToPlayer(pPlayer->GetPlayerID(), szText);
+		CNetSends::AdminChatToPlayer(pPlayer->GetPlayerID(), szText);
 }
 
 void CServerFuncs::MessageAllExcept(void* pHandle, const char* szText)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (pPlayer && HasText(szText))
-		CPendingNet::AdminChatAllExcept(pPlayer->GetPlayerID(), szText);
+		CNetSends::AdminChatAllExcept(pPlayer->GetPlayerID(), szText);
 }
 
 void CServerFuncs::PrivMessage(void* pHandle, const char* szText)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (pPlayer && HasText(szText))
-		CPendingNet::AdminMsg(pPlayer->GetID(), szText);
+		CNetSends::AdminMsg(pPlayer->GetID(), szText);
 }
 
 void CServerFuncs::ClientMessage(void* pHandle, const char* szText, uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (pPlayer && HasText(szText))
-		CPendingNet::ClientMessage(pPlayer->GetID(), szText, CUtils::RGBToDWORD(ucRed, ucGreen, ucBlue));
+		CNetSends::ClientMessage(pPlayer->GetID(), szText, CUtils::RGBToDWORD(ucRed, ucGreen, ucBlue));
 }
 
 void CServerFuncs::ClientMessageToAll(const char* szText, uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
 {
 	if (HasText(szText))
-		CPendingNet::ClientMessageToAll(szText, CUtils::RGBToDWORD(ucRed, ucGreen, ucBlue));
+		CNetSends::ClientMessageToAll(szText, CUtils::RGBToDWORD(ucRed, ucGreen, ucBlue));
 }
 
 void CServerFuncs::Announce(void* pHandle, const char* szText)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (pPlayer && HasText(szText))
-		CPendingNet::Announce(pPlayer, szText);
+		CNetSends::Announce(pPlayer, szText);
 }
 
 void CServerFuncs::Announce2(void* pHandle, const char* szText)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (pPlayer && HasText(szText))
-		CPendingNet::Announce2(pPlayer, szText);
+		CNetSends::Announce2(pPlayer, szText);
 }
 
 void CServerFuncs::SendPlayerMessage(void* pFromHandle, void* pToHandle, const char* szText)
@@ -286,19 +281,19 @@ void CServerFuncs::SendPlayerMessage(void* pFromHandle, void* pToHandle, const c
 	CPlayerPool* pFrom = CPluginHandles::Player(pFromHandle);
 	CPlayerPool* pTo = CPluginHandles::Player(pToHandle);
 	if (pFrom && pTo && HasText(szText))
-		CPendingNet::ChatToPlayer(pTo, pFrom, szText);
+		CNetSends::ChatToPlayer(pTo, pFrom, szText);
 }
 
 void CServerFuncs::KickPlayer(void* pHandle)
 {
 	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
-		CPendingNet::KickPlayer(pPlayer->GetID());
+		CNetSends::KickPlayer(pPlayer->GetID());
 }
 
 void CServerFuncs::BanPlayer(void* pHandle)
 {
 	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
-		CPendingNet::BanPlayer(pPlayer->GetID());
+		CNetSends::BanPlayer(pPlayer->GetID());
 }
 
 // Clock, weather and markers. No range checks: an hour of 30 is stored and sent.
@@ -313,8 +308,8 @@ void CServerFuncs::SetTime(uint8_t ucHour, uint8_t ucMinute)
 {
 	CConfigLoader::SetHour(ucHour);
 	CConfigLoader::SetMinute(ucMinute);
-	CPendingNet::SetHour(ucHour);
-	CPendingNet::SetMinute(ucMinute);
+	CNetSends::SetHour(ucHour);
+	CNetSends::SetMinute(ucMinute);
 }
 
 void CServerFuncs::GetWeather(uint8_t* pWeather)
@@ -325,7 +320,7 @@ void CServerFuncs::GetWeather(uint8_t* pWeather)
 void CServerFuncs::SetWeather(uint8_t ucWeather)
 {
 	CConfigLoader::SetWeather(ucWeather);
-	CPendingNet::SetWeather(ucWeather);
+	CNetSends::SetWeather(ucWeather);
 }
 
 void CServerFuncs::GetTimeRate(uint8_t* pRate)
@@ -355,13 +350,13 @@ void CServerFuncs::GetFriendlyFire(uint8_t* pOn)
 
 void CServerFuncs::CreateMarker(uint8_t ucMarker, float fX, float fY, float fZ)
 {
-	CPendingNet::SetMarker(ucMarker, fX, fY, fZ);
+	CNetSends::SetMarker(ucMarker, fX, fY, fZ);
 }
 
 void CServerFuncs::CreateMarkerForPlayer(void* pHandle, uint8_t ucMarker, float fX, float fY, float fZ)
 {
 	if (CPlayerPool* pPlayer = CPluginHandles::Player(pHandle))
-		CPendingNet::SetMarkerForPlayer(pPlayer->GetID(), ucMarker, fX, fY, fZ);
+		CNetSends::SetMarkerForPlayer(pPlayer->GetID(), ucMarker, fX, fY, fZ);
 }
 
 // Game settings: the configuration keeps the value (a flag as on or off), the game-settings
@@ -376,7 +371,7 @@ void CServerFuncs::CreateMarkerForPlayer(void* pHandle, uint8_t ucMarker, float 
 	{                                                    \
 		CConfigLoader::Set##name(fValue);                \
 		pGameSettings.field = fValue;                    \
-		CPendingNet::GameSettings(255);                  \
+		CNetSends::GameSettings(255);                  \
 	}
 
 #define FLAG_GAME_SETTING(name, configName, field)       \
@@ -388,7 +383,7 @@ void CServerFuncs::CreateMarkerForPlayer(void* pHandle, uint8_t ucMarker, float 
 	{                                                    \
 		CConfigLoader::Set##configName(ucOn != 0);       \
 		pGameSettings.field = ucOn;                      \
-		CPendingNet::GameSettings(255);                  \
+		CNetSends::GameSettings(255);                  \
 	}
 
 FLOAT_GAME_SETTING(Gravity, fGravity)

@@ -3,7 +3,7 @@
 // Only the ServerFuncs*.cpp files include it.
 #pragma once
 
-#include "PendingNet.h"
+#include "NetSends.h"
 #include "PluginHandles.h"
 #include "ServerFuncs.h"
 

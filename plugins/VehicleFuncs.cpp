@@ -51,12 +51,12 @@ RECORD_VECTOR_GETTER(Vehicle, GetVehiclePos, GetX, GetY, GetZ)
 RECORD_VECTOR_GETTER(Vehicle, GetVehicleSpawnPos, GetSpawnX, GetSpawnY, GetSpawnZ)
 RECORD_VECTOR_GETTER(Vehicle, GetVehicleVelocity, GetMoveSpeedX, GetMoveSpeedY, GetMoveSpeedZ)
 
-// Each sender waits for its CNetSends numbered text command.
-RECORD_STORE_SEND(Vehicle, SetVehicleAngle, float, SetRotation(v), CPendingNet::SetVehicleAngle)
-RECORD_STORE_SEND(Vehicle, SetVehicleHealth, float, SetHealth(v), CPendingNet::SetVehicleHealth)
-RECORD_STORE_SEND(Vehicle, SetVehicleLocked, uint8_t, SetLocked(v != 0), CPendingNet::SetVehicleDoorStatus)
-RECORD_STORE_SEND(Vehicle, SetVehicleLights, uint8_t, SetLights(v != 0), CPendingNet::SetVehicleLightsForAll)
-RECORD_STORE_SEND(Vehicle, SetVehicleAlarm, uint8_t, SetAlarm(v != 0), CPendingNet::SetVehicleAlarmForAll)
+// Each sender reads the stored value back from the record.
+RECORD_STORE_SEND(Vehicle, SetVehicleAngle, float, SetRotation(v), CNetSends::SetVehicleAngle)
+RECORD_STORE_SEND(Vehicle, SetVehicleHealth, float, SetHealth(v), CNetSends::SetVehicleHealth)
+RECORD_STORE_SEND(Vehicle, SetVehicleLocked, uint8_t, SetLocked(v != 0), CNetSends::SetVehicleDoorStatus)
+RECORD_STORE_SEND(Vehicle, SetVehicleLights, uint8_t, SetLights(v != 0), CNetSends::SetVehicleLightsForAll)
+RECORD_STORE_SEND(Vehicle, SetVehicleAlarm, uint8_t, SetAlarm(v != 0), CNetSends::SetVehicleAlarmForAll)
 RECORD_STORE(Vehicle, SetVehicleSpawnAngle, float, SetSpawnRotation(v))
 
 void CServerFuncs::SetVehiclePos(void* pHandle, float fX, float fY, float fZ)
@@ -65,7 +65,7 @@ void CServerFuncs::SetVehiclePos(void* pHandle, float fX, float fY, float fZ)
 		pVehicle->SetX(fX);
 		pVehicle->SetY(fY);
 		pVehicle->SetZ(fZ);
-		CPendingNet::SetVehiclePosition(pVehicle->GetID());
+		CNetSends::SetVehiclePosition(pVehicle->GetID());
 	}
 }
 
@@ -78,7 +78,7 @@ void CServerFuncs::SetVehicleLocalPos(void* pHandle, void* pPlayerHandle, float 
 	pVehicle->SetX(fX);
 	pVehicle->SetY(fY);
 	pVehicle->SetZ(fZ);
-	CPendingNet::SetVehiclePosition2(pPlayer->GetID(), pVehicle->GetID());
+	CNetSends::SetVehiclePosition2(pPlayer->GetID(), pVehicle->GetID());
 }
 
 // The clients are sent the current position again, which moves nothing.
@@ -88,7 +88,7 @@ void CServerFuncs::SetVehicleSpawnPos(void* pHandle, float fX, float fY, float f
 		pVehicle->SetSpawnX(fX);
 		pVehicle->SetSpawnY(fY);
 		pVehicle->SetSpawnZ(fZ);
-		CPendingNet::SetVehiclePosition(pVehicle->GetID());
+		CNetSends::SetVehiclePosition(pVehicle->GetID());
 	}
 }
 
@@ -96,7 +96,7 @@ void CServerFuncs::RespawnVehicle(void* pHandle)
 {
 	if (CVehiclePool* pVehicle = CPluginHandles::Vehicle(pHandle)) {
 		Respawn(pVehicle);
-		CPendingNet::SpawnVehicleForAll(pVehicle->GetID());
+		CNetSends::SpawnVehicleForAll(pVehicle->GetID());
 	}
 }
 
@@ -107,7 +107,7 @@ void CServerFuncs::RespawnVehicleForPlayer(void* pHandle, void* pPlayerHandle)
 	if (!pVehicle || !pPlayer)
 		return;
 	Respawn(pVehicle);
-	CPendingNet::SpawnVehicleForPlayer(pPlayer->GetID(), pVehicle->GetID());
+	CNetSends::SpawnVehicleForPlayer(pPlayer->GetID(), pVehicle->GetID());
 }
 
 // A model the game does not have is refused whole. Nothing is sent; the random-model and

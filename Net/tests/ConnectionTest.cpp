@@ -1,5 +1,5 @@
 // Connection events and the part sequences, the message id past a time stamp, the
-// ping refresh and the password rule of the endpoint's start.
+// ping refresh and the password rule, at the endpoint's start and at run time.
 #include "NetFixture.h"
 
 #include "NetSends.h"
@@ -175,6 +175,27 @@ TEST_F(ConnectionTest, NothingIsSentWithoutAnEndpoint)
 	CNetSends::SetWeather(3);
 	SendOnFoot(0, OnFoot(1, 2));
 	EXPECT_TRUE(fake.sent.empty());
+}
+
+TEST_F(ConnectionTest, PasswordAtRunTimeFollowsTheSameRule)
+{
+	struct Case {
+		const char* password;
+		bool set;
+	} cases[] = {{"secret", true}, {"none", false}, {"None", true}, {"none", false}, {"", true}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.password);
+		CNet::SetPassword(c.password);
+		EXPECT_EQ(fake.password, c.set ? std::optional<std::string>(c.password) : std::nullopt);
+		EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], c.set ? 1 : 0);
+	}
+	// With the endpoint down only the advertised flag follows.
+	CNet::SetInterface(nullptr);
+	CNet::SetPassword("later");
+	EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], 1);
+	EXPECT_EQ(fake.password, "");
+	CNet::SetPassword("none");
+	EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], 0);
 }
 
 // The real endpoint on a free loopback port.

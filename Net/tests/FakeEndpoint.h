@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
 	// Every connection closed by the server, in order, and a hook told of each.
 	std::vector<netkit::PlayerID> closed;
 	void (*pfnOnClose)(const netkit::PlayerID&) = nullptr;
+	// The connection password; none until the server sets one.
+	std::optional<std::string> password;
 
 	bool IsActive() const override { return true; }
 	bool Send(const netkit::BitStream& message, netkit::PacketPriority priority, netkit::PacketReliability reliability,
@@ -58,8 +61,14 @@ public:
 	int GetLastPing(netkit::PlayerID) const override { return iPing; }
 	void SetAllowedPlayers(unsigned short) override {}
 	unsigned short GetAllowedPlayers() const override { return 50; }
-	void SetPassword(const char*) override {}
-	bool HasPassword() const override { return false; }
+	void SetPassword(const char* password) override
+	{
+		if (password)
+			this->password = password;
+		else
+			this->password.reset();
+	}
+	bool HasPassword() const override { return password.has_value(); }
 	void AddToBanList(const char*) override {}
 	void RemoveFromBanList(const char*) override {}
 	void ClearBanList() override {}

@@ -9,6 +9,7 @@
 #include "PluginFixture.h"
 #include "PluginManager.h"
 #include "PluginTestHooks.h"
+#include "Server.h"
 
 extern "C" size_t PluginTableSizeInC(void);
 extern "C" size_t PluginSlotOffsetInC(int slot);
@@ -106,7 +107,7 @@ TEST_F(PluginManagerTest, ALoadingPluginIsNotListedUntilItsInitializeAccepted)
 	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
 	size_t listedDuringInitialize = 0;
 	bool bChatVerdict = false;
-	OnInitialize([&] {
+	OnEvent("Initialize", [&] {
 		listedDuringInitialize = Listed().size();
 		bChatVerdict = CCallbacks::PlayerChat(nullptr, "early");
 	});
@@ -138,13 +139,45 @@ TEST_F(PluginManagerTest, KeepsLoadOrderAndShutsDownInIt)
 	EXPECT_EQ(Listed().size(), 1u);
 }
 
-TEST_F(PluginManagerTest, AConsoleLineThatIsNoCommandReachesThePlugins)
+// The console lines in order: "load_plugin" loads from Plugins/, and a line that is no built-in
+// command reaches the loaded plug-ins' ConsoleInput with its command and arguments.
+TEST_F(PluginManagerTest, ConsoleLinesLoadPluginsAndReachThem)
 {
-	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_b"));
-	Log().clear();
-	char szLine[] = "hello world\n";
-	ProcessConsoleInput(szLine);
-	EXPECT_EQ(Log(), Lines{EventLine("b", "ConsoleInput", "hello", "world")});
+	struct Case {
+		const char* line;
+		Lines log;
+		size_t listed;
+		bool refusedLine;
+	} cases[] = {
+		{"status\n", {}, 0, false}, // nobody listens yet
+		{"load_plugin recorder_b\n", {InitializeLine("b")}, 1, false},
+		{"load_plugin ../outside\n", {}, 1, true},
+		{"load_plugin missing\n", {}, 1, false},
+		{"load_plugin\n", {}, 1, false},
+		{"load_plugin \n", {}, 1, false},
+		{"status\n", {EventLine("b", "ConsoleInput", "status", "")}, 1, false},
+		{"hello big world\n", {EventLine("b", "ConsoleInput", "hello", "big world")}, 1, false},
+		{"hello  two\n", {EventLine("b", "ConsoleInput", "hello", " two")}, 1, false},
+		{" quit\n", {EventLine("b", "ConsoleInput", " quit", "")}, 1, false},
+		{"Load_plugin recorder_a\n", {EventLine("b", "ConsoleInput", "Load_plugin", "recorder_a")}, 1, false},
+		{"load_plugin recorder_a\n", {InitializeLine("a")}, 2, false},
+		{"bye\n", {EventLine("b", "ConsoleInput", "bye", ""), EventLine("a", "ConsoleInput", "bye", "")}, 2, false},
+	};
+	const bool bWasRunning = bRunning;
+	bRunning = true;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.line);
+		Log().clear();
+		std::string line = c.line;
+		CaptureStdout();
+		ProcessConsoleInput(line.data());
+		const std::string output = GetCapturedStdout();
+		EXPECT_EQ(Log(), c.log);
+		EXPECT_EQ(Listed().size(), c.listed);
+		EXPECT_EQ(output.find("not loaded") != std::string::npos, c.refusedLine) << output;
+	}
+	EXPECT_TRUE(bRunning); // " quit" is no command
+	bRunning = bWasRunning;
 }
 
 TEST_F(PluginManagerTest, TableIsBuiltOnceAndFilled)

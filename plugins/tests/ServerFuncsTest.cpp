@@ -1,19 +1,23 @@
-// The server function table as a plug-in sees it: settings, messages, players, vehicles and
-// pickups, and the rule that only a handle naming a live record counts. Sends are checked at the
-// stand-ins of the game-protocol senders.
+// The server function table as a plug-in sees it: settings, messages, kick and ban, players,
+// vehicles and pickups, read at the game endpoint's sends; and the rule that only a handle naming
+// a live record counts.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <netkit/netkit.h>
 
 #include "ConfigLoader.h"
-#include "PendingNet.h"
+#include "Feed.h"
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "PluginFixture.h"
 #include "PluginManager.h"
+#include "PluginTestHooks.h"
+#include "Protocol.h"
 #include "Server.h"
 #include "VehiclePool.h"
 
@@ -31,10 +35,23 @@ protected:
 		CConfigLoader::FillGameSettings();
 	}
 
-	static Lines Sent() { return CPendingNet::Calls(); }
-	static void ClearSent() { CPendingNet::ClearCalls(); }
 	static std::string InfoName() { return reinterpret_cast<const char*>(pServerInfo + SERVER_INFO_NAME); }
 	static std::string InfoMap() { return reinterpret_cast<const char*>(pServerInfo + SERVER_INFO_MAP); }
+	// One slot call and the sends it must make, in order; {} when it must send nothing.
+	struct SendCase {
+		const char* name;
+		std::function<void()> call;
+		Lines sent;
+	};
+	void ExpectSends(const std::vector<SendCase>& cases)
+	{
+		for (const SendCase& c : cases) {
+			SCOPED_TRACE(c.name);
+			ClearSent();
+			c.call();
+			EXPECT_EQ(Sent(), c.sent);
+		}
+	}
 
 	static ServerFuncTable& Table()
 	{
@@ -63,31 +80,34 @@ TEST_F(ServerFuncsTest, ServerNameIsCutToItsFieldEverywhere)
 	EXPECT_EQ(szName, cut);
 }
 
-TEST_F(ServerFuncsTest, PasswordRules)
+// The endpoint's password as the joining clients meet it: none after "none" or an empty text.
+TEST_F(ServerFuncsTest, PasswordReachesTheEndpointAndTheAdvertisedFlag)
 {
 	struct Case {
 		std::string given;
 		uint8_t flag;
 		std::string stored;
-		std::string endpoint;
+		std::optional<std::string> endpoint;
 	} cases[] = {
 		{"secret", 1, "secret", "secret"},
-		{"", 0, "none", ""},
-		{"none", 0, "none", ""},
+		{"", 0, "none", std::nullopt},
 		{"None", 1, "None", "None"},
+		{"none", 0, "none", std::nullopt},
 		{std::string(40, 'p'), 1, std::string(31, 'p'), std::string(31, 'p')},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.given);
-		ClearSent();
 		S.SetPassword(c.given.c_str());
 		EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], c.flag);
 		EXPECT_EQ(CConfigLoader::GetPassword(), c.stored);
-		EXPECT_EQ(Sent(), Lines{"SetConnectionPassword " + c.endpoint});
+		EXPECT_EQ(m_fake.password, c.endpoint);
 		char szPassword[32];
 		S.GetPassword(szPassword);
 		EXPECT_EQ(szPassword, c.stored);
 	}
+	S.SetPassword(nullptr);
+	EXPECT_EQ(m_fake.password, std::string(31, 'p'));
+	EXPECT_EQ(Sent(), Lines{});
 }
 
 TEST_F(ServerFuncsTest, GamemodeAndMapNamesOverTheirLimitChangeNothing)
@@ -140,35 +160,69 @@ TEST_F(ServerFuncsTest, SettingsGettersAndShutdown)
 	bRunning = bWasRunning;
 }
 
-TEST_F(ServerFuncsTest, MessagesNeedTextAndLiveHandles)
+TEST_F(ServerFuncsTest, MessagesReachTheirRecipients)
 {
-	CPlayerPool* pFrom = CPlayerPoolManager::New(1);
-	CPlayerPool* pTo = CPlayerPoolManager::New(2);
-	S.Message("");
-	S.Message(nullptr);
-	S.SendPlayerMessage(nullptr, pTo, "x");
-	S.SendPlayerMessage(pFrom, nullptr, "x");
-	S.ClientMessage(pTo, "", 1, 2, 3);
-	EXPECT_EQ(Sent(), Lines{});
-
-	S.Message("hello");
-	S.SendPlayerMessage(pFrom, pTo, "psst");
-	S.ClientMessage(pTo, "red", 255, 0, 128);
-	S.PrivMessage(pTo, "pm");
-	S.Announce2(pFrom, "big");
-	EXPECT_EQ(Sent(), (Lines{"AdminChat hello", "ChatToPlayer player 2 player 1 psst",
-	                         "ClientMessage 2 red " + std::to_string(0xFF008000u), "AdminMsg 2 pm",
-	                         "Announce2 player 1 big"}));
+	CPlayerPool* pFrom = NewPlayer(1);
+	CPlayerPool* pTo = NewPlayer(2);
+	ExpectSends({
+		{"Message", [&] { S.Message("hello"); }, {"AdminChat all: hello"}},
+		{"Message empty", [&] { S.Message(""); }, {}},
+		{"Message null", [&] { S.Message(nullptr); }, {}},
+		{"MessagePlayer", [&] { S.MessagePlayer(pTo, "you"); }, {"AdminChat to 2: you"}},
+		{"MessageAllExcept", [&] { S.MessageAllExcept(pTo, "not you"); }, {"AdminChat but 2: not you"}},
+		{"PrivMessage", [&] { S.PrivMessage(pTo, "pm"); }, {"MsgChat to 2: 200 2 PMpm"}},
+		{"ClientMessage", [&] { S.ClientMessage(pTo, "red", 255, 0, 128); }, {"ClientMessage to 2: ff008000 red"}},
+		{"ClientMessage empty", [&] { S.ClientMessage(pTo, "", 1, 2, 3); }, {}},
+		{"ClientMessageToAll", [&] { S.ClientMessageToAll("all", 1, 2, 3); }, {"ClientMessage all: 01020300 all"}},
+		{"Announce", [&] { S.Announce(pFrom, "small"); }, {"Set to 1: 13 1 small"}},
+		{"Announce2", [&] { S.Announce2(pFrom, "big"); }, {"Set all: 14 1 big"}},
+		{"SendPlayerMessage", [&] { S.SendPlayerMessage(pFrom, pTo, "psst"); }, {"Chat to 2: 1 psst"}},
+		{"SendPlayerMessage no sender", [&] { S.SendPlayerMessage(nullptr, pTo, "x"); }, {}},
+		{"SendPlayerMessage no recipient", [&] { S.SendPlayerMessage(pFrom, nullptr, "x"); }, {}},
+	});
 }
 
-TEST_F(ServerFuncsTest, ClockAndRatesWithoutRangeChecks)
+TEST_F(ServerFuncsTest, KickAndBanRunTheServersSequence)
 {
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	CPlayerPool* pKicked = NewPlayer(5);
+	CPlayerPool* pBanned = NewPlayer(6);
+	const std::string kicked = ArgText(static_cast<const void*>(pKicked));
+	const std::string banned = ArgText(static_cast<const void*>(pBanned));
+	const std::string strBannedIP = pBanned->GetIP();
+	LogSends();
+	Log().clear();
+
+	S.KickPlayer(pKicked);
+	S.BanPlayer(pBanned);
+	EXPECT_EQ(Log(), (Lines{"sent Kicked all: 5", "sent ServerQuit all: 5 2", "a PlayerPart " + kicked + " 2",
+	                        "sent Banned all: 6", "sent ServerQuit all: 6 2", "a PlayerPart " + banned + " 3"}));
+	EXPECT_EQ(m_fake.closed, (std::vector<netkit::PlayerID>{AddressOf(5), AddressOf(6)}));
+	EXPECT_EQ(CPlayerPoolManager::Find(5), nullptr);
+	EXPECT_EQ(CPlayerPoolManager::Find(6), nullptr);
+	std::ifstream bans("bans.lst");
+	std::stringstream content;
+	content << bans.rdbuf();
+	EXPECT_EQ(content.str(), strBannedIP + "\n");
+}
+
+TEST_F(ServerFuncsTest, ClockWeatherAndRatesWithoutRangeChecksOrEvents)
+{
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	Log().clear();
 	S.SetTime(30, 99);
 	uint8_t ucHour = 0, ucMinute = 0;
 	S.GetTime(&ucHour, &ucMinute);
 	EXPECT_EQ(ucHour, 30);
 	EXPECT_EQ(ucMinute, 99);
-	EXPECT_EQ(Sent(), (Lines{"SetHour 30", "SetMinute 99"}));
+	EXPECT_EQ(Sent(), (Lines{"SetHour all: 30", "SetMinute all: 99"}));
+
+	ClearSent();
+	S.SetWeather(4);
+	uint8_t ucWeather = 0;
+	S.GetWeather(&ucWeather);
+	EXPECT_EQ(ucWeather, 4);
+	EXPECT_EQ(Sent(), Lines{"SetWeather all: 4"});
 
 	ClearSent();
 	S.SetTimeRate(9);
@@ -176,9 +230,27 @@ TEST_F(ServerFuncsTest, ClockAndRatesWithoutRangeChecks)
 	EXPECT_EQ(Sent(), Lines{});
 	EXPECT_EQ(CConfigLoader::GetTimeRate(), 9);
 	EXPECT_EQ(CConfigLoader::GetWeatherRate(), 0u);
+	// No TimeChange or WeatherChange callback follows a change made through the table.
+	EXPECT_EQ(Log(), Lines{});
 }
 
-TEST_F(ServerFuncsTest, GameSettingsStoreTheFlagAndCopyTheByte)
+TEST_F(ServerFuncsTest, MarkersForEveryoneAndForOne)
+{
+	CPlayerPool* p = NewPlayer(3);
+	CPlayerPool* pRecipient = NewPlayer(4);
+	ExpectSends({
+		{"CreateMarker", [&] { S.CreateMarker(2, 1, 2.5f, -3); }, {"Set all: 16 2 1.000000 2.500000 -3.000000"}},
+		{"CreateMarkerForPlayer", [&] { S.CreateMarkerForPlayer(pRecipient, 2, 0, 0, 0); },
+		 {"Set to 4: 16 2 0.000000 0.000000 0.000000"}},
+		{"SetPlayerMarker", [&] { S.SetPlayerMarker(p, 5); }, {"Set all: 11 3 5"}},
+		{"RemovePlayerMarker", [&] { S.RemovePlayerMarker(p); }, {"Set all: 7 3"}},
+		{"SetPlayerLocalMarker", [&] { S.SetPlayerLocalMarker(p, pRecipient, 5); }, {"Set to 4: 11 3 5"}},
+		{"RemovePlayerLocalMarker", [&] { S.RemovePlayerLocalMarker(p, pRecipient); }, {"Set to 4: 7 3"}},
+		{"SetPlayerLocalMarker no recipient", [&] { S.SetPlayerLocalMarker(p, nullptr, 5); }, {}},
+	});
+}
+
+TEST_F(ServerFuncsTest, GameSettingsStoreTheFlagCopyTheByteAndSendTheRecord)
 {
 	struct Flag {
 		const char* name;
@@ -195,6 +267,7 @@ TEST_F(ServerFuncsTest, GameSettingsStoreTheFlagAndCopyTheByte)
 		{"PerfectHandling", S.SetPerfectHandling, S.GetPerfectHandling, CConfigLoader::GetPerfectHandling, &pGameSettings.bPerfectHandling},
 		{"FlyingCars", S.SetFlyingCars, S.GetFlyingCars, CConfigLoader::GetFlyingCars, &pGameSettings.bFlyingCars},
 	};
+	const auto* pRecord = reinterpret_cast<const unsigned char*>(&pGameSettings);
 	for (const Flag& f : flags) {
 		SCOPED_TRACE(f.name);
 		for (uint8_t ucValue : {uint8_t(2), uint8_t(0), uint8_t(1)}) {
@@ -206,13 +279,16 @@ TEST_F(ServerFuncsTest, GameSettingsStoreTheFlagAndCopyTheByte)
 			uint8_t ucRead = 7;
 			f.get(&ucRead);
 			EXPECT_EQ(ucRead, ucValue != 0 ? 1 : 0);
-			EXPECT_EQ(Sent(), Lines{"GameSettings 255"});
-			// No other byte of the record moved.
+			// No other byte of the record moved, and every player gets the whole record.
 			_GAME_SETTINGS expected = before;
-			reinterpret_cast<uint8_t*>(&expected)[f.field - reinterpret_cast<const uint8_t*>(&pGameSettings)] = ucValue;
+			reinterpret_cast<uint8_t*>(&expected)[f.field - pRecord] = ucValue;
 			EXPECT_EQ(memcmp(&expected, &pGameSettings, sizeof(expected)), 0);
+			EXPECT_EQ(Sent(), Lines{"GameSettings all"});
+			ASSERT_EQ(m_fake.sent.size(), 1u);
+			EXPECT_EQ(m_fake.sent[0].bytes, std::vector<unsigned char>(pRecord, pRecord + sizeof(pGameSettings)));
 		}
 	}
+	ClearSent();
 	S.SetGravity(0.01f);
 	S.SetWaterLevel(-3.5f);
 	float fGravity = 0;
@@ -221,50 +297,63 @@ TEST_F(ServerFuncsTest, GameSettingsStoreTheFlagAndCopyTheByte)
 	EXPECT_FLOAT_EQ(pGameSettings.fGravity, 0.01f);
 	EXPECT_FLOAT_EQ(pGameSettings.fWaterLevel, -3.5f);
 	EXPECT_FLOAT_EQ(CConfigLoader::GetWaterLevel(), -3.5f);
+	EXPECT_EQ(Sent(), (Lines{"GameSettings all", "GameSettings all"}));
 }
 
 TEST_F(ServerFuncsTest, PlayerSettersStoreThenSend)
 {
-	CPlayerPool* p = CPlayerPoolManager::New(3);
-	S.SetPlayerHealth(p, 150);
-	S.SetPlayerArmour(p, 101);
-	S.SetPlayerCash(p, -20);
-	S.SetPlayerTeam(p, 255);
-	S.SetPlayerWeapon(p, 21, 500);
-	S.SetPlayerControls(p, 2);
-	EXPECT_EQ(p->GetHealth(), 100);
-	EXPECT_EQ(p->GetArmour(), 100);
-	EXPECT_EQ(p->GetCash(), -20);
-	EXPECT_EQ(p->GetWeapon(), 21);
-	EXPECT_TRUE(p->GetFrozen());
-	EXPECT_EQ(Sent(), (Lines{"SetPlayerHealth 3", "SetPlayerArmour 3", "SetPlayerCash 3", "SetPlayerTeam 3",
-	                         "SetPlayerWeapon 3 21 500", "SetPlayerFrozen 3"}));
-
-	// Store only: no send, and the flags read back as 0 or 1.
-	ClearSent();
-	S.SetPlayerScore(p, 12);
-	S.SetPlayerMuted(p, 9);
-	S.SetPlayerSyncBlocked(p, 1);
-	S.SetPlayerWeaponSyncBlocked(p, 1);
-	EXPECT_EQ(Sent(), Lines{});
-	int32_t iScore = 0;
-	uint8_t ucMuted = 0, ucSyncBlocked = 0;
+	CPlayerPool* p = NewPlayer(3);
+	ExpectSends({
+		{"SetPlayerHealth over the cap", [&] { S.SetPlayerHealth(p, 150); }, {"Set all: 10 3 100"}},
+		{"SetPlayerHealth", [&] { S.SetPlayerHealth(p, 40); }, {"Set all: 10 3 40"}},
+		{"SetPlayerArmour over the cap", [&] { S.SetPlayerArmour(p, 101); }, {"Set all: 12 3 100"}},
+		{"SetPlayerCash", [&] { S.SetPlayerCash(p, -20); }, {"Set all: 4 3 -20"}},
+		{"SetPlayerTeam", [&] { S.SetPlayerTeam(p, 255); }, {"Set all: 31 3 255"}},
+		{"SetPlayerSkin", [&] { S.SetPlayerSkin(p, 7); }, {"Set all: 28 3 7"}},
+		{"SetPlayerWeapon", [&] { S.SetPlayerWeapon(p, 21, 500); }, {"Set all: 5 3 21 500"}},
+		{"SetPlayerControls", [&] { S.SetPlayerControls(p, 0); }, {"Set all: 6 3 0"}},
+		{"SetPlayerControls any non-zero", [&] { S.SetPlayerControls(p, 2); }, {"Set all: 6 3 1"}},
+		// Store only.
+		{"SetPlayerScore", [&] { S.SetPlayerScore(p, 12); }, {}},
+		{"SetPlayerMuted", [&] { S.SetPlayerMuted(p, 9); }, {}},
+		{"SetPlayerSyncBlocked", [&] { S.SetPlayerSyncBlocked(p, 1); }, {}},
+		{"SetPlayerWeaponSyncBlocked", [&] { S.SetPlayerWeaponSyncBlocked(p, 1); }, {}},
+	});
+	uint8_t ucHealth = 0, ucArmour = 0, ucTeam = 0, ucSkin = 0, ucWeapon = 0, ucControls = 0;
+	uint8_t ucMuted = 0, ucSyncBlocked = 0, ucWeaponSyncBlocked = 0;
+	int32_t iCash = 0, iScore = 0;
+	S.GetPlayerHealth(p, &ucHealth);
+	S.GetPlayerArmour(p, &ucArmour);
+	S.GetPlayerTeam(p, &ucTeam);
+	S.GetPlayerSkin(p, &ucSkin);
+	S.GetPlayerWeapon(p, &ucWeapon);
+	S.GetPlayerControls(p, &ucControls);
+	S.GetPlayerCash(p, &iCash);
 	S.GetPlayerScore(p, &iScore);
 	S.GetPlayerMuted(p, &ucMuted);
 	S.GetPlayerSyncBlocked(p, &ucSyncBlocked);
+	S.GetPlayerWeaponSyncBlocked(p, &ucWeaponSyncBlocked);
+	EXPECT_EQ(ucHealth, 40);
+	EXPECT_EQ(ucArmour, 100);
+	EXPECT_EQ(ucTeam, 255);
+	EXPECT_EQ(ucSkin, 7);
+	EXPECT_EQ(ucWeapon, 21);
+	EXPECT_EQ(ucControls, 1);
+	EXPECT_EQ(iCash, -20);
 	EXPECT_EQ(iScore, 12);
 	EXPECT_EQ(ucMuted, 1);
 	EXPECT_EQ(ucSyncBlocked, 1);
+	EXPECT_EQ(ucWeaponSyncBlocked, 1);
 }
 
 TEST_F(ServerFuncsTest, PlayerPositionAndAngle)
 {
-	CPlayerPool* p = CPlayerPoolManager::New(4);
-	S.SetPlayerPos(p, 1, 2.5f, -3, 2);
-	EXPECT_EQ(Sent(), (Lines{"RemoveFromVehicle player 4", "SetPlayerPos 4 2"}));
-	ClearSent();
-	S.SetPlayerLocalPos(p, 4, 5, 6, 0);
-	EXPECT_EQ(Sent(), Lines{"SetPlayerPos2 4 0"});
+	CPlayerPool* p = NewPlayer(4);
+	ExpectSends({
+		{"SetPlayerPos", [&] { S.SetPlayerPos(p, 1, 2.5f, -3, 2); }, {"Set all: 1 4 1.000000 2.500000 -3.000000 2"}},
+		{"SetPlayerLocalPos", [&] { S.SetPlayerLocalPos(p, 4, 5, 6, 0); },
+		 {"Set to 4: 1 4 4.000000 5.000000 6.000000 0"}},
+	});
 	float fX = 0, fY = 0, fZ = 0;
 	S.GetPlayerPos(p, &fX, &fY, &fZ);
 	EXPECT_EQ(fX, 4);
@@ -283,24 +372,81 @@ TEST_F(ServerFuncsTest, PlayerPositionAndAngle)
 	}
 }
 
+class PositionInVehicleTest : public ServerFuncsTest {
+protected:
+	void SetUp() override
+	{
+		ServerFuncsTest::SetUp();
+		ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+		m_pPlayer = NewPlayer(4);
+		m_pVehicle = CVehiclePoolManager::New();
+		m_pPlayer->SetVehicle(m_pVehicle->GetID());
+		m_pPlayer->SetVehiclePassenger(ENTRY_DRIVER);
+		m_pVehicle->SetDriver(4);
+		LogSends();
+		Log().clear();
+	}
+	std::string ExitLine() const
+	{
+		return EventLine("a", "PlayerExitVehicle", static_cast<const void*>(m_pPlayer),
+		                 static_cast<const void*>(m_pVehicle), false);
+	}
+
+	CPlayerPool* m_pPlayer = nullptr;
+	CVehiclePool* m_pVehicle = nullptr;
+};
+
+TEST_F(PositionInVehicleTest, SetPlayerPosTakesThePlayerOutFirst)
+{
+	S.SetPlayerPos(m_pPlayer, 1, 2, 3, 0);
+	EXPECT_EQ(Log(), (Lines{ExitLine(), "sent Set all: 1 4 1.000000 2.000000 3.000000 0"}));
+	EXPECT_EQ(m_pPlayer->GetVehicle(), -1);
+	EXPECT_EQ(m_pVehicle->GetDriver(), 255);
+	EXPECT_TRUE(m_pVehicle->GetBeenUsed());
+}
+
+TEST_F(PositionInVehicleTest, SetPlayerLocalPosLeavesThePlayerInside)
+{
+	S.SetPlayerLocalPos(m_pPlayer, 1, 2, 3, 0);
+	EXPECT_EQ(Log(), Lines{"sent Set to 4: 1 4 1.000000 2.000000 3.000000 0"});
+	EXPECT_EQ(m_pPlayer->GetVehicle(), m_pVehicle->GetID());
+	EXPECT_EQ(m_pVehicle->GetDriver(), 4);
+}
+
+TEST_F(PositionInVehicleTest, APlayerKickedWhileLeavingIsNotMoved)
+{
+	void* pHandle = m_pPlayer;
+	OnEvent("PlayerExitVehicle", [&] { S.KickPlayer(pHandle); });
+	S.SetPlayerPos(m_pPlayer, 1, 2, 3, 0);
+	EXPECT_EQ(CPlayerPoolManager::Find(4), nullptr);
+	for (const std::string& line : Sent())
+		EXPECT_EQ(line.rfind("Set ", 0), std::string::npos) << line;
+}
+
 TEST_F(ServerFuncsTest, PutPlayerInVehicleOnlyOnFootIntoAFreeDriverSeat)
 {
-	CPlayerPool* p = CPlayerPoolManager::New(5);
-	CPlayerPool* pDriver = CPlayerPoolManager::New(6);
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	CPlayerPool* p = NewPlayer(5);
+	CPlayerPool* pDriver = NewPlayer(6);
 	CVehiclePool* pFree = CVehiclePoolManager::New();
 	CVehiclePool* pTaken = CVehiclePoolManager::New();
 	pTaken->SetDriver(pDriver->GetID());
 	pDriver->SetVehicle(pTaken->GetID());
+	LogSends();
+	Log().clear();
 
 	S.PutPlayerInVehicle(p, pTaken);
 	EXPECT_EQ(p->GetVehicle(), -1);
 	S.PutPlayerInVehicle(p, pFree);
 	EXPECT_EQ(p->GetVehicle(), pFree->GetID());
+	EXPECT_EQ(pFree->GetDriver(), 5);
 	EXPECT_EQ(S.GetPlayerVehicle(p), pFree);
 	S.PutPlayerInVehicle(p, pFree); // already in a vehicle
-	EXPECT_EQ(Sent(), Lines{"PutPlayerInVehicle 5 " + std::to_string(pFree->GetID())});
+	// The sender raises the entry, then seats the driver and tells everyone.
+	EXPECT_EQ(Log(), (Lines{EventLine("a", "PlayerEnterVehicle", static_cast<const void*>(p),
+	                                  static_cast<const void*>(pFree), false),
+	                        "sent Set all: 9 5 " + std::to_string(pFree->GetID())}));
 	EXPECT_EQ(S.GetVehicleDriver(pTaken), pDriver);
-	EXPECT_EQ(S.GetVehicleDriver(pFree), nullptr);
 	// A driver id that names nobody, and a vehicle id that names no vehicle.
 	pTaken->SetDriver(40);
 	EXPECT_EQ(S.GetVehicleDriver(pTaken), nullptr);
@@ -310,8 +456,8 @@ TEST_F(ServerFuncsTest, PutPlayerInVehicleOnlyOnFootIntoAFreeDriverSeat)
 
 TEST_F(ServerFuncsTest, PlayerListsNeedBothHandles)
 {
-	CPlayerPool* p = CPlayerPoolManager::New(8);
-	CPlayerPool* pOther = CPlayerPoolManager::New(9);
+	CPlayerPool* p = NewPlayer(8);
+	CPlayerPool* pOther = NewPlayer(9);
 	S.SetPlayerIgnored(p, nullptr, 1);
 	for (uint8_t id = 0; id < PLAYER_SLOTS; ++id)
 		EXPECT_FALSE(p->GetIgnored(id));
@@ -325,13 +471,14 @@ TEST_F(ServerFuncsTest, PlayerListsNeedBothHandles)
 	EXPECT_EQ(ucOn, 0);
 	S.GetPlayerSyncBlockedTo(pOther, p, &ucOn);
 	EXPECT_EQ(ucOn, 1);
+	EXPECT_EQ(Sent(), Lines{});
 }
 
 TEST_F(ServerFuncsTest, FindersAndCounts)
 {
-	CPlayerPool* p = CPlayerPoolManager::New(10);
+	CPlayerPool* p = NewPlayer(10);
 	p->SetNick("Tommy");
-	CPlayerPoolManager::New(11)->SetNick("Lance");
+	NewPlayer(11)->SetNick("Lance");
 	CVehiclePool* pVehicle = CVehiclePoolManager::New();
 	EXPECT_EQ(S.FindPlayer(10), p);
 	EXPECT_EQ(S.FindPlayer(50), nullptr);
@@ -347,9 +494,11 @@ TEST_F(ServerFuncsTest, FindersAndCounts)
 	S.GetVehicleCount(&ucVehicles);
 	EXPECT_EQ(ucPlayers, 2);
 	EXPECT_EQ(ucVehicles, 1);
-	char szName[24];
+	char szName[24], szIP[16];
 	S.GetPlayerName(p, szName);
+	S.GetPlayerIP(p, szIP);
 	EXPECT_STREQ(szName, "Tommy");
+	EXPECT_STREQ(szIP, p->GetIP());
 	uint8_t ucControls = 0;
 	S.GetPlayerControls(p, &ucControls);
 	EXPECT_EQ(ucControls, 1); // a new player can move
@@ -357,7 +506,10 @@ TEST_F(ServerFuncsTest, FindersAndCounts)
 
 TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 {
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	CPlayerPool* p = NewPlayer(12);
 	CVehiclePool* v = CVehiclePoolManager::New();
+	const std::string id = std::to_string(v->GetID());
 	v->SetModel(150);
 	v->SetSpawnX(10);
 	v->SetSpawnY(20);
@@ -366,6 +518,7 @@ TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 	v->SetX(99);
 	v->SetHealth(300);
 	v->SetBeenUsed(true);
+	Log().clear();
 	netkit::SetManualTime(123456);
 	S.RespawnVehicle(v);
 	netkit::UseRealTime();
@@ -375,9 +528,17 @@ TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 	EXPECT_EQ(v->GetHealth(), 1000);
 	EXPECT_FALSE(v->GetBeenUsed());
 	EXPECT_EQ(v->GetLastUsedTime(), 123456u);
-	EXPECT_EQ(Sent(), Lines{"SpawnVehicleForAll " + std::to_string(v->GetID())});
+	EXPECT_EQ(Sent(), Lines{"VehicleSpawn all: id " + id + " at 10 20 30 health 1000"});
+
+	ClearSent();
+	v->SetX(-1);
+	S.RespawnVehicleForPlayer(v, p);
+	EXPECT_EQ(Sent(), Lines{"VehicleSpawn to 12: id " + id + " at 10 20 30 health 1000"});
+	// No VehicleRespawn callback follows a respawn through the table.
+	EXPECT_EQ(Log(), Lines{});
 
 	// A model the game does not have changes nothing.
+	ClearSent();
 	S.SetVehicleRespawnData(v, 237, 1, 2, 3, 4, 5, 6);
 	EXPECT_EQ(v->GetModel(), 150);
 	EXPECT_EQ(v->GetSpawnX(), 10);
@@ -394,40 +555,56 @@ TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 	EXPECT_EQ(fAngle, 4);
 	EXPECT_EQ(v->GetColour1(), 5);
 	EXPECT_EQ(v->GetColour2(), 6);
-	EXPECT_EQ(Sent().size(), 1u); // nothing more sent
+	EXPECT_EQ(Sent(), Lines{});
 }
 
-TEST_F(ServerFuncsTest, VehicleFlagsAndPositions)
+TEST_F(ServerFuncsTest, VehicleSettersStoreThenSend)
 {
 	CVehiclePool* v = CVehiclePoolManager::New();
-	CPlayerPool* p = CPlayerPoolManager::New(12);
+	CPlayerPool* p = NewPlayer(12);
 	const std::string id = std::to_string(v->GetID());
-	S.SetVehicleAlarm(v, 5);
-	S.SetVehicleLocked(v, 1);
-	S.SetVehiclePos(v, 1, 2, 3);
-	S.SetVehicleLocalPos(v, p, 4, 5, 6);
-	S.SetVehicleLocalPos(v, nullptr, 7, 8, 9);
-	S.SetVehicleSpawnPos(v, 0, 0, 0);
-	S.SetVehicleHealth(v, 250);
-	uint8_t ucAlarm = 0, ucLights = 7;
+	ExpectSends({
+		{"SetVehicleAlarm", [&] { S.SetVehicleAlarm(v, 5); }, {"Set all: 32 " + id + " 1"}},
+		{"SetVehicleLocked", [&] { S.SetVehicleLocked(v, 1); }, {"Set all: 3 " + id + " 4"}},
+		{"SetVehicleLocked off", [&] { S.SetVehicleLocked(v, 0); }, {"Set all: 3 " + id + " 1"}},
+		{"SetVehiclePos", [&] { S.SetVehiclePos(v, 1, 2, 3); }, {"Set all: 8 " + id + " 1.000000 2.000000 3.000000"}},
+		{"SetVehicleLocalPos", [&] { S.SetVehicleLocalPos(v, p, 4, 5, 6); },
+		 {"Set to 12: 8 " + id + " 4.000000 5.000000 6.000000"}},
+		{"SetVehicleLocalPos no player", [&] { S.SetVehicleLocalPos(v, nullptr, 7, 8, 9); }, {}},
+		// The current position again, which moves nothing.
+		{"SetVehicleSpawnPos", [&] { S.SetVehicleSpawnPos(v, 0, 0, 0); },
+		 {"Set all: 8 " + id + " 4.000000 5.000000 6.000000"}},
+		{"SetVehicleAngle", [&] { S.SetVehicleAngle(v, 1.5f); }, {"Set all: 26 " + id + " 1.500000"}},
+		{"SetVehicleHealth", [&] { S.SetVehicleHealth(v, 250); }, {"Set all: 2 " + id + " 250.000000"}},
+		{"SetVehicleSpawnAngle", [&] { S.SetVehicleSpawnAngle(v, 2); }, {}},
+	});
+	uint8_t ucAlarm = 0, ucLights = 7, ucLocked = 7;
 	S.GetVehicleAlarm(v, &ucAlarm);
 	S.GetVehicleLights(v, &ucLights);
+	S.GetVehicleLocked(v, &ucLocked);
 	EXPECT_EQ(ucAlarm, 1);
-	EXPECT_EQ(ucLights, 0);
-	EXPECT_TRUE(v->GetLocked());
+	EXPECT_EQ(ucLights, 0); // the alarm is a flag of its own
+	EXPECT_EQ(ucLocked, 0);
 	EXPECT_EQ(v->GetX(), 4);
-	EXPECT_EQ(Sent(), (Lines{"SetVehicleAlarmForAll " + id, "SetVehicleDoorStatus " + id, "SetVehiclePosition " + id,
-	                         "SetVehiclePosition2 12 " + id, "SetVehiclePosition " + id, "SetVehicleHealth " + id}));
+	EXPECT_EQ(v->GetSpawnX(), 0);
+
+	ClearSent();
+	S.SetVehicleLights(v, 1);
+	EXPECT_EQ(Sent(), Lines{"Set all: 33 " + id + " 1"});
+	S.GetVehicleLights(v, &ucLights);
+	EXPECT_EQ(ucLights, 1);
 }
 
 TEST_F(ServerFuncsTest, PickupsGlobalAndOwned)
 {
-	CPlayerPool* p = CPlayerPoolManager::New(13);
+	CPlayerPool* p = NewPlayer(13);
 	void* pGlobal = S.CreatePickup(366, 1, 2, 3);
 	void* pOwned = S.CreatePickupForPlayer(368, 4, 5, 6, p);
 	ASSERT_NE(pGlobal, nullptr);
 	ASSERT_NE(pOwned, nullptr);
 	EXPECT_EQ(S.CreatePickupForPlayer(368, 4, 5, 6, nullptr), nullptr);
+	EXPECT_EQ(Sent(), (Lines{"PickupSpawn all: id 1 model 366 owner 255 at 1 2 3",
+	                         "PickupSpawn to 13: id 1 model 368 owner 13 at 4 5 6"}));
 	uint32_t uiCount = 0;
 	S.GetPickupCount(&uiCount);
 	EXPECT_EQ(uiCount, 1u); // players' own pickups are not counted
@@ -441,39 +618,57 @@ TEST_F(ServerFuncsTest, PickupsGlobalAndOwned)
 	S.GetPickupModel(pOwned, &uiModel);
 	EXPECT_EQ(ucSpawned, 1);
 	EXPECT_EQ(uiModel, 368u);
-	EXPECT_EQ(Sent(), (Lines{"SpawnPickup pickup 1 255", "SpawnPickup pickup 1 13"}));
 
-	// A spawned pickup is shown again with its new model; an unspawned one only stores it.
-	ClearSent();
-	S.SetPickupModel(pGlobal, 400);
-	static_cast<CPickupPool*>(pOwned)->SetSpawned(false);
-	S.SetPickupPos(pOwned, 7, 8, 9);
-	S.SetPickupRespawnTime(pGlobal, 5000);
-	EXPECT_EQ(Sent(), (Lines{"DeletePickup pickup 1", "SpawnPickup pickup 1 255"}));
-	EXPECT_EQ(static_cast<CPickupPool*>(pOwned)->GetX(), 7);
-	EXPECT_EQ(static_cast<CPickupPool*>(pGlobal)->GetRespawnTime(), 5000u);
+	// A spawned pickup is shown again with its change; an unspawned one only stores it.
+	ExpectSends({
+		{"SetPickupModel", [&] { S.SetPickupModel(pGlobal, 400); },
+		 {"PickedUp all: 1", "PickupSpawn all: id 1 model 400 owner 255 at 1 2 3"}},
+		{"SetPickupPos owned", [&] { S.SetPickupPos(pOwned, 7, 8, 9); },
+		 {"PickedUp to 13: 1", "PickupSpawn to 13: id 1 model 368 owner 13 at 7 8 9"}},
+		{"SetPickupPos unspawned",
+		 [&] {
+			 static_cast<CPickupPool*>(pOwned)->SetSpawned(false);
+			 S.SetPickupPos(pOwned, 1, 1, 1);
+		 },
+		 {}},
+		{"SetPickupRespawnTime", [&] { S.SetPickupRespawnTime(pGlobal, 5000); }, {}},
+		{"SetPickupOnceOnly", [&] { S.SetPickupOnceOnly(pGlobal, 3); }, {}},
+		{"RemovePickup owned", [&] { S.RemovePickup(pOwned); }, {"PickedUp to 13: 1"}},
+	});
+	EXPECT_EQ(CClientPickupPoolManager::Count(13), 0u);
+	uint32_t uiRespawn = 0;
+	uint8_t ucOnce = 0;
+	S.GetPickupRespawnTime(pGlobal, &uiRespawn);
+	S.GetPickupOnceOnly(pGlobal, &ucOnce);
+	EXPECT_EQ(uiRespawn, 5000u);
+	EXPECT_EQ(ucOnce, 1);
 }
 
 TEST_F(ServerFuncsTest, RemovedPickupLivesOnWhileHeld)
 {
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
 	CPickupPool* pPickup = static_cast<CPickupPool*>(S.CreatePickup(366, 0, 0, 0));
 	ASSERT_NE(pPickup, nullptr);
+	Log().clear();
+	ClearSent();
 	pPickup->Grab(); // as a script's reference would
 	S.RemovePickup(pPickup);
 	EXPECT_EQ(CPickupPoolManager::Find(pPickup->GetID()), nullptr);
 	EXPECT_EQ(pPickup->GetModel(), 366u); // still a whole record
 	S.RemovePickup(pPickup);               // no longer in the table: ignored
-	EXPECT_EQ(Sent(), (Lines{"SpawnPickup pickup 1 255", "DeletePickup pickup 1"}));
+	EXPECT_EQ(Sent(), Lines{"PickedUp all: 1"});
+	EXPECT_EQ(Log(), Lines{}); // no PickupDestroy
 	pPickup->Drop();
 }
 
 // Every slot kind with a handle, called with a handle that must be ignored: nothing is written,
-// nothing stored, nothing sent.
+// nothing stored, nothing sent, nothing raised.
 TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 {
-	CPlayerPool* pLive = CPlayerPoolManager::New(20);
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	CPlayerPool* pLive = NewPlayer(20);
 	CVehiclePool* pLiveVehicle = CVehiclePoolManager::New();
-	void* pGonePlayer = CPlayerPoolManager::New(21);
+	void* pGonePlayer = NewPlayer(21);
 	void* pGoneVehicle = CVehiclePoolManager::New();
 	void* pGonePickup = S.CreatePickup(1, 0, 0, 0);
 	void* pGoneOwned = S.CreatePickupForPlayer(1, 0, 0, 0, pLive);
@@ -482,6 +677,7 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 	CPickupPoolManager::Remove(static_cast<CPickupPool*>(pGonePickup));
 	CClientPickupPoolManager::Remove(static_cast<CPickupPool*>(pGoneOwned));
 	ClearSent();
+	Log().clear();
 
 	const uint8_t kMark = 77;
 	uint8_t uc = kMark;
@@ -504,21 +700,31 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		[&](void* h) { S.GetPlayerIgnored(pLive, h, &uc); },
 		[&](void* h) { S.GetPlayerIgnored(h, pLive, &uc); },
 		[&](void* h) { S.SetPlayerHealth(h, 5); },
+		[&](void* h) { S.SetPlayerTeam(h, 5); },
 		[&](void* h) { S.SetPlayerIgnored(pLive, h, 1); },
 		[&](void* h) { S.SetPlayerPos(h, 1, 1, 1, 0); },
+		[&](void* h) { S.SetPlayerLocalMarker(pLive, h, 1); },
 		[&](void* h) { S.PutPlayerInVehicle(h, pLiveVehicle); },
 		[&](void* h) { S.SendPlayerMessage(pLive, h, "x"); },
+		[&](void* h) { S.SendPlayerMessage(h, pLive, "x"); },
 		[&](void* h) { S.MessagePlayer(h, "x"); },
+		[&](void* h) { S.PrivMessage(h, "x"); },
+		[&](void* h) { S.Announce(h, "x"); },
 		[&](void* h) { S.KickPlayer(h); },
+		[&](void* h) { S.BanPlayer(h); },
 		[&](void* h) { S.CreateMarkerForPlayer(h, 1, 0, 0, 0); },
 		[&](void* h) { EXPECT_EQ(S.GetPlayerVehicle(h), nullptr); },
 		[&](void* h) { EXPECT_EQ(S.CreatePickupForPlayer(1, 0, 0, 0, h), nullptr); },
 		[&](void* h) { EXPECT_EQ(S.FindClientPickup(1, h), nullptr); },
+		[&](void* h) { S.SetVehicleLocalPos(pLiveVehicle, h, 1, 1, 1); },
+		[&](void* h) { S.RespawnVehicleForPlayer(pLiveVehicle, h); },
 	};
 	const std::vector<Call> vehicleCalls = {
 		[&](void* h) { S.GetVehicleHealth(h, &f); },
 		[&](void* h) { S.GetVehicleAlarm(h, &uc); },
 		[&](void* h) { S.SetVehicleHealth(h, 1); },
+		[&](void* h) { S.SetVehicleLocked(h, 1); },
+		[&](void* h) { S.SetVehiclePos(h, 1, 1, 1); },
 		[&](void* h) { S.SetVehicleRespawnData(h, 150, 1, 1, 1, 1, 1, 1); },
 		[&](void* h) { S.RespawnVehicle(h); },
 		[&](void* h) { S.RespawnVehicleForPlayer(h, pLive); },
@@ -529,6 +735,7 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		[&](void* h) { S.IsPickupSpawned(h, &uc); },
 		[&](void* h) { S.GetPickupPos(h, &f, &f, &f); },
 		[&](void* h) { S.SetPickupModel(h, 2); },
+		[&](void* h) { S.SetPickupPos(h, 1, 1, 1); },
 		[&](void* h) { S.RemovePickup(h); },
 		[&](void* h) { EXPECT_EQ(S.GetPickupOwner(h), nullptr); },
 	};
@@ -545,11 +752,14 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		}
 	}
 	EXPECT_EQ(Sent(), Lines{});
+	EXPECT_EQ(Log(), Lines{});
+	EXPECT_EQ(m_fake.closed, std::vector<netkit::PlayerID>{});
 	EXPECT_EQ(pLive->GetVehicle(), -1);
 	EXPECT_FALSE(pLive->GetIgnored(21));
 	EXPECT_EQ(pLiveVehicle->GetModel(), 0);
 	EXPECT_EQ(pLiveVehicle->GetHealth(), 1000.0f);
 	EXPECT_EQ(CClientPickupPoolManager::Count(20), 0u);
+	EXPECT_EQ(CPlayerPoolManager::Find(20), pLive);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -86,6 +87,15 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 	{
 		std::ofstream conf(m_strDir + "/server.conf");
 		conf << Config(options);
+	}
+	for (const auto& [from, to] : options.files) {
+		std::error_code error;
+		std::filesystem::path target = std::filesystem::path(m_strDir) / to;
+		std::filesystem::create_directories(target.parent_path(), error);
+		if (!std::filesystem::copy_file(from, target, error)) {
+			m_strError = "cannot copy " + from + ": " + error.message();
+			return false;
+		}
 	}
 	for (unsigned attempt = 0; attempt < 8; ++attempt) {
 		m_usPort = PortFor(attempt);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bot {
@@ -18,6 +19,9 @@ struct ServerOptions {
 	std::string extraSettings;
 	// Elements beside <Settings> (classes, vehicles, pickups, shops, scripts), as XML text.
 	std::string extraElements;
+	// Files copied into the server's folder before it starts: the source path, and the path
+	// inside the folder (its folders are made).
+	std::vector<std::pair<std::string, std::string>> files;
 	// Run under "valgrind" or the like: prepended to the command line.
 	std::vector<std::string> wrapper;
 };
