@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "netkit/bitstream.h"
@@ -156,6 +157,12 @@ public:
     // with the stream's bits (the receiver sees the same bit length).
     virtual bool RPC(const char* name, const BitStream& parameters, PacketPriority priority,
                      PacketReliability reliability, int channel, PlayerID target, bool broadcast) = 0;
+    // The same message to each target in turn, as a Send with broadcast off to
+    // each would deliver it; the endpoint keeps one copy of the bytes for all
+    // of them. Returns how many targets were connections (the others are
+    // skipped), 0 for bad arguments or when the endpoint is not running.
+    virtual std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
+                                   int channel, std::span<const PlayerID> targets);
 
     // Closes a connection once what is already queued for it has been
     // delivered; its disconnection event (20) follows through Receive.
@@ -234,6 +241,8 @@ public:
               int channel, PlayerID target, bool broadcast) override;
     bool RPC(const char* name, const BitStream& parameters, PacketPriority priority, PacketReliability reliability,
              int channel, PlayerID target, bool broadcast) override;
+    std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
+                           int channel, std::span<const PlayerID> targets) override;
     void CloseConnection(PlayerID target) override;
     int GetIndexFromPlayerID(PlayerID id) const override;
     PlayerID GetPlayerIDFromIndex(int index) const override;
