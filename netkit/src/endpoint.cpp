@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "memory.h"
+#include "send_batch.h"
 
 namespace netkit {
 namespace {
@@ -172,6 +173,7 @@ Packet* Endpoint::Receive() {
         {
             std::lock_guard lock(mutex_);
             if (host_ == nullptr) return nullptr;
+            SendBatch batch(host_->socket);
             if (inbox_.empty() && !handingOut_) {
                 Pump();
                 pumped = true;
