@@ -66,7 +66,7 @@ enum MessageID : unsigned char {
 };
 
 // Checked, then carried in send order: ENet keeps one queue per peer, and all
-// that is queued leaves at the latest when Receive next runs out of messages.
+// that is queued leaves at the latest when Receive next returns null.
 enum PacketPriority : int { SYSTEM_PRIORITY, HIGH_PRIORITY, MEDIUM_PRIORITY, LOW_PRIORITY };
 
 // Reliable and reliable-sequenced messages are delivered like reliable ordered
@@ -215,7 +215,10 @@ public:
 
     // Does the socket work on the calling thread, runs the RPC handlers of
     // what arrived (without the endpoint's lock: they may send), and returns
-    // the next message or connection event, or null when there is none.
+    // the next message or connection event, or null when there is none. What
+    // one round of socket work brought in is handed out whole, then null: at
+    // that null everything sent meanwhile leaves, and what arrived meanwhile
+    // waits for the next call.
     Packet* Receive();
     void DeallocatePacket(Packet* packet);
 
