@@ -24,10 +24,12 @@ void CRangedSends::Relay(CPlayerPool* pSubject, const netkit::BitStream& bs, net
 {
 	if (!pSubject || pSubject->GetSyncBlocked())
 		return;
-	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
 	float fX = pSubject->GetX();
 	float fY = pSubject->GetY();
 	uint64_t ullNow = netkit::GetTime();
+	// One send for all recipients: the endpoint then keeps one copy of the message.
+	netkit::PlayerID aTargets[PLAYER_SLOTS];
+	size_t uiTargets = 0;
 	CPlayerPoolManager::ForEach([&](CPlayerPool* pOther) {
 		if (pOther == pSubject)
 			return;
@@ -36,8 +38,11 @@ void CRangedSends::Relay(CPlayerPool* pSubject, const netkit::BitStream& bs, net
 		if (!(fDistance <= RELAY_RANGE) && ullNow - pSubject->GetLastSyncTime(ucOther) <= RELAY_FAR_INTERVAL)
 			return;
 		// A withheld recipient's stamp advances all the same.
-		if (pEndpoint && !pSubject->GetSyncBlockedTo(ucOther))
-			pEndpoint->Send(bs, priority, netkit::UNRELIABLE, 0, pOther->GetPlayerID(), false);
+		if (!pSubject->GetSyncBlockedTo(ucOther) && uiTargets < PLAYER_SLOTS)
+			aTargets[uiTargets++] = pOther->GetPlayerID();
 		pSubject->SetLastSyncTime(ucOther, ullNow);
 	});
+	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
+	if (pEndpoint && uiTargets)
+		pEndpoint->SendToEach(bs, priority, netkit::UNRELIABLE, 0, {aTargets, uiTargets});
 }

@@ -98,7 +98,7 @@ struct Client::Impl final : Endpoint {
 
     void OnEvent(ENetEvent& event) override {
         switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT: break;  // the server speaks first: its challenge
+        case ENET_EVENT_TYPE_CONNECT: KeepThrottleOpen(event.peer); break;  // the server speaks first
         case ENET_EVENT_TYPE_RECEIVE: OnReceive(event.channelID, event.packet); break;
         case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.data); break;
         case ENET_EVENT_TYPE_NONE: break;

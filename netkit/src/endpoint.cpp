@@ -8,6 +8,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "memory.h"
+#include "send_batch.h"
+
 namespace netkit {
 namespace {
 
@@ -60,7 +63,12 @@ Incoming Classify(const unsigned char* data, std::size_t length) {
 }
 
 bool InitializeLibraries() {
-    static const bool ok = enet_initialize() == 0 && sodium_init() >= 0;
+    static const bool ok = [] {
+        ENetCallbacks callbacks{};
+        callbacks.malloc = &memory::Allocate;
+        callbacks.free = &memory::Free;
+        return enet_initialize_with_callbacks(ENET_VERSION, &callbacks) == 0 && sodium_init() >= 0;
+    }();
     return ok;
 }
 
@@ -98,6 +106,11 @@ void Endpoint::ApplyTimeout(ENetPeer* peer) const {
     if (timeoutMs_ != 0) enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs_, timeoutMs_);
 }
 
+// ENet's throttle drops unreliable messages when round trips vary, which on a
+// busy host they do all the time: unreliable here means lost by the network
+// only, so the throttle never goes down.
+void Endpoint::KeepThrottleOpen(ENetPeer* peer) { peer->packetThrottleDeceleration = 0; }
+
 void Endpoint::SetLoss(double share, std::uint32_t seed) {
     std::lock_guard lock(mutex_);
     lossShare_ = std::clamp(share, 0.0, 1.0);
@@ -127,6 +140,7 @@ bool Endpoint::OpenHost(const ENetAddress* address, std::size_t peerCount) {
 void Endpoint::DestroyHost() {
     for (Packet* p : inbox_) PacketAccess::Free(p);
     inbox_.clear();
+    handingOut_ = false;
     if (host_ != nullptr) enet_host_destroy(host_);
     host_ = nullptr;
 }
@@ -159,7 +173,8 @@ Packet* Endpoint::Receive() {
         {
             std::lock_guard lock(mutex_);
             if (host_ == nullptr) return nullptr;
-            if (inbox_.empty()) {
+            SendBatch batch(host_->socket);
+            if (inbox_.empty() && !handingOut_) {
                 Pump();
                 pumped = true;
             }
@@ -167,8 +182,12 @@ Packet* Endpoint::Receive() {
                 next = inbox_.front();
                 inbox_.pop_front();
                 OnHandOut(next);
+                handingOut_ = true;
             } else {
-                enet_host_flush(host_);  // what the handlers sent leaves now
+                // What arrived meanwhile waits for the next call, so that what
+                // the handlers sent leaves now, in one datagram per peer.
+                enet_host_flush(host_);
+                handingOut_ = false;
             }
         }
         if (pumped) AfterPump();

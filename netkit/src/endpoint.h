@@ -61,6 +61,9 @@ protected:
     // One pass of ENet's service loop with this endpoint's datagram hook armed.
     int ServiceOnce(ENetEvent& event, std::uint32_t timeoutMs);
     void ApplyTimeout(ENetPeer* peer) const;
+    // Once ENet reports a peer connected (the connect exchange carries the
+    // throttle settings and both sides check them).
+    static void KeepThrottleOpen(ENetPeer* peer);
     void Push(Packet* packet) { inbox_.push_back(packet); }
 
     virtual void OnEvent(ENetEvent& event) = 0;
@@ -81,6 +84,9 @@ private:
     static int Intercept(ENetHost* host, ENetEvent* event);
 
     std::deque<Packet*> inbox_;
+    // Set while Receive hands out what one round of socket work brought in;
+    // the round's sends leave together once it is all handed out.
+    bool handingOut_ = false;
     RpcTable rpcs_;
     std::uint32_t timeoutMs_ = 0;
     double lossShare_ = 0.0;

@@ -170,6 +170,7 @@ struct Server::Impl final : Endpoint {
         peer->data = c;
         ++live[AddressKey(peer->address)];
         ApplyTimeout(peer);
+        KeepThrottleOpen(peer);
         unsigned char message[handshake::kChallengeSize];
         handshake::EncodeChallenge(c->challenge, message);
         SendControl(peer, message, sizeof message);
@@ -299,22 +300,36 @@ struct Server::Impl final : Endpoint {
 
     // The one place the recipients rule lives.
     bool Deliver(ENetPacket* packet, int channel, PlayerID target, bool broadcast) {
+        if (!broadcast) return DeliverToEach(packet, channel, {&target, 1}) == 1;
         if (packet == nullptr) return false;
-        bool sent = false;
-        if (!broadcast) {
-            if (Connection* c = Accepted(target)) sent = enet_peer_send(c->peer, channel + 1, packet) == 0;
-        } else {
-            sent = true;
-            for (const Slot& s : slots) {
-                if (s.state != Slot::State::Used || s.connection->state != Connection::State::Accepted) continue;
-                if (target == UNASSIGNED_PLAYER_ID || !(s.id == target))
-                    enet_peer_send(s.connection->peer, channel + 1, packet);
-            }
+        for (const Slot& s : slots) {
+            if (s.state != Slot::State::Used || s.connection->state != Connection::State::Accepted) continue;
+            if (target == UNASSIGNED_PLAYER_ID || !(s.id == target))
+                enet_peer_send(s.connection->peer, channel + 1, packet);
         }
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
+        return true;
+    }
+
+    // Every peer's queue holds a reference to the one packet.
+    std::size_t DeliverToEach(ENetPacket* packet, int channel, std::span<const PlayerID> targets) {
+        if (packet == nullptr) return 0;
+        std::size_t sent = 0;
+        for (const PlayerID& target : targets)
+            if (Connection* c = Accepted(target)) sent += enet_peer_send(c->peer, channel + 1, packet) == 0;
         if (packet->referenceCount == 0) enet_packet_destroy(packet);
         return sent;
     }
 };
+
+// ---------------------------------------------------------------- ServerEndpoint
+
+std::size_t ServerEndpoint::SendToEach(const BitStream& message, PacketPriority priority,
+                                       PacketReliability reliability, int channel, std::span<const PlayerID> targets) {
+    std::size_t sent = 0;
+    for (const PlayerID& target : targets) sent += Send(message, priority, reliability, channel, target, false);
+    return sent;
+}
 
 // ---------------------------------------------------------------- Server
 
@@ -383,6 +398,15 @@ bool Server::RPC(const char* name, const BitStream& parameters, PacketPriority p
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return false;
     return impl_->Deliver(NewRpcPacket(name, parameters, reliability), channel, target, broadcast);
+}
+
+std::size_t Server::SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
+                               int channel, std::span<const PlayerID> targets) {
+    std::size_t length = message.GetNumberOfBytesUsed();
+    if (length == 0 || targets.empty() || !ValidSendClass(priority, reliability, channel)) return 0;
+    std::lock_guard lock(impl_->mutex_);
+    if (impl_->host_ == nullptr) return 0;
+    return impl_->DeliverToEach(NewEnetPacket(message.GetData(), length, reliability), channel, targets);
 }
 
 void Server::CloseConnection(PlayerID target) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "handshake.h"
+#include "send_batch.h"
 #include "netkit/netkit.h"
 
 namespace {
@@ -400,6 +401,93 @@ struct SilentPeer {
         }
     }
 };
+
+TEST_F(Loopback, SendToEachReachesEveryListedConnectionOnePerListing) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) Connected();
+    PlayerID stranger;
+    MakePlayerID("127.0.0.1", 9, stranger);
+    // Small and split across datagrams: every peer's queue shares one packet.
+    for (std::size_t length : {std::size_t{1}, std::size_t{5000}}) {
+        BitStream s;
+        s.Write(static_cast<std::uint8_t>(120));
+        for (std::size_t i = 1; i < length; ++i) s.Write(static_cast<std::uint8_t>(i * 7));
+        std::vector<PlayerID> targets = {IdOf(0), stranger, IdOf(2), IdOf(0)};
+        EXPECT_EQ(server->SendToEach(s, MEDIUM_PRIORITY, RELIABLE_ORDERED, 3, targets), 3u);
+        const unsigned char marker = 121;
+        server->Send(&marker, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 3, UNASSIGNED_PLAYER_ID, true);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (auto& inbox : clientInboxes)
+                if (inbox.Count(marker) == 0) return false;
+            return true;
+        }));
+        int expected[] = {2, 0, 1};
+        for (int i = 0; i < 3; ++i) {
+            auto got = clientInboxes[i].With(120);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(expected[i])) << "client " << i;
+            for (const Got& g : got)
+                EXPECT_EQ(g.bytes, Bytes(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed()));
+        }
+        for (auto& inbox : clientInboxes) inbox.items.clear();
+    }
+
+    BitStream one, empty;
+    one.Write(static_cast<std::uint8_t>(122));
+    std::vector<PlayerID> all = {IdOf(0), IdOf(1)};
+    struct Refused {
+        const BitStream* message;
+        PacketPriority priority;
+        PacketReliability reliability;
+        int channel;
+        std::vector<PlayerID> targets;
+    } refused[] = {
+        {&empty, MEDIUM_PRIORITY, UNRELIABLE, 0, all},
+        {&one, MEDIUM_PRIORITY, UNRELIABLE, kOrderingChannels, all},
+        {&one, static_cast<PacketPriority>(4), UNRELIABLE, 0, all},
+        {&one, MEDIUM_PRIORITY, static_cast<PacketReliability>(5), 0, all},
+        {&one, MEDIUM_PRIORITY, UNRELIABLE, 0, {}},
+        {&one, MEDIUM_PRIORITY, UNRELIABLE, 0, {stranger}},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(server->SendToEach(*r.message, r.priority, r.reliability, r.channel, r.targets), 0u);
+    server->Disconnect(0);
+    EXPECT_EQ(server->SendToEach(one, MEDIUM_PRIORITY, UNRELIABLE, 0, all), 0u);
+}
+
+TEST_F(Loopback, ARoundOfManyDatagramsLeavesWholeInBatches) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) Connected();
+    Step();
+    std::uint64_t before = SendBatch::Sent();
+    // Above a datagram each, so one round holds more than a batch carries at once.
+    constexpr std::uint32_t kPerClient = 40;
+    for (std::uint32_t n = 0; n < kPerClient; ++n) {
+        BitStream s;
+        s.Write(static_cast<std::uint8_t>(130));
+        s.Write(n);
+        for (int i = 0; i < 1000; ++i) s.Write(static_cast<std::uint8_t>(n));
+        for (int c = 0; c < 3; ++c) ASSERT_TRUE(server->Send(s, LOW_PRIORITY, RELIABLE, 2, IdOf(c), false));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        for (auto& inbox : clientInboxes)
+            if (inbox.Count(130) < static_cast<int>(kPerClient)) return false;
+        return true;
+    }));
+    for (auto& inbox : clientInboxes) {
+        auto got = inbox.With(130);
+        ASSERT_EQ(got.size(), kPerClient);
+        for (std::uint32_t n = 0; n < kPerClient; ++n) {
+            BitStream s(got[n].bytes.data(), got[n].bytes.size());
+            std::uint8_t tag = 0;
+            std::uint32_t m = 0;
+            ASSERT_TRUE(s.Read(tag) && s.Read(m));
+            EXPECT_EQ(m, n);
+            EXPECT_EQ(got[n].bytes.size(), 1005u);
+        }
+    }
+    // Fails when ENet no longer sends through netkit's enet_socket_send.
+    EXPECT_GE(SendBatch::Sent() - before, 3 * kPerClient);
+}
 
 TEST_F(Loopback, BroadcastsSkipConnectionsStillInTheHandshake) {
     StartServer(8, "pw");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "netkit/bitstream.h"
@@ -65,7 +66,7 @@ enum MessageID : unsigned char {
 };
 
 // Checked, then carried in send order: ENet keeps one queue per peer, and all
-// that is queued leaves at the latest when Receive next runs out of messages.
+// that is queued leaves at the latest when Receive next returns null.
 enum PacketPriority : int { SYSTEM_PRIORITY, HIGH_PRIORITY, MEDIUM_PRIORITY, LOW_PRIORITY };
 
 // Reliable and reliable-sequenced messages are delivered like reliable ordered
@@ -156,6 +157,12 @@ public:
     // with the stream's bits (the receiver sees the same bit length).
     virtual bool RPC(const char* name, const BitStream& parameters, PacketPriority priority,
                      PacketReliability reliability, int channel, PlayerID target, bool broadcast) = 0;
+    // The same message to each target in turn, as a Send with broadcast off to
+    // each would deliver it; the endpoint keeps one copy of the bytes for all
+    // of them. Returns how many targets were connections (the others are
+    // skipped), 0 for bad arguments or when the endpoint is not running.
+    virtual std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
+                                   int channel, std::span<const PlayerID> targets);
 
     // Closes a connection once what is already queued for it has been
     // delivered; its disconnection event (20) follows through Receive.
@@ -208,7 +215,10 @@ public:
 
     // Does the socket work on the calling thread, runs the RPC handlers of
     // what arrived (without the endpoint's lock: they may send), and returns
-    // the next message or connection event, or null when there is none.
+    // the next message or connection event, or null when there is none. What
+    // one round of socket work brought in is handed out whole, then null: at
+    // that null everything sent meanwhile leaves, and what arrived meanwhile
+    // waits for the next call.
     Packet* Receive();
     void DeallocatePacket(Packet* packet);
 
@@ -234,6 +244,8 @@ public:
               int channel, PlayerID target, bool broadcast) override;
     bool RPC(const char* name, const BitStream& parameters, PacketPriority priority, PacketReliability reliability,
              int channel, PlayerID target, bool broadcast) override;
+    std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
+                           int channel, std::span<const PlayerID> targets) override;
     void CloseConnection(PlayerID target) override;
     int GetIndexFromPlayerID(PlayerID id) const override;
     PlayerID GetPlayerIDFromIndex(int index) const override;
