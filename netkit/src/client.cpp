@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bundle.h"
 #include "endpoint.h"
 #include "handshake.h"
 
@@ -109,16 +110,29 @@ struct Client::Impl final : Endpoint {
         if (channel == 0) {
             OnHandshake(packet->data, packet->dataLength);
         } else if (state == State::Connected || state == State::Answered) {
-            Incoming kind = Classify(packet->data, packet->dataLength);
-            if (kind != Incoming::Drop) {
-                Packet* p = PacketAccess::Wrap(packet, server, index,
-                                               kind == Incoming::Rpc ? PacketKind::Rpc : PacketKind::Message);
-                if (state == State::Connected) Push(p);
-                else early.push_back(p);
+            if (packet->dataLength > 0 && packet->data[0] == ID_BUNDLE) {
+                // Each message gets its own packet; a broken tail is dropped.
+                Bundle::Split(packet->data, packet->dataLength, [&](const unsigned char* data, std::size_t length) {
+                    if (ENetPacket* part = enet_packet_create(data, length, 0)) Take(part);
+                });
+            } else {
+                Take(packet);
                 return;
             }
         }
         enet_packet_destroy(packet);
+    }
+
+    // Owns the packet from here.
+    void Take(ENetPacket* packet) {
+        Incoming kind = Classify(packet->data, packet->dataLength);
+        if (kind == Incoming::Drop) {
+            enet_packet_destroy(packet);
+            return;
+        }
+        Packet* p = PacketAccess::Wrap(packet, server, index, kind == Incoming::Rpc ? PacketKind::Rpc : PacketKind::Message);
+        if (state == State::Connected) Push(p);
+        else early.push_back(p);
     }
 
     void OnHandshake(const unsigned char* data, std::size_t length) {

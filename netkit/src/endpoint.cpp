@@ -80,11 +80,14 @@ bool ValidSendClass(PacketPriority priority, PacketReliability reliability, int 
 // Unreliable: unsequenced; unreliable sequenced: ENet's plain unreliable,
 // which drops what arrives after a newer one; every reliable class: ENet's
 // reliable, ordered within its channel, split and rejoined above the MTU.
+enet_uint32 EnetFlags(PacketReliability reliability) {
+    if (reliability == UNRELIABLE) return ENET_PACKET_FLAG_UNSEQUENCED;
+    if (reliability == UNRELIABLE_SEQUENCED) return 0;
+    return ENET_PACKET_FLAG_RELIABLE;
+}
+
 ENetPacket* NewEnetPacket(const void* data, std::size_t length, PacketReliability reliability) {
-    enet_uint32 flags = 0;
-    if (reliability == UNRELIABLE) flags = ENET_PACKET_FLAG_UNSEQUENCED;
-    else if (reliability != UNRELIABLE_SEQUENCED) flags = ENET_PACKET_FLAG_RELIABLE;
-    return enet_packet_create(data, length, flags);
+    return enet_packet_create(data, length, EnetFlags(reliability));
 }
 
 ENetPacket* NewRpcPacket(const char* name, const BitStream& parameters, PacketReliability reliability) {
@@ -141,6 +144,7 @@ void Endpoint::DestroyHost() {
     for (Packet* p : inbox_) PacketAccess::Free(p);
     inbox_.clear();
     handingOut_ = false;
+    ring_.Clear();  // its datagrams came from this host's socket
     if (host_ != nullptr) enet_host_destroy(host_);
     host_ = nullptr;
 }
@@ -148,6 +152,7 @@ void Endpoint::DestroyHost() {
 int Endpoint::ServiceOnce(ENetEvent& event, std::uint32_t timeoutMs) {
     Endpoint* outer = servicing;
     servicing = this;
+    ReceiveBatch reading(host_->socket, ring_);
     int r = enet_host_service(host_, &event, timeoutMs);
     servicing = outer;
     return r;
@@ -186,6 +191,7 @@ Packet* Endpoint::Receive() {
             } else {
                 // What arrived meanwhile waits for the next call, so that what
                 // the handlers sent leaves now, in one datagram per peer.
+                BeforeFlush();
                 enet_host_flush(host_);
                 handingOut_ = false;
             }

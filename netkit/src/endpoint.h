@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "netkit/netkit.h"
+#include "receive_batch.h"
 #include "rpc_table.h"
 
 namespace netkit {
@@ -38,6 +39,9 @@ inline PlayerID ToPlayerID(const ENetAddress& a) { return PlayerID{a.host, a.por
 // Kit channel c travels on ENet channel c + 1; channel 0 carries the handshake.
 inline constexpr std::size_t kEnetChannels = 1 + kOrderingChannels;
 bool ValidSendClass(PacketPriority priority, PacketReliability reliability, int channel);
+// ENet's packet flags for a reliability.
+enet_uint32 EnetFlags(PacketReliability reliability);
+inline bool IsUnreliable(PacketReliability r) { return r == UNRELIABLE || r == UNRELIABLE_SEQUENCED; }
 // An ENet packet of length bytes (copied from data unless it is null).
 ENetPacket* NewEnetPacket(const void* data, std::size_t length, PacketReliability reliability);
 // The ENet packet of an RPC call.
@@ -71,6 +75,8 @@ protected:
     virtual int OnDatagram(const ENetAddress& from, const unsigned char* data, std::size_t length) = 0;
     virtual void OnHandOut(Packet*) {}
     virtual void OnTurn() {}
+    // Just before what is queued leaves at the end of a round.
+    virtual void BeforeFlush() {}
     // Called without the lock after each round of socket work.
     virtual void AfterPump() {}
 
@@ -84,6 +90,7 @@ private:
     static int Intercept(ENetHost* host, ENetEvent* event);
 
     std::deque<Packet*> inbox_;
+    ReceiveRing ring_;
     // Set while Receive hands out what one round of socket work brought in;
     // the round's sends leave together once it is all handed out.
     bool handingOut_ = false;

@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "address_index.h"
 #include "banlist.h"
+#include "bundle.h"
 #include "endpoint.h"
 #include "handshake.h"
 
@@ -32,6 +34,8 @@ struct Connection {
     int index = -1;
     handshake::Challenge challenge;
     SteadyClock::time_point deadline;
+    Bundle bundle;
+    bool listed = false;  // in Impl::bundled
 };
 
 // An index stays Releasing from the peer's departure until Receive has handed
@@ -44,6 +48,9 @@ struct Slot {
 };
 
 std::uint64_t AddressKey(const ENetAddress& a) { return (static_cast<std::uint64_t>(a.host) << 16) | a.port; }
+std::uint64_t AddressKey(const PlayerID& id) {
+    return (static_cast<std::uint64_t>(id.binaryAddress) << 16) | id.port;
+}
 
 }  // namespace
 
@@ -61,6 +68,11 @@ struct Server::Impl final : Endpoint {
     // Addresses with an ENet connection: their datagrams skip the ban test, so
     // a banned player's own connection can still be closed cleanly.
     std::unordered_map<std::uint64_t, int> live;
+    // The lowest used index of each peer address, so sends find their
+    // connection without a scan.
+    AddressIndex usedIndex;
+    // Connections whose bundle may hold messages.
+    std::vector<Connection*> bundled;
     struct BannedAttempt {
         std::string ip;
         PlayerID from;
@@ -90,6 +102,8 @@ struct Server::Impl final : Endpoint {
         DestroyHost();
         slots.clear();
         live.clear();
+        usedIndex.Clear();
+        bundled.clear();
         bannedAttempts.clear();
         port = 0;
     }
@@ -105,6 +119,7 @@ struct Server::Impl final : Endpoint {
         ENetAddress bound{};
         port = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : listenPort;
         slots.assign(peers - kSparePeers, Slot{});
+        usedIndex.Reserve(slots.size());
         allowed = static_cast<unsigned short>(std::min<std::size_t>(allowedConnections, slots.size()));
         return true;
     }
@@ -112,6 +127,7 @@ struct Server::Impl final : Endpoint {
     void Disconnect(std::uint32_t waitMs) {
         std::lock_guard lock(mutex_);
         if (host_ == nullptr) return;
+        FlushBundles();
         auto open = [&] {
             for (std::size_t i = 0; i < host_->peerCount; ++i)
                 if (host_->peers[i].state != ENET_PEER_STATE_DISCONNECTED) return true;
@@ -213,6 +229,8 @@ struct Server::Impl final : Endpoint {
         int index = LowestFreeIndex();
         if (index < 0) return Refuse(c, handshake::kServerFull);
         slots[index] = Slot{Slot::State::Used, c->id, c};
+        int lowest = usedIndex.Find(AddressKey(c->id));
+        if (lowest < 0 || index < lowest) usedIndex.Set(AddressKey(c->id), index);
         c->state = Connection::State::Accepted;
         c->index = index;
         unsigned char message[handshake::kAcceptedSize];
@@ -233,11 +251,23 @@ struct Server::Impl final : Endpoint {
             Slot& s = slots[c->index];
             s.state = Slot::State::Releasing;
             s.connection = nullptr;
+            ForgetUsedIndex(c->id, c->index);
             Push(PacketAccess::Event(notice ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, c->id,
                                      static_cast<PlayerIndex>(c->index), PacketKind::Release));
         }
+        if (c->listed) bundled.erase(std::find(bundled.begin(), bundled.end(), c));
         peer->data = nullptr;
         delete c;
+    }
+
+    void ForgetUsedIndex(const PlayerID& id, int index) {
+        if (usedIndex.Find(AddressKey(id)) != index) return;
+        usedIndex.Erase(AddressKey(id));
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].state == Slot::State::Used && slots[i].id == id) {
+                usedIndex.Set(AddressKey(id), static_cast<int>(i));
+                return;
+            }
     }
 
     void OnHandOut(Packet* packet) override {
@@ -292,33 +322,107 @@ struct Server::Impl final : Endpoint {
     // ---- sending
 
     Connection* Accepted(PlayerID id) const {
-        for (const Slot& s : slots)
+        int index = usedIndex.Find(AddressKey(id));
+        if (index < 0) return nullptr;
+        const Slot& lowest = slots[index];
+        if (lowest.connection->state == Connection::State::Accepted) return lowest.connection;
+        for (const Slot& s : slots)  // that one is closing: another may share its address
             if (s.state == Slot::State::Used && s.id == id && s.connection->state == Connection::State::Accepted)
                 return s.connection;
         return nullptr;
     }
 
-    // The one place the recipients rule lives.
-    bool Deliver(ENetPacket* packet, int channel, PlayerID target, bool broadcast) {
-        if (!broadcast) return DeliverToEach(packet, channel, {&target, 1}) == 1;
-        if (packet == nullptr) return false;
+    // ---- bundles
+
+    // A message bundled for a peer stays in send order with everything else
+    // queued for it: any other send to the peer lets the bundle go first.
+    void FlushBundle(Connection* c) {
+        if (c->bundle.Empty()) return;
+        int channel = c->bundle.Channel();
+        ENetPacket* packet = c->bundle.Take();
+        if (packet != nullptr && enet_peer_send(c->peer, channel + 1, packet) != 0) enet_packet_destroy(packet);
+    }
+
+    void FlushBundles() {
+        for (Connection* c : bundled) {
+            FlushBundle(c);
+            c->listed = false;
+        }
+        bundled.clear();
+    }
+
+    void BeforeFlush() override { FlushBundles(); }
+
+    void AddToBundle(Connection* c, const unsigned char* data, std::size_t length, int channel, enet_uint32 flags) {
+        if (!c->bundle.Takes(length, channel, flags)) FlushBundle(c);
+        c->bundle.Add(data, length, channel, flags);
+        if (!c->listed) {
+            c->listed = true;
+            bundled.push_back(c);
+        }
+    }
+
+    // ---- the recipients rule, in one place for bundled and whole sends
+
+    template <typename ToConnection>
+    bool ForRecipients(PlayerID target, bool broadcast, ToConnection&& to) {
+        if (!broadcast) {
+            Connection* c = Accepted(target);
+            return c != nullptr && to(c);
+        }
         for (const Slot& s : slots) {
             if (s.state != Slot::State::Used || s.connection->state != Connection::State::Accepted) continue;
-            if (target == UNASSIGNED_PLAYER_ID || !(s.id == target))
-                enet_peer_send(s.connection->peer, channel + 1, packet);
+            if (target == UNASSIGNED_PLAYER_ID || !(s.id == target)) to(s.connection);
         }
-        if (packet->referenceCount == 0) enet_packet_destroy(packet);
         return true;
     }
 
-    // Every peer's queue holds a reference to the one packet.
-    std::size_t DeliverToEach(ENetPacket* packet, int channel, std::span<const PlayerID> targets) {
-        if (packet == nullptr) return 0;
-        std::size_t sent = 0;
-        for (const PlayerID& target : targets)
-            if (Connection* c = Accepted(target)) sent += enet_peer_send(c->peer, channel + 1, packet) == 0;
+    bool SendWhole(Connection* c, int channel, ENetPacket* packet) {
+        FlushBundle(c);
+        return enet_peer_send(c->peer, channel + 1, packet) == 0;
+    }
+
+    // Every recipient's queue holds a reference to the one packet.
+    bool Deliver(ENetPacket* packet, int channel, PlayerID target, bool broadcast) {
+        if (packet == nullptr) return false;
+        bool sent = ForRecipients(target, broadcast, [&](Connection* c) { return SendWhole(c, channel, packet); });
         if (packet->referenceCount == 0) enet_packet_destroy(packet);
         return sent;
+    }
+
+    bool DeliverBytes(const unsigned char* data, std::size_t length, PacketReliability reliability, int channel,
+                      PlayerID target, bool broadcast) {
+        if (!Bundles(reliability, length))
+            return Deliver(NewEnetPacket(data, length, reliability), channel, target, broadcast);
+        enet_uint32 flags = EnetFlags(reliability);
+        return ForRecipients(target, broadcast, [&](Connection* c) {
+            AddToBundle(c, data, length, channel, flags);
+            return true;
+        });
+    }
+
+    std::size_t DeliverToEach(const unsigned char* data, std::size_t length, PacketReliability reliability,
+                              int channel, std::span<const PlayerID> targets) {
+        std::size_t sent = 0;
+        if (Bundles(reliability, length)) {
+            enet_uint32 flags = EnetFlags(reliability);
+            for (const PlayerID& target : targets)
+                if (Connection* c = Accepted(target)) {
+                    AddToBundle(c, data, length, channel, flags);
+                    ++sent;
+                }
+            return sent;
+        }
+        ENetPacket* packet = NewEnetPacket(data, length, reliability);
+        if (packet == nullptr) return 0;
+        for (const PlayerID& target : targets)
+            if (Connection* c = Accepted(target)) sent += SendWhole(c, channel, packet);
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
+        return sent;
+    }
+
+    static bool Bundles(PacketReliability reliability, std::size_t length) {
+        return IsUnreliable(reliability) && length <= Bundle::kMaxMessage;
     }
 };
 
@@ -389,7 +493,7 @@ bool Server::Send(const unsigned char* data, std::size_t length, PacketPriority 
     if (data == nullptr || length == 0 || !ValidSendClass(priority, reliability, channel)) return false;
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return false;
-    return impl_->Deliver(NewEnetPacket(data, length, reliability), channel, target, broadcast);
+    return impl_->DeliverBytes(data, length, reliability, channel, target, broadcast);
 }
 
 bool Server::RPC(const char* name, const BitStream& parameters, PacketPriority priority,
@@ -406,7 +510,7 @@ std::size_t Server::SendToEach(const BitStream& message, PacketPriority priority
     if (length == 0 || targets.empty() || !ValidSendClass(priority, reliability, channel)) return 0;
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return 0;
-    return impl_->DeliverToEach(NewEnetPacket(message.GetData(), length, reliability), channel, targets);
+    return impl_->DeliverToEach(message.GetData(), length, reliability, channel, targets);
 }
 
 void Server::CloseConnection(PlayerID target) {
@@ -415,6 +519,7 @@ void Server::CloseConnection(PlayerID target) {
     Connection* c = impl_->Accepted(target);
     if (c == nullptr) return;
     c->state = Connection::State::Closing;
+    impl_->FlushBundle(c);
     // ENet sends what is queued for the peer before its disconnect command.
     enet_peer_disconnect_later(c->peer, handshake::kClosed);
     enet_host_flush(impl_->host_);

@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "bundle.h"
 #include "handshake.h"
+#include "receive_batch.h"
 #include "send_batch.h"
 #include "netkit/netkit.h"
 
@@ -489,6 +491,72 @@ TEST_F(Loopback, ARoundOfManyDatagramsLeavesWholeInBatches) {
     EXPECT_GE(SendBatch::Sent() - before, 3 * kPerClient);
 }
 
+// Unreliable messages of a round share ENet packets per peer; whatever the
+// mix, each peer still gets exactly what was sent to it, in send order.
+TEST_F(Loopback, BundledMessagesArriveWholeAndInSendOrder) {
+    StartServer();
+    for (int i = 0; i < 2; ++i) Connected();
+    Step();
+    std::vector<Bytes> expected[2];
+    std::uint8_t n = 0;
+    auto message = [&](std::size_t length) {
+        Bytes m(length, n);
+        m[0] = 150;
+        if (length > 1) m[1] = n++;
+        return m;
+    };
+    auto send = [&](const Bytes& m, PacketReliability r, int channel, int to) {
+        ASSERT_TRUE(server->Send(m.data(), m.size(), MEDIUM_PRIORITY, r, channel, IdOf(to), false));
+        expected[to].push_back(m);
+    };
+    for (int i = 0; i < 30; ++i) send(message(100), i % 3 == 0 ? UNRELIABLE_SEQUENCED : UNRELIABLE, 1, 0);
+    send(message(Bundle::kMaxMessage), UNRELIABLE, 1, 0);      // the largest a bundle takes
+    send(message(Bundle::kMaxMessage + 1), UNRELIABLE, 1, 0);  // travels alone
+    send(message(20), UNRELIABLE, 1, 0);
+    send(message(20), RELIABLE_ORDERED, 1, 0);                 // lets the bundle go first
+    send(message(20), UNRELIABLE, 1, 0);
+    Bytes both = message(40);
+    std::vector<PlayerID> targets = {IdOf(1), IdOf(0)};
+    BitStream s(both.data(), both.size());
+    ASSERT_EQ(server->SendToEach(s, MEDIUM_PRIORITY, UNRELIABLE, 1, targets), 2u);
+    ASSERT_TRUE(server->Send(both.data(), both.size(), MEDIUM_PRIORITY, UNRELIABLE, 1, IdOf(1), true));
+    expected[0].push_back(both);
+    expected[0].push_back(both);
+    expected[1].push_back(both);
+    for (int to = 0; to < 2; ++to) send(message(3), RELIABLE_ORDERED, 1, to);  // the end marker
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int c = 0; c < 2; ++c)
+            if (clientInboxes[c].Count(150) < static_cast<int>(expected[c].size())) return false;
+        return true;
+    }));
+    for (int c = 0; c < 2; ++c) {
+        std::vector<Bytes> got;
+        for (const Got& g : clientInboxes[c].With(150)) got.push_back(g.bytes);
+        EXPECT_EQ(got, expected[c]) << "client " << c;
+    }
+}
+
+TEST_F(Loopback, ARoundOfManyDatagramsIsReadInFewCalls) {
+    StartServer(16);
+    constexpr int kClients = 10;
+    for (int i = 0; i < kClients; ++i) Connected();
+    Step();
+    for (int c = 0; c < kClients; ++c) {
+        const unsigned char m[] = {160, static_cast<unsigned char>(c)};
+        ASSERT_TRUE(clients[c]->Send(m, sizeof m, MEDIUM_PRIORITY, UNRELIABLE, 0));
+        Drain(*clients[c], clientInboxes[c]);  // sends what is queued
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::uint64_t datagrams = ReceiveRing::Datagrams(), calls = ReceiveRing::Calls();
+    Drain(*server, serverInbox);
+    datagrams = ReceiveRing::Datagrams() - datagrams;
+    calls = ReceiveRing::Calls() - calls;
+    EXPECT_EQ(serverInbox.Count(160), kClients);
+    EXPECT_GE(datagrams, static_cast<std::uint64_t>(kClients));
+    // Fails when ENet no longer reads through netkit's enet_socket_receive.
+    EXPECT_LE(calls, 3u);
+}
+
 TEST_F(Loopback, BroadcastsSkipConnectionsStillInTheHandshake) {
     StartServer(8, "pw");
     std::size_t a = Connected("pw");
@@ -557,6 +625,7 @@ TEST_F(Loopback, PeersCannotSendKitIds) {
         {ID_TIMESTAMP, 1, 2, 3, 4},                         // no inner id
         {ID_TIMESTAMP, 1, 2, 3, 4, ID_NEW_INCOMING_CONNECTION},  // a kit id inside
         {ID_RPC, 200, 1},                                   // a malformed call is dropped too
+        {ID_BUNDLE, 1, 0, 79},                              // only a server bundles
         {ID_TIMESTAMP, 1, 2, 3, 4, 79, 5},                  // fine
         {79},                                               // fine
         {255, 1},                                           // fine, and the marker below

@@ -158,8 +158,7 @@ public:
     virtual bool RPC(const char* name, const BitStream& parameters, PacketPriority priority,
                      PacketReliability reliability, int channel, PlayerID target, bool broadcast) = 0;
     // The same message to each target in turn, as a Send with broadcast off to
-    // each would deliver it; the endpoint keeps one copy of the bytes for all
-    // of them. Returns how many targets were connections (the others are
+    // each would deliver it, at less cost than those sends. Returns how many targets were connections (the others are
     // skipped), 0 for bad arguments or when the endpoint is not running.
     virtual std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
                                    int channel, std::span<const PlayerID> targets);
