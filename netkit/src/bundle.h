@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace netkit {
 
@@ -27,7 +28,19 @@ public:
     }
     int Channel() const { return channel_; }
     // Length at most kMaxMessage, and Takes() said yes.
-    void Add(const unsigned char* data, std::size_t length, int channel, enet_uint32 flags);
+    void Add(const unsigned char* data, std::size_t length, int channel, enet_uint32 flags) {
+        if (count_ == 0) {
+            bytes_[0] = ID_BUNDLE;
+            size_ = 1;
+            channel_ = channel;
+            flags_ = flags;
+        }
+        bytes_[size_] = static_cast<unsigned char>(length & 0xFF);
+        bytes_[size_ + 1] = static_cast<unsigned char>(length >> 8);
+        std::memcpy(bytes_ + size_ + kLengthBytes, data, length);
+        size_ += kLengthBytes + length;
+        ++count_;
+    }
     // What was added as one ENet packet (a lone message as itself), then empty
     // again; null when empty or out of memory.
     ENetPacket* Take();

@@ -167,7 +167,9 @@ int Endpoint::Intercept(ENetHost* host, ENetEvent*) {
 
 void Endpoint::Pump() {
     ENetEvent event;
+    ring_.BeginRound();
     for (int i = 0; i < kMaxEventsPerPump && ServiceOnce(event, 0) > 0; ++i) OnEvent(event);
+    ring_.EndRound();
     OnTurn();
 }
 

@@ -73,6 +73,10 @@ struct Reading {
 
     // Refills an empty ring; false when the socket has nothing (error set in result).
     static bool Refill(ENetSocket socket, ReceiveRing& ring, int& result) {
+        if (ring.inRound_ && ring.drained_) {
+            result = 0;
+            return false;
+        }
         if (!ring.slots_) ring.slots_.reset(new ReceiveRing::Slot[ReceiveRing::kDatagrams]);
         iovec parts[ReceiveRing::kDatagrams];
         mmsghdr messages[ReceiveRing::kDatagrams] = {};
@@ -89,6 +93,7 @@ struct Reading {
             got = recvmmsg(socket, messages, ReceiveRing::kDatagrams, MSG_DONTWAIT, nullptr);
         } while (got < 0 && errno == EINTR);
         readCalls.fetch_add(1, std::memory_order_relaxed);
+        if (got < static_cast<int>(ReceiveRing::kDatagrams)) ring.drained_ = true;
         if (got <= 0) {
             result = got < 0 && !WouldBlock(errno) ? -1 : 0;
             return false;

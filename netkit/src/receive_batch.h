@@ -21,6 +21,15 @@ public:
     ~ReceiveRing();
     void Clear() { next_ = count_ = 0; }
 
+    // Within a round of socket work, a read that did not fill the ring found
+    // the socket empty; the round asks the system no more, and what arrives
+    // meanwhile waits for the next round.
+    void BeginRound() {
+        inRound_ = true;
+        drained_ = false;
+    }
+    void EndRound() { inRound_ = false; }
+
     // Datagrams read from the system so far, in this process, and the calls
     // that read them (the loopback tests check the ratio).
     static std::uint64_t Datagrams();
@@ -32,6 +41,8 @@ private:
     std::unique_ptr<Slot[]> slots_;
     std::size_t next_ = 0;
     std::size_t count_ = 0;
+    bool inRound_ = false;
+    bool drained_ = false;
 };
 
 // While one lives, what ENet reads from this socket on this thread comes

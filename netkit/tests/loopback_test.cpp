@@ -554,7 +554,7 @@ TEST_F(Loopback, ARoundOfManyDatagramsIsReadInFewCalls) {
     EXPECT_EQ(serverInbox.Count(160), kClients);
     EXPECT_GE(datagrams, static_cast<std::uint64_t>(kClients));
     // Fails when ENet no longer reads through netkit's enet_socket_receive.
-    EXPECT_LE(calls, 3u);
+    EXPECT_LE(calls, datagrams / ReceiveRing::kDatagrams + 1);
 }
 
 TEST_F(Loopback, BroadcastsSkipConnectionsStillInTheHandshake) {
