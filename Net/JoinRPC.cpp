@@ -102,10 +102,9 @@ void CatchUp(CPlayerPool* pJoiner, const RPCParameters* rpcParams)
 		if (pVehicle->GetAlarm())
 			CNetSends::SetVehicleAlarmForAll(pVehicle->GetID());
 	});
-	CPlayerPool* pRecipient = FindSender(rpcParams);
 	CPickupPoolManager::ForEach([&](CPickupPool* pPickup) {
 		if (pPickup->GetSpawned())
-			CNetSends::SpawnPickup(pPickup, pRecipient);
+			CNetSends::SpawnPickup(pPickup, pJoiner);
 	});
 	CNetSends::SetWeather(CConfigLoader::GetWeather());
 	CNetSends::SetHour(CConfigLoader::GetHour());

@@ -108,11 +108,11 @@ void CNet::HandlePacket(Packet* pPacket)
 		NewConnection(pPacket);
 		break;
 	case netkit::ID_DISCONNECTION_NOTIFICATION:
-		if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(pPacket->playerId))
+		if (CPlayerPool* pPlayer = FindSender(pPacket->playerIndex, pPacket->playerId))
 			PlayerClosed(pPlayer);
 		break;
 	case netkit::ID_CONNECTION_LOST:
-		if (CPlayerPool* pPlayer = CPlayerPoolManager::Find(pPacket->playerId))
+		if (CPlayerPool* pPlayer = FindSender(pPacket->playerIndex, pPacket->playerId))
 			PlayerLost(pPlayer);
 		break;
 	case ID_PLAYER_SYNC:

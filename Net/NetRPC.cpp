@@ -38,15 +38,16 @@ size_t PayloadBytes(const RPCParameters* rpcParams)
 
 CPayload::CPayload(const RPCParameters* rpcParams) : m_Stream(rpcParams->input, PayloadBytes(rpcParams)) {}
 
-CPlayerPool* FindSender(const PlayerID& playerID)
+// The connection index names the record and the address must match it: a second
+// connection from the same address (a client back before its old connection timed
+// out) never acts on the other one's record.
+CPlayerPool* FindSender(netkit::PlayerIndex index, const PlayerID& playerID)
 {
-	if (!pRak)
-		return nullptr;
-	// An unknown sender's index becomes 255 as a byte, which names no player.
-	return CPlayerPoolManager::Find(static_cast<uint8_t>(pRak->GetIndexFromPlayerID(playerID)));
+	CPlayerPool* pPlayer = CPlayerPoolManager::Find(static_cast<uint32_t>(index));
+	return pPlayer && pPlayer->GetPlayerID() == playerID ? pPlayer : nullptr;
 }
 
 CPlayerPool* FindSender(const RPCParameters* rpcParams)
 {
-	return FindSender(rpcParams->sender);
+	return FindSender(rpcParams->senderIndex, rpcParams->sender);
 }

@@ -86,4 +86,4 @@ private:
 
 // The caller's record, null when the caller has none.
 CPlayerPool* FindSender(const RPCParameters* rpcParams);
-CPlayerPool* FindSender(const PlayerID& playerID);
+CPlayerPool* FindSender(netkit::PlayerIndex index, const PlayerID& playerID);

@@ -191,7 +191,7 @@ void Spec(RPCParameters* rpcParams)
 
 void UpdateScoreAndPing(RPCParameters* rpcParams)
 {
-	CNetSends::UpdateScoreAndPing(CPlayerPoolManager::Find(rpcParams->sender));
+	CNetSends::UpdateScoreAndPing(FindSender(rpcParams));
 }
 
 void DoAnim(RPCParameters* rpcParams)

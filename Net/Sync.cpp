@@ -13,6 +13,7 @@
 #include "NetSends.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
+#include "Seats.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Scripting.h"
@@ -139,7 +140,7 @@ bool LeaveVehicleOnFoot(CPlayerRef& ref, CPlayerPool* pPlayer, uint32_t uiNow)
 
 CPlayerPool* FindSyncSender(const Packet* pPacket)
 {
-	return FindSender(pPacket->playerId);
+	return FindSender(pPacket->playerIndex, pPacket->playerId);
 }
 
 // On-foot and aim reports differ only in the key events, the cash event and the relay.
@@ -268,12 +269,7 @@ void VehicleSync(Packet* pPacket)
 	if (pVehicle->GetDriver() != 255 && pVehicle->GetDriver() != ucID)
 		return;
 	if (pVehicle->GetDriver() == 255) {
-		int32_t iPrevious = pPlayer->GetVehicle();
-		if (iPrevious != ucVehicleID) {
-			CVehiclePool* pPrevious = CVehiclePoolManager::Find(static_cast<uint32_t>(iPrevious));
-			if (pPrevious && pPrevious->GetDriver() == ucID)
-				pPrevious->SetDriver(255);
-		}
+		LeavePreviousDriverSeat(pPlayer, ucVehicleID);
 		pPlayer->SetEnterVehicleTime(uiNow);
 		pPlayer->SetVehicle(ucVehicleID);
 		pPlayer->SetVehiclePassenger(ENTRY_DRIVER);

@@ -231,3 +231,26 @@ TEST_F(EndpointStartTest, PasswordNoneMeansNoneAnythingElseIsThePassword)
 }
 
 } // namespace
+
+// A client back from the same address before its old connection timed out has a
+// connection (and record) of its own; events on one never reach the other's record.
+TEST_F(ConnectionTest, TwoConnectionsFromOneAddressKeepTheirOwnRecords)
+{
+	Join(0, "Alice");
+	auto feed = [](uint8_t index, unsigned char id) {
+		unsigned char data[1] = {id};
+		Packet packet;
+		packet.data = data;
+		packet.length = 1;
+		packet.bitSize = 8;
+		packet.playerId = AddressOf(0);
+		packet.playerIndex = index;
+		CNet::HandlePacket(&packet);
+	};
+	feed(1, netkit::ID_NEW_INCOMING_CONNECTION);
+	ASSERT_NE(CPlayerPoolManager::Find(1u), nullptr);
+	feed(1, netkit::ID_DISCONNECTION_NOTIFICATION);
+	EXPECT_EQ(CPlayerPoolManager::Find(1u), nullptr);
+	ASSERT_NE(CPlayerPoolManager::Find(0u), nullptr);
+	EXPECT_STREQ(CPlayerPoolManager::Find(0u)->GetNick(), "Alice");
+}

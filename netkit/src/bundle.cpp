@@ -1,7 +1,5 @@
 #include "bundle.h"
 
-#include <cstring>
-
 namespace netkit {
 
 ENetPacket* Bundle::Take() {
