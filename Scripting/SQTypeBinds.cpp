@@ -209,7 +209,7 @@ SQInteger Player_tostring(HSQUIRRELVM v)
 
 const ScriptClassMemberDecl kVectorMembers[] = {
 	{"_typeof", TypeOf, 1, nullptr},
-	{"constructor", Vector_constructor, -1, ".n|xnn"},
+	{"constructor", Vector_constructor, -1, "xn|xnn"},
 	{"_set", Vector_set, 3, "xs|n"},
 	{"_get", Vector_get, 2, "xs|n"},
 	{"_tostring", Vector_tostring, 1, "x"},
@@ -396,9 +396,13 @@ bool push_Vector(HSQUIRRELVM v, const Vector& vec)
 
 SQInteger construct_Vector(HSQUIRRELVM v, Vector* pVector)
 {
-	// A constructor called again on a live instance replaces what the instance owned.
+	// A constructor called again on a live instance replaces what the instance owned;
+	// called on an instance of another class it would overwrite what that one holds.
 	SQUserPointer pOld = nullptr;
-	sq_getinstanceup(v, 1, &pOld, nullptr);
+	if (!SQBind::GetInstance(v, 1, &g_VectorDecl, &pOld)) {
+		delete pVector;
+		return SQBind::InvalidInstance(v);
+	}
 	SQRELEASEHOOK oldHook = sq_getreleasehook(v, 1);
 	sq_setinstanceup(v, 1, pVector);
 	sq_setreleasehook(v, 1, Vector_release_hook);

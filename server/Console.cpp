@@ -101,8 +101,10 @@ void CConsole::PrintTime(const char* szFormat, int iColour, uint32_t uiDelay, ..
 	for (size_t i = 0; i < len; ++i) {
 		fputs(colour, stdout);
 		fputc(buf[i], stdout);
-		if (uiDelay)
+		if (uiDelay) {
+			fflush(stdout); // stdout is line-buffered: without this the line appears at once
 			std::this_thread::sleep_for(std::chrono::milliseconds(uiDelay));
+		}
 	}
 	fputs(ColourSequence(COLOUR_DEFAULT), stdout);
 	fputs(kReset, stdout);

@@ -821,6 +821,7 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
     Value *iter = ref_at(v, -1);
     if (!iter) return SQ_ERROR;
     SQInteger pos = iter->is_int() ? iter->i() : 0;
+    if (pos < 0) return sq_throwerror(v, "invalid iterator");
     Value k, x;
     switch (self.tag()) {
     case Tag::Table: {
@@ -885,6 +886,8 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
 // ---------------------------------------------------------------------------------------------
 // calls and errors
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror) {
+    // The function and its parameters must all be on this caller's part of the stack.
+    if (params < 0 || params >= sq_gettop(v)) return sq_throwerror(v, "wrong number of parameters");
     Value fn = at(v, -(params + 1)), r;
     if (!fn.is(Tag::Closure) && !fn.is(Tag::NativeFn) && !fn.is(Tag::Class)) {
         v->pop(params);

@@ -433,15 +433,20 @@ SQInteger arr_find(SQVM *v) {
     return 0;
 }
 
-// Heap sort: not stable, like the reference.
+// Heap sort: not stable.
 struct Sorter {
     SQVM *v;
     Value cmp;
     Array *arr;
     size_t n;
+    // Both ways of comparing may run script code (a _cmp metamethod too), which may
+    // change the array under the sort.
     bool order(size_t x, size_t y, SQInteger &res) {
-        if (cmp.is_null()) return v->compare(arr->items[x], arr->items[y], res);
         Value a = arr->items[x], b = arr->items[y], r;
+        if (cmp.is_null()) {
+            if (!v->compare(a, b, res)) return false;
+            return arr->items.size() == n || v->fail("the array was modified while sorting");
+        }
         if (!invoke(v, cmp, v->globals, {a, b}, r)) return false;
         if (arr->items.size() != n) return v->fail("the array was modified while sorting");
         if (r.is_int()) res = r.i();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 using namespace sqi;
@@ -752,6 +753,7 @@ L_TailCall: {
                     ENTER_FRAME();
                     NEXT();
                 }
+                REFRESH();  // a generator constructor: entering may have moved the stack
             } else {
                 Value r;
                 if (!call(ctor, n, base, r, false)) goto raise_error;
@@ -1202,12 +1204,18 @@ L_ForEach: {
     }
 }
 L_Try: {
+    if (f->ntry == std::numeric_limits<uint16_t>::max()) {  // only loaded bytecode can get here
+        SYNC();
+        fail("too many nested try blocks");
+        goto raise_error;
+    }
     trys.push_back(Handler{(uint32_t)(frames.size() - 1), (uint32_t)(f->base + i.a), pc + i.s});
     f->ntry++;
     NEXT();
 }
 L_EndTry:
-    for (int k = 0; k < i.a; k++) {
+    // Never below this frame's own handlers, whatever a loaded file says.
+    for (int k = 0; k < i.a && f->ntry > 0; k++) {
         trys.pop_back();
         f->ntry--;
     }

@@ -58,6 +58,9 @@ private:
     SQInteger pos_ = 0;
 };
 
+// Bytes; beyond this a script gets an error rather than the system's memory.
+constexpr SQInteger kMaxBlob = SQInteger{1} << 31;
+
 Blob *self(HSQUIRRELVM v, SQInteger idx = 1) {
     SQUserPointer p = nullptr;
     if (SQ_FAILED(sq_getinstanceup(v, idx, &p, kBlobTypeTag))) return nullptr;
@@ -68,8 +71,9 @@ Blob *self(HSQUIRRELVM v, SQInteger idx = 1) {
 SQInteger blobConstructor(HSQUIRRELVM v) {
     SQInteger size = sq_gettop(v) > 1 ? getIntegerArg(v, 2) : 0;
     if (size < 0) return sq_throwerror(v, "cannot create blob with negative size");
+    if (size > kMaxBlob) return sq_throwerror(v, "not enough memory for the blob");
     try {
-        attachStream(v, 1, new Blob(size));
+        if (SQ_FAILED(attachStream(v, 1, new Blob(size), kBlobTypeTag))) return SQ_ERROR;
     } catch (const std::bad_alloc &) {
         return sq_throwerror(v, "out of memory");
     }
@@ -81,6 +85,7 @@ SQInteger blobResize(HSQUIRRELVM v) {
     if (!b) return SQ_ERROR;
     SQInteger size = getIntegerArg(v, 2);
     if (size < 0) return sq_throwerror(v, "cannot resize blob to a negative size");
+    if (size > kMaxBlob) return sq_throwerror(v, "not enough memory for the blob");
     try {
         b->resize(size);
     } catch (const std::bad_alloc &) {
@@ -158,7 +163,7 @@ SQInteger blobCloned(HSQUIRRELVM v) {
     Blob *original = self(v, 2);
     if (!original) return SQ_ERROR;
     try {
-        attachStream(v, 1, new Blob(*original));
+        if (SQ_FAILED(attachStream(v, 1, new Blob(*original), kBlobTypeTag))) return SQ_ERROR;
     } catch (const std::bad_alloc &) {
         return sq_throwerror(v, "out of memory");
     }

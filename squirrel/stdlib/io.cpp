@@ -82,7 +82,7 @@ SQInteger fileConstructor(HSQUIRRELVM v) {
         return sq_throwerror(v, "wrong parameter");
     }
     try {
-        attachStream(v, 1, new File(f, own));
+        if (SQ_FAILED(attachStream(v, 1, new File(f, own), kFileTypeTag))) return SQ_ERROR;
     } catch (const std::bad_alloc &) {
         if (own) fclose(f);
         return sq_throwerror(v, "out of memory");

@@ -275,12 +275,16 @@ SQInteger releaseStream(SQUserPointer p, SQInteger) {
     return 1;
 }
 
-void attachStream(HSQUIRRELVM v, SQInteger idx, Stream *s) {
+SQRESULT attachStream(HSQUIRRELVM v, SQInteger idx, Stream *s, SQUserPointer tag) {
     SQUserPointer old = nullptr;
-    sq_getinstanceup(v, idx, &old, nullptr);
+    if (SQ_FAILED(sq_getinstanceup(v, idx, &old, tag))) {
+        delete s;
+        return SQ_ERROR;
+    }
     sq_setinstanceup(v, idx, s);
     sq_setreleasehook(v, idx, releaseStream);
     delete static_cast<Stream *>(old);
+    return SQ_OK;
 }
 
 } // namespace sqstd

@@ -33,7 +33,9 @@ void registerStreamClass(HSQUIRRELVM v, const char *name, const char *registryKe
 // Release hook of every stream instance.
 SQInteger releaseStream(SQUserPointer p, SQInteger size);
 
-// Binds s to the instance at idx (replacing and freeing any stream it had).
-void attachStream(HSQUIRRELVM v, SQInteger idx, Stream *s);
+// Binds s to the instance at idx (replacing and freeing any stream it had). An
+// instance of another class (a constructor called on a foreign `this`) is refused
+// and s is freed: what it holds is not a stream.
+SQRESULT attachStream(HSQUIRRELVM v, SQInteger idx, Stream *s, SQUserPointer tag);
 
 } // namespace sqstd

@@ -202,7 +202,10 @@ SQInteger rexConstructor(HSQUIRRELVM v) {
     SQRex *rex = sqstd_rex_compile(pattern, &error);
     if (!rex) return sq_throwerror(v, error);
     SQUserPointer old = nullptr;
-    sq_getinstanceup(v, 1, &old, nullptr);
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &old, &regexpTypeTag))) {  // a foreign `this`
+        sqstd_rex_free(rex);
+        return SQ_ERROR;
+    }
     sq_setinstanceup(v, 1, rex);
     sq_setreleasehook(v, 1, releaseRegexp);
     sqstd_rex_free(static_cast<SQRex *>(old));
