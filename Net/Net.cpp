@@ -18,6 +18,7 @@
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Sync.h"
+#include "Utils.h"
 #include "VehiclePool.h"
 
 netkit::ServerEndpoint* CNet::m_pRakServer = nullptr;
@@ -71,12 +72,19 @@ uint16_t CNet::GetPort()
 	return m_pServer ? m_pServer->GetPort() : 0;
 }
 
-void CNet::SetPassword(const char* szPassword)
+bool CNet::SetPassword(const char* szPassword)
 {
-	bool bNone = strcmp(szPassword, "none") == 0;
+	const size_t kMaxPassword = 31;
+	if (!szPassword || strlen(szPassword) > kMaxPassword)
+		return false;
+	bool bNone = !szPassword[0] || strcmp(szPassword, "none") == 0;
+	char szCopy[kMaxPassword + 1];
+	CUtils::Strcpy(szCopy, bNone ? "none" : szPassword, sizeof(szCopy));
+	CConfigLoader::SetPassword(szCopy);
 	pServerInfo[SERVER_INFO_PASSWORD] = bNone ? 0 : 1;
 	if (m_pRakServer)
-		m_pRakServer->SetPassword(bNone ? nullptr : szPassword);
+		m_pRakServer->SetPassword(bNone ? nullptr : szCopy);
+	return true;
 }
 
 void CNet::Listen()

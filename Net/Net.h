@@ -61,10 +61,12 @@ public:
 	// The real endpoint's UDP port, 0 when none is open.
 	static uint16_t GetPort();
 
-	// The connection password of a Password setting: "none" exactly means none, any other text
-	// (the empty one too) is the password. Sets the advertised password flag to match, and tells
-	// the endpoint while it runs; one that starts later reads the setting.
-	static void SetPassword(const char* szPassword);
+	// The one password rule of every path (configuration, scripts, plug-ins, remote consoles):
+	// "none" and the empty text mean no password, and the setting then holds "none"; any other
+	// text is the password. Stores the setting, sets the advertised flag to match and tells the
+	// endpoint while it runs; one that starts later reads the setting. A null text, or one longer
+	// than the setting's 31 characters, changes nothing and gives false.
+	static bool SetPassword(const char* szPassword);
 
 	static uint32_t iNextPingUpdate;
 

@@ -148,12 +148,12 @@ void CNetSends::SetFlatTyres(uint8_t ucVehicleID, bool bFlag)
 		CommandToAll("19 %i %i", ucVehicleID, bFlag ? 1 : 0);
 }
 
-void CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
+bool CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
 	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID);
-	if (!pPlayer || !pVehicle)
-		return;
+	if (!pPlayer || !pVehicle || DriverSeatHeldByOther(pVehicle, ucPlayerID))
+		return false;
 	CPlayerRef ref(pPlayer);
 	uint32_t uiNow = netkit::GetTime();
 	LeavePreviousDriverSeat(pPlayer, ucVehicleID);
@@ -164,13 +164,14 @@ void CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
 	CPlayerSendPackets::EnterVehicle(ucPlayerID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(), 0);
 	RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
 	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return;
+		return false;
 	CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);
 	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return;
+		return false;
 
 	pVehicle->SetLastUsedTime(uiNow);
 	pVehicle->SetBeenUsed(true);
 	pVehicle->SetDriver(ucPlayerID);
 	CommandToAll("9 %i %i", ucPlayerID, ucVehicleID);
+	return true;
 }

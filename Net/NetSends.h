@@ -191,7 +191,7 @@ public:
 	static void SetPlayerWeapon(uint8_t ucPlayerID, uint8_t ucWeapon, uint32_t uiAmmo);
 	static void RemovePlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID);
 	// Seats the player as driver (records and events first), then tells every player.
-	static void PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID);
+	static bool PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID);
 	static void SetPlayerMarker(uint8_t ucPlayerID, uint8_t ucMarker);
 	static void SetPlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID, uint8_t ucMarker);
 	static void Announce(CPlayerPool* pPlayer, const char* szText);

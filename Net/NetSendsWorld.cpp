@@ -21,6 +21,16 @@ void LeavePreviousDriverSeat(const CPlayerPool* pPlayer, uint8_t ucVehicleID)
 		pPrevious->SetDriver(255);
 }
 
+bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID)
+{
+	uint8_t ucDriver = pVehicle->GetDriver();
+	if (ucDriver == 255 || ucDriver == ucPlayerID)
+		return false;
+	const CPlayerPool* pDriver = CPlayerPoolManager::Find(ucDriver);
+	return pDriver && pDriver->GetVehicle() == pVehicle->GetID() &&
+	       pDriver->GetVehiclePassenger() == ENTRY_DRIVER;
+}
+
 void CNetSends::EnterVehicle(CPlayerPool* pPlayer, uint8_t ucVehicleID)
 {
 	if (!pPlayer || pPlayer->GetSyncBlocked())

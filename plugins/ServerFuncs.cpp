@@ -107,16 +107,10 @@ void CServerFuncs::GetPassword(char* szBuffer)
 		CUtils::Strcpy(szBuffer, CConfigLoader::GetPassword(), kPasswordSize);
 }
 
-// The empty text means none here. A longer password is cut to the configuration's field, and the
-// endpoint gets the same cut text.
+// A password longer than the field is ignored, so clients never have to type a prefix of it.
 void CServerFuncs::SetPassword(const char* szPassword)
 {
-	if (!szPassword)
-		return;
-	char szCut[kPasswordSize];
-	CUtils::Strcpy(szCut, szPassword[0] ? szPassword : "none", sizeof(szCut));
-	CConfigLoader::SetPassword(szCut);
-	CNet::SetPassword(szCut);
+	CNet::SetPassword(szPassword);
 }
 
 void CServerFuncs::GetGamemodeName(char* szBuffer)

@@ -182,18 +182,24 @@ TEST_F(ConnectionTest, PasswordAtRunTimeFollowsTheSameRule)
 	struct Case {
 		const char* password;
 		bool set;
-	} cases[] = {{"secret", true}, {"none", false}, {"None", true}, {"none", false}, {"", true}};
+	} cases[] = {{"secret", true}, {"none", false}, {"None", true}, {"", false}, {"x", true}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.password);
-		CNet::SetPassword(c.password);
+		EXPECT_TRUE(CNet::SetPassword(c.password));
 		EXPECT_EQ(fake.password, c.set ? std::optional<std::string>(c.password) : std::nullopt);
 		EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], c.set ? 1 : 0);
+		EXPECT_STREQ(CConfigLoader::GetPassword(), c.set ? c.password : "none");
 	}
+	// Too long for the field, or no text: nothing changes.
+	EXPECT_FALSE(CNet::SetPassword(std::string(32, 'p').c_str()));
+	EXPECT_FALSE(CNet::SetPassword(nullptr));
+	EXPECT_EQ(fake.password, "x");
+	EXPECT_STREQ(CConfigLoader::GetPassword(), "x");
 	// With the endpoint down only the advertised flag follows.
 	CNet::SetInterface(nullptr);
 	CNet::SetPassword("later");
 	EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], 1);
-	EXPECT_EQ(fake.password, "");
+	EXPECT_EQ(fake.password, "x");
 	CNet::SetPassword("none");
 	EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], 0);
 }
@@ -208,12 +214,12 @@ protected:
 	}
 };
 
-TEST_F(EndpointStartTest, PasswordNoneMeansNoneAnythingElseIsThePassword)
+TEST_F(EndpointStartTest, PasswordNoneOrEmptyMeansNoneAnythingElseIsThePassword)
 {
 	struct Case {
 		const char* password;
 		bool set;
-	} cases[] = {{"none", false}, {"None", true}, {"", true}, {"secret", true}};
+	} cases[] = {{"none", false}, {"None", true}, {"", false}, {"secret", true}};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.password);
 		CConfigLoader::SetListenPort(0);

@@ -80,7 +80,8 @@ TEST_F(ServerFuncsTest, ServerNameIsCutToItsFieldEverywhere)
 	EXPECT_EQ(szName, cut);
 }
 
-// The endpoint's password as the joining clients meet it: none after "none" or an empty text.
+// The endpoint's password as the joining clients meet it: none after "none" or an empty text;
+// a password longer than the field changes nothing.
 TEST_F(ServerFuncsTest, PasswordReachesTheEndpointAndTheAdvertisedFlag)
 {
 	struct Case {
@@ -93,7 +94,8 @@ TEST_F(ServerFuncsTest, PasswordReachesTheEndpointAndTheAdvertisedFlag)
 		{"", 0, "none", std::nullopt},
 		{"None", 1, "None", "None"},
 		{"none", 0, "none", std::nullopt},
-		{std::string(40, 'p'), 1, std::string(31, 'p'), std::string(31, 'p')},
+		{std::string(31, 'p'), 1, std::string(31, 'p'), std::string(31, 'p')},
+		{std::string(32, 'q'), 1, std::string(31, 'p'), std::string(31, 'p')}, // ignored
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.given);
