@@ -126,6 +126,9 @@ void DoCleanup()
 	if (netThread.joinable())
 		netThread.join();
 
+	// A plug-in's own thread may still be inside a table function: it holds the world lock
+	// there, so the releases wait for it and it never sees a table half freed.
+	ScopedLock lock(CScripting::GetMutex());
 	CConfigLoader::Destroy();
 	CSquirrelManager::RemoveAll();
 	CPlayerPoolManager::RemoveAll();
@@ -156,6 +159,9 @@ void InstallStopSignals()
 	// No SA_RESTART: the console wait returns at once.
 	sigaction(SIGINT, &action, nullptr);
 	sigaction(SIGTERM, &action, nullptr);
+	// A closed log pipe must not kill the server before its unload events: the failed
+	// console write is simply lost.
+	signal(SIGPIPE, SIG_IGN);
 }
 
 // Starts the network thread with the stop signals blocked, so they reach the main

@@ -45,9 +45,10 @@ public:
 		for (const auto& [name, text] : files)
 			std::ofstream(m_dir + "/" + name, std::ios::binary) << text;
 		int out[2], in[2] = {-1, -1};
-		EXPECT_EQ(pipe(out), 0);
+		// Close-on-exec, so the server holds no end but the ones it is given.
+		EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
 		if (input == Input::OpenPipe) {
-			EXPECT_EQ(pipe(in), 0);
+			EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
 		}
 		m_pid = fork();
 		if (m_pid == 0) {
@@ -79,7 +80,8 @@ public:
 		}
 		if (m_in >= 0)
 			close(m_in);
-		close(m_out);
+		if (m_out >= 0)
+			close(m_out);
 		std::string command = "rm -rf '" + m_dir + "'";
 		EXPECT_EQ(system(command.c_str()), 0);
 	}
@@ -114,6 +116,30 @@ public:
 	}
 
 	const std::string& Output() const { return m_output; }
+	const std::string& Folder() const { return m_dir; }
+
+	// Closes our end of the server's output, as a log reader that went away.
+	void CloseOutput()
+	{
+		close(m_out);
+		m_out = -1;
+	}
+
+	// The exit status without reading output, -1 on a hang or a crash.
+	int Wait()
+	{
+		int status = 0;
+		for (auto deadline = std::chrono::steady_clock::now() + kHangGuard;;) {
+			pid_t done = waitpid(m_pid, &status, WNOHANG);
+			if (done == m_pid)
+				break;
+			if (done < 0 || std::chrono::steady_clock::now() > deadline)
+				return -1;
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		m_bReaped = true;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
 
 private:
 	bool ReadSome()
@@ -225,4 +251,22 @@ TEST(ServerProcess, ConsoleLinesReachTheConfiguredScriptAndReloadIt)
 		ASSERT_NE(found, std::string::npos) << "missing in order: " << text << "\n" << out;
 		at = found + 1;
 	}
+}
+
+// The reader of the server's output goes away; the console lines that follow are lost, but
+// the server still runs its shutdown, unload events included, and exits cleanly.
+TEST(ServerProcess, ClosedOutputPipeStillShutsDownInOrder)
+{
+	const std::string port = OwnPort(5);
+	ServerProcess server({"-port", port}, Input::OpenPipe,
+	                     {{"server.conf", "<script>unload.nut</script>\n"},
+	                      {"unload.nut", "function onScriptUnload() {\n"
+	                                     "  print(\"going\");\n"
+	                                     "  local f = file(\"unloaded.txt\", \"w\"); f.writen(1, 'c'); f.close();\n"
+	                                     "}\n"}});
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	server.CloseOutput();
+	server.Send("say nobody reads this\nquit\n");
+	EXPECT_EQ(server.Wait(), 0);
+	EXPECT_EQ(access((server.Folder() + "/unloaded.txt").c_str(), F_OK), 0) << "the unload event did not run";
 }
