@@ -143,21 +143,32 @@ extern "C" {
 void sqstd_printcallstack(HSQUIRRELVM v) {
     SQPRINTFUNCTION err = sq_geterrorfunc(v);
     if (!err) return;
-    err(v, "\nCALLSTACK\n");
-    SQInteger level = 1;  // level 0 is the native doing the printing
+    // Level 0 is the native doing the printing; levels 1 to depth are the script's frames.
     SQStackInfos si;
-    for (; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level) {
+    SQInteger depth = 0;
+    while (SQ_SUCCEEDED(sq_stackinfos(v, depth + 1, &si))) ++depth;
+    // A runaway recursion leaves hundreds of thousands of frames: the innermost ones say where
+    // it broke and the outermost where it started, so only those are shown.
+    const SQInteger kInner = 20, kOuter = 10;
+    const SQInteger omitted = depth > kInner + kOuter ? depth - kInner - kOuter : 0;
+    auto next = [&](SQInteger level) { return omitted && level == kInner ? level + omitted + 1 : level + 1; };
+
+    err(v, "\nCALLSTACK\n");
+    for (SQInteger level = 1; level <= depth; level = next(level)) {
+        sq_stackinfos(v, level, &si);
         err(v, "*FUNCTION [%s()] %s line [%d]\n", si.funcname ? si.funcname : "unknown",
             si.source ? si.source : "unknown", static_cast<int>(si.line));
+        if (omitted && level == kInner) err(v, "*... %d frames left out ...\n", static_cast<int>(omitted));
     }
     err(v, "\nLOCALS\n");
-    for (SQInteger frame = 1; frame < level; ++frame) {
+    for (SQInteger level = 1; level <= depth; level = next(level)) {
         for (SQUnsignedInteger seq = 0;; ++seq) {
-            const SQChar *name = sq_getlocal(v, static_cast<SQUnsignedInteger>(frame), seq);
+            const SQChar *name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);
             if (!name) break;
             printLocal(v, err, name);
             sq_pop(v, 1);
         }
+        if (omitted && level == kInner) err(v, "... locals of %d frames left out ...\n", static_cast<int>(omitted));
     }
 }
 

@@ -277,6 +277,27 @@ TEST_F(Libraries, CallStackDump) {
     EXPECT_EQ(output_.err, "\nCALLSTACK\n\nLOCALS\n");
 }
 
+// A runaway recursion: the dump keeps the 20 innermost and the 10 outermost frames.
+TEST_F(Libraries, CallStackDumpOfADeepStackIsShort) {
+    const char *script =
+        "function down(n) { local k = n; if (n == 0) throw \"deep\"; down(n - 1); }\n"
+        "down(500);\n";
+    EXPECT_EQ(run(script, "deep.nut"), "error deep");
+    const std::string &out = output_.err;
+    auto count = [&](const std::string &text) {
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    };
+    // 501 frames of down() and main(): 20 + 10 shown.
+    EXPECT_EQ(count("*FUNCTION [down()] deep.nut line [1]\n"), 29u) << out;
+    EXPECT_EQ(count("*FUNCTION [main()] deep.nut line [2]\n"), 1u) << out;
+    EXPECT_NE(out.find("*FUNCTION [down()] deep.nut line [1]\n*... 472 frames left out ...\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(count("[k] "), 29u) << out;
+    EXPECT_EQ(count("... locals of 472 frames left out ...\n"), 1u) << out;
+}
+
 TEST_F(Libraries, CHelpers) {
     SQInteger top = sq_gettop(v_);
 
