@@ -260,3 +260,24 @@ TEST_F(ConnectionTest, TwoConnectionsFromOneAddressKeepTheirOwnRecords)
 	ASSERT_NE(CPlayerPoolManager::Find(0u), nullptr);
 	EXPECT_STREQ(CPlayerPoolManager::Find(0u)->GetNick(), "Alice");
 }
+
+// A message that names a connection index whose record holds another address is nobody's:
+// it is not taken as that player's.
+TEST_F(ConnectionTest, MessageFromAnotherAddressOnAPlayersIndexIsDropped)
+{
+	Join(0, "Alice");
+	Join(1, "Bob");
+	fake.sent.clear();
+	std::vector<unsigned char> data = Bytes(bot::EncodePlayerSync(OnFoot(1, 2)));
+	Packet packet;
+	packet.data = data.data();
+	packet.length = static_cast<unsigned>(data.size());
+	packet.bitSize = packet.length * 8;
+	packet.playerId = AddressOf(7);
+	packet.playerIndex = 0;
+	CNet::HandlePacket(&packet);
+	EXPECT_TRUE(RelaysTo(1).empty());
+	// The same report from Alice's own address is hers.
+	SendOnFoot(0, OnFoot(1, 2));
+	EXPECT_FALSE(RelaysTo(1).empty());
+}

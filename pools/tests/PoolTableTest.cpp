@@ -178,3 +178,40 @@ TEST(AutoIdSlotZero, NeverHandedOutAutomatically)
 }
 
 } // namespace
+
+// A record an event still holds after its removal never removes the record placed in its
+// slot since: global pickups and a player's own, which share the table template's guard.
+TEST(StaleRecord, NeverRemovesTheNextRecordInItsSlot)
+{
+	struct Case {
+		const char* name;
+		void (*setup)();
+		void* (*newAt)(uint32_t);
+		bool (*remove)(CPickupPool*);
+		void* (*find)(uint32_t);
+	} cases[] = {
+		{"global", [] {}, [](uint32_t id) -> void* { return CPickupPoolManager::New(id); },
+		 [](CPickupPool* p) { return CPickupPoolManager::Remove(p); },
+		 [](uint32_t id) -> void* { return CPickupPoolManager::Find(id); }},
+		{"player 7", [] { CPlayerPoolManager::New(7); },
+		 [](uint32_t id) -> void* { return CClientPickupPoolManager::New(7, id); },
+		 [](CPickupPool* p) { return CClientPickupPoolManager::Remove(p); },
+		 [](uint32_t id) -> void* { return CClientPickupPoolManager::Find(7, id); }},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		c.setup();
+		auto* pOld = static_cast<CPickupPool*>(c.newAt(5));
+		ASSERT_NE(pOld, nullptr);
+		pOld->Grab();
+		EXPECT_TRUE(c.remove(pOld));
+		void* pNew = c.newAt(5);
+		ASSERT_NE(pNew, nullptr);
+		EXPECT_FALSE(c.remove(pOld));
+		EXPECT_EQ(c.find(5), pNew);
+		pOld->Drop();
+		CPickupPoolManager::RemoveAll();
+		CClientPickupPoolManager::RemoveAll();
+		CPlayerPoolManager::RemoveAll();
+	}
+}
