@@ -30,7 +30,8 @@ void FilterInvalidNickChars(char* szNick)
 	}
 }
 
-// Steps 1-4 of the join: false once the caller has been refused.
+// The join words and the nick (filtered, then refused when empty or taken by any record):
+// false once the caller has been refused.
 bool CheckJoin(CPayload& in, const PlayerID& sender, char (&szNick)[MAX_NICK])
 {
 	uint32_t uiWord1 = in.Read<uint32_t>();

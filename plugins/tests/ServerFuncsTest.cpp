@@ -481,13 +481,13 @@ TEST_F(ServerFuncsTest, PlayerListsNeedBothHandles)
 TEST_F(ServerFuncsTest, FindersAndCounts)
 {
 	CPlayerPool* p = NewPlayer(10);
-	p->SetNick("Tommy");
-	NewPlayer(11)->SetNick("Lance");
+	p->SetNick("Alice");
+	NewPlayer(11)->SetNick("Bob");
 	CVehiclePool* pVehicle = CVehiclePoolManager::New();
 	EXPECT_EQ(S.FindPlayer(10), p);
 	EXPECT_EQ(S.FindPlayer(50), nullptr);
 	EXPECT_EQ(S.FindPlayer(255), nullptr);
-	EXPECT_EQ(S.FindPlayerByName("tom"), p);
+	EXPECT_EQ(S.FindPlayerByName("ali"), p);
 	EXPECT_EQ(S.FindPlayerByName("nobody"), nullptr);
 	EXPECT_EQ(S.FindPlayerByName(nullptr), nullptr);
 	EXPECT_EQ(S.FindVehicle(pVehicle->GetID()), pVehicle);
@@ -501,7 +501,7 @@ TEST_F(ServerFuncsTest, FindersAndCounts)
 	char szName[24], szIP[16];
 	S.GetPlayerName(p, szName);
 	S.GetPlayerIP(p, szIP);
-	EXPECT_STREQ(szName, "Tommy");
+	EXPECT_STREQ(szName, "Alice");
 	EXPECT_STREQ(szIP, p->GetIP());
 	uint8_t ucControls = 0;
 	S.GetPlayerControls(p, &ucControls);
