@@ -5,6 +5,7 @@
 
 #include "SQBind.h"
 #include "SQTypeBinds.h"
+#include "ScriptArgs.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
 #include "SquirrelObjects.h"
@@ -38,84 +39,48 @@ bool FunctionName(HSQUIRRELVM v, SQInteger idx, const char** pszName)
 	}
 }
 
-// Stores one extra argument by its kind; values of other kinds leave no slot.
-void StoreArgument(HSQUIRRELVM v, SQInteger idx, CSquirrelTimers* pTimer)
-{
-	int32_t iKind = SCRIPT_NULL;
-	void* p = nullptr;
-	switch (sq_gettype(v, idx)) {
-	case OT_INTEGER: pTimer->PushInteger(SQBind::GetInteger(v, idx)); break;
-	case OT_FLOAT: pTimer->PushFloat(SQBind::GetFloat(v, idx)); break;
-	case OT_USERPOINTER:
-		sq_getuserpointer(v, idx, &p);
-		pTimer->PushUserData(p);
-		break;
-	case OT_STRING: pTimer->PushString(SQBind::GetString(v, idx)); break;
-	case OT_INSTANCE:
-		if (!GetInstanceTarget(v, idx, &iKind, &p))
-			break;
-		if (iKind == SCRIPT_PLAYER)
-			pTimer->PushPlayerPointer(static_cast<CPlayerPool*>(p));
-		else if (iKind == SCRIPT_VEHICLE)
-			pTimer->PushVehiclePointer(static_cast<CVehiclePool*>(p));
-		else if (iKind == SCRIPT_PICKUP)
-			pTimer->PushPickupPointer(static_cast<CPickupPool*>(p));
-		else if (iKind == SCRIPT_SOCKET)
-			pTimer->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
-		break;
-	default:
-		break;
-	}
-}
-
-// The timer behind "this"; false (with the class error raised) for another class.
-bool ThisTimer(HSQUIRRELVM v, CSquirrelTimers** ppTimer, SQInteger* pResult)
+// Runs a member on the timer behind "this" (null when that timer is gone or the instance
+// wraps nothing); another class gets the class error.
+template <class Fn>
+SQInteger Member(HSQUIRRELVM v, Fn fn)
 {
 	SQUserPointer p = nullptr;
-	if (!SQBind::GetInstance(v, 1, &g_TimerDecl, &p)) {
-		*pResult = SQBind::InvalidInstance(v);
-		return false;
-	}
-	*ppTimer = nullptr;
-	GetTimerInstance(v, 1, ppTimer);
-	return true;
+	if (!SQBind::GetInstance(v, 1, &g_TimerDecl, &p))
+		return SQBind::InvalidInstance(v);
+	CSquirrelTimers* pTimer = nullptr;
+	GetTimerInstance(v, 1, &pTimer);
+	return fn(pTimer);
 }
 
 SQInteger Timer_Delete(HSQUIRRELVM v)
 {
-	CSquirrelTimers* pTimer = nullptr;
-	SQInteger result = 0;
-	if (!ThisTimer(v, &pTimer, &result))
-		return result;
-	CSquirrel* pScript = CSquirrelManager::Find(v);
-	if (!pScript)
-		return SQBind::Return(v, false);
-	// Only the script that made the timer can delete it.
-	if (pTimer && pScript->GetObjects())
-		pScript->GetObjects()->RemoveTimer(pTimer);
-	return SQBind::Return(v, true);
+	return Member(v, [v](CSquirrelTimers* pTimer) {
+		CSquirrel* pScript = CSquirrelManager::Find(v);
+		if (!pScript)
+			return SQBind::Return(v, false);
+		// Only the script that made the timer lists it, so only that one deletes it.
+		if (pTimer && pScript->GetObjects())
+			pScript->GetObjects()->RemoveTimer(pTimer);
+		return SQBind::Return(v, true);
+	});
 }
 
 SQInteger Timer_Start(HSQUIRRELVM v)
 {
-	CSquirrelTimers* pTimer = nullptr;
-	SQInteger result = 0;
-	if (!ThisTimer(v, &pTimer, &result))
-		return result;
-	if (pTimer)
-		pTimer->Start();
-	return SQBind::Return(v, true);
+	return Member(v, [v](CSquirrelTimers* pTimer) {
+		if (pTimer)
+			pTimer->Start();
+		return SQBind::Return(v, true);
+	});
 }
 
 SQInteger Timer_Stop(HSQUIRRELVM v)
 {
-	CSquirrelTimers* pTimer = nullptr;
-	SQInteger result = 0;
-	if (!ThisTimer(v, &pTimer, &result))
-		return result;
-	if (pTimer)
-		pTimer->Stop();
-	return SQBind::Return(v, true);
+	return Member(v, [v](CSquirrelTimers* pTimer) {
+		if (pTimer)
+			pTimer->Stop();
+		return SQBind::Return(v, true);
+	});
 }
 
 const ScriptClassMemberDecl kTimerMembers[] = {
@@ -148,7 +113,7 @@ SQInteger CSQTimerFuncs::New(HSQUIRRELVM v)
 	pTimer->SetInterval(static_cast<uint32_t>(SQBind::GetInteger(v, 3)));
 	pTimer->SetLoopTimes(static_cast<uint32_t>(SQBind::GetInteger(v, 4)));
 	for (SQInteger idx = 5; idx <= iTop; ++idx)
-		StoreArgument(v, idx, pTimer);
+		PassScriptValue(v, idx, pTimer, &CSquirrelTimers::PushUserData);
 	pTimer->Start();
 	pTimer->SetParentScript(pScript->GetID());
 	pScript->GetObjects()->AddTimer(pTimer);
