@@ -3,7 +3,6 @@
 #include "HashPool.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -76,12 +75,17 @@ const std::string& CHashPool::GetIndex(size_t n)
 
 bool CHashPool::ToNumber(const std::string& strValue, int32_t* piNumber)
 {
-	if (strValue.empty() || strValue.size() > 10 || strValue.find_first_not_of("0123456789") != std::string::npos)
+	if (strValue.empty())
 		return false;
-	unsigned long long ull = strtoull(strValue.c_str(), nullptr, 10);
-	if (ull > INT32_MAX)
-		return false;
-	*piNumber = static_cast<int32_t>(ull);
+	int64_t llNumber = 0;
+	for (char c : strValue) {
+		if (c < '0' || c > '9')
+			return false;
+		llNumber = llNumber * 10 + (c - '0');
+		if (llNumber > INT32_MAX)
+			return false; // stays text, read without overflow
+	}
+	*piNumber = static_cast<int32_t>(llNumber);
 	return true;
 }
 

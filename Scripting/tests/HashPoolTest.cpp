@@ -57,6 +57,7 @@ TEST_F(HashPoolTest, ValuesByKindAndNumbersWithin32Bits)
 		{"HAdd(\"s\", \"float\", 2.5) && HGet(\"s\", \"float\")", "string 2.500000"},
 		{"HAdd(\"s\", \"max\", \"2147483647\") && HGet(\"s\", \"max\")", "integer 2147483647"},
 		{"HAdd(\"s\", \"over\", \"2147483648\") && HGet(\"s\", \"over\")", "string 2147483648"},
+		{"HAdd(\"s\", \"padded\", \"000000000000042\") && HGet(\"s\", \"padded\")", "integer 42"},
 		{"HAdd(\"s\", \"huge\", \"99999999999999999999999\") && HGet(\"s\", \"huge\")", "string 99999999999999999999999"},
 		{"HAdd(\"s\", \"wide\", 5000000000) && HGet(\"s\", \"wide\")", "string 5000000000"},
 		{"HAdd(\"s\", \"text\", \"a b\") && HGet(\"s\", \"text\")", "string a b"},
