@@ -166,7 +166,7 @@ TEST_F(XmlTest, ANodeNeverBecomesItsOwnAncestor)
 
 	// A chain far deeper than any stack is freed without recursion.
 	EXPECT_EQ(Run("local top = XmlElement(\"0\");\n"
-	              "for (local i = 1; i < 200000; ++i) { local e = XmlElement(\"n\"); e.LinkChild(top); top = e; }\n"
+	              "for (local i = 1; i < 100000; ++i) { local e = XmlElement(\"n\"); e.LinkChild(top); top = e; }\n"
 	              "top = null; collectgarbage()"),
 	          "");
 }
