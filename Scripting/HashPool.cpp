@@ -1,7 +1,195 @@
-// Script key-value stores. No store exists yet.
+// Key-value stores and their file: per entry a key line and a value line, no header and no
+// escaping, so a file written by either side loads on the other.
 #include "HashPool.h"
 
-bool CHashPoolManager::Remove(CHashPool*)
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Files.h"
+#include "SquirrelMain.h"
+#include "Squirrel.h"
+#include "SquirrelObjects.h"
+
+std::unordered_map<std::string, CHashPool*> CHashPoolManager::m_pHashes;
+
+namespace {
+
+const std::string kEmpty;
+
+// One line without its newline; false at the end of the file or on a read error.
+bool ReadLine(FILE* pFile, std::string* pLine, bool* pError)
 {
-	return false;
+	pLine->clear();
+	int c = 0;
+	while ((c = fgetc(pFile)) != EOF) {
+		if (c == '\n')
+			return true;
+		pLine->push_back(static_cast<char>(c));
+	}
+	*pError = ferror(pFile) != 0;
+	return !pLine->empty();
+}
+
+} // namespace
+
+bool CHashPool::SetFileName(const char* szFile)
+{
+	if (!szFile || strlen(szFile) > HASH_FILE_NAME_MAX)
+		return false;
+	m_strFileName = szFile;
+	return true;
+}
+
+bool CHashPool::Add(const std::string& strKey, const std::string& strValue)
+{
+	auto [it, bNew] = m_Entries.try_emplace(strKey, strValue);
+	if (bNew)
+		Changed();
+	else
+		it->second = strValue;
+	return true;
+}
+
+const std::string& CHashPool::Get(const std::string& strKey)
+{
+	auto [it, bNew] = m_Entries.try_emplace(strKey);
+	if (bNew)
+		Changed();
+	return it->second;
+}
+
+const std::string& CHashPool::GetIndex(size_t n)
+{
+	if (n >= m_Entries.size())
+		return kEmpty;
+	if (!m_bCursorValid || n < m_uiCursor) {
+		m_Cursor = m_Entries.begin();
+		m_uiCursor = 0;
+		m_bCursorValid = true;
+	}
+	for (; m_uiCursor < n; ++m_uiCursor)
+		++m_Cursor;
+	return m_Cursor->second;
+}
+
+bool CHashPool::ToNumber(const std::string& strValue, int32_t* piNumber)
+{
+	if (strValue.empty())
+		return false;
+	int64_t llNumber = 0;
+	for (char c : strValue) {
+		if (c < '0' || c > '9')
+			return false;
+		llNumber = llNumber * 10 + (c - '0');
+		if (llNumber > INT32_MAX)
+			return false; // stays text, read without overflow
+	}
+	*piNumber = static_cast<int32_t>(llNumber);
+	return true;
+}
+
+bool CHashPool::Step(const std::string& strKey, int64_t llDelta)
+{
+	auto it = m_Entries.find(strKey);
+	int32_t iValue = 0;
+	if (it != m_Entries.end() && !it->second.empty() && !ToNumber(it->second, &iValue))
+		return false;
+	// 32-bit wrap-around, done unsigned.
+	uint32_t uiResult = static_cast<uint32_t>(iValue) + static_cast<uint32_t>(llDelta);
+	Add(strKey, std::to_string(static_cast<int32_t>(uiResult)));
+	return true;
+}
+
+bool CHashPool::Inc(const std::string& strKey, int iAmount)
+{
+	return Step(strKey, iAmount);
+}
+
+bool CHashPool::Dec(const std::string& strKey, int iAmount)
+{
+	return Step(strKey, -static_cast<int64_t>(iAmount));
+}
+
+bool CHashPool::Del(const std::string& strKey)
+{
+	if (m_Entries.erase(strKey))
+		Changed();
+	return true;
+}
+
+bool CHashPool::Load()
+{
+	if (m_strFileName.empty())
+		return false;
+	FILE* pFile = CFiles::OpenRegular(m_strFileName.c_str());
+	if (!pFile)
+		return false;
+	Entries entries;
+	std::string strKey;
+	std::string strValue;
+	bool bError = false;
+	while (ReadLine(pFile, &strKey, &bError)) {
+		if (strKey.empty())
+			continue; // an empty key line: the next line is tried as a key
+		ReadLine(pFile, &strValue, &bError);
+		entries[strKey] = strValue;
+	}
+	fclose(pFile);
+	if (bError)
+		return false;
+	m_Entries.swap(entries);
+	Changed();
+	return true;
+}
+
+bool CHashPool::Save() const
+{
+	if (m_strFileName.empty())
+		return false;
+	std::string text;
+	for (const auto& [strKey, strValue] : m_Entries) {
+		if (strKey.empty() || strValue.empty())
+			continue;
+		text += strKey;
+		text += '\n';
+		text += strValue;
+		text += '\n';
+	}
+	return CFiles::Replace(m_strFileName.c_str(), text);
+}
+
+CHashPool* CHashPoolManager::New(const std::string& strName)
+{
+	if (CHashPool* pHash = Find(strName))
+		return pHash;
+	CHashPool* pHash = new (std::nothrow) CHashPool(strName);
+	if (pHash)
+		m_pHashes[strName] = pHash;
+	return pHash;
+}
+
+CHashPool* CHashPoolManager::Find(const std::string& strName)
+{
+	auto it = m_pHashes.find(strName);
+	return it == m_pHashes.end() ? nullptr : it->second;
+}
+
+bool CHashPoolManager::Remove(CHashPool* pHash)
+{
+	if (!pHash)
+		return false;
+	auto it = m_pHashes.find(pHash->GetName());
+	if (it == m_pHashes.end() || it->second != pHash)
+		return false;
+	bool bListed = false;
+	CSquirrelManager::ForEach([&](CSquirrel* pScript) {
+		if (pScript->GetObjects() && pScript->GetObjects()->HasHash(pHash))
+			bListed = true;
+	});
+	if (bListed)
+		return true; // another script still holds it
+	m_pHashes.erase(it);
+	delete pHash;
+	return true;
 }

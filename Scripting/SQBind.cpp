@@ -10,6 +10,7 @@ void RegisterFunction(HSQUIRRELVM v, SQFUNCTION fn, const char* szName, SQIntege
 	sq_newclosure(v, fn, 0);
 	if (iParams != 0 || szMask)
 		sq_setparamscheck(v, iParams, szMask);
+	sq_setnativeclosurename(v, -1, szName);
 	sq_newslot(v, -3, SQFalse);
 	sq_pop(v, 1);
 }

@@ -6,42 +6,12 @@
 #include "Console.h"
 #include "SQBind.h"
 #include "SQTypeBinds.h"
+#include "ScriptArgs.h"
 #include "Server.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
 
 namespace {
-
-// Hands the calling script's argument at idx to the target's pending call, as the same
-// value or entity; kinds that do not travel are left out.
-void PassArgument(HSQUIRRELVM v, SQInteger idx, CSquirrel* pTarget)
-{
-	int32_t iKind = SCRIPT_NULL;
-	void* p = nullptr;
-	switch (sq_gettype(v, idx)) {
-	case OT_INTEGER: pTarget->PushInteger(SQBind::GetInteger(v, idx)); break;
-	case OT_FLOAT: pTarget->PushFloat(SQBind::GetFloat(v, idx)); break;
-	case OT_STRING: pTarget->PushString(SQBind::GetString(v, idx)); break;
-	case OT_USERPOINTER:
-		sq_getuserpointer(v, idx, &p);
-		pTarget->PushPointer(p);
-		break;
-	case OT_INSTANCE:
-		if (!GetInstanceTarget(v, idx, &iKind, &p))
-			break;
-		if (iKind == SCRIPT_PLAYER)
-			pTarget->PushPlayerPointer(static_cast<CPlayerPool*>(p));
-		else if (iKind == SCRIPT_VEHICLE)
-			pTarget->PushVehiclePointer(static_cast<CVehiclePool*>(p));
-		else if (iKind == SCRIPT_PICKUP)
-			pTarget->PushPickupPointer(static_cast<CPickupPool*>(p));
-		else if (iKind == SCRIPT_SOCKET)
-			pTarget->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
-		break;
-	default:
-		break;
-	}
-}
 
 // The result, made in the calling script's VM; an instance that cannot be made is null.
 SQInteger ReturnResult(HSQUIRRELVM v, const ScriptReturn& result)
@@ -83,7 +53,7 @@ SQInteger CSQMiscFuncs::CallFunc(HSQUIRRELVM v)
 	if (!pTarget->PushFunction(szFunction))
 		return 0; // missing, or that script is running a call already
 	for (SQInteger idx = 4; idx <= iTop; ++idx)
-		PassArgument(v, idx, pTarget);
+		PassScriptValue(v, idx, pTarget, &CSquirrel::PushPointer);
 	return ReturnResult(v, pTarget->CallFunctionAndRetn());
 }
 

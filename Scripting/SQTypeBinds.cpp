@@ -10,12 +10,10 @@
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "SQBind.h"
+#include "SQTimerFuncs.h"
 #include "Squirrel.h"
 #include "VehiclePool.h"
 
-namespace {
-
-// The class name, read from the declaration that tags the instance's (or class's) class.
 SQInteger TypeOf(HSQUIRRELVM v)
 {
 	SQUserPointer tag = nullptr;
@@ -23,6 +21,8 @@ SQInteger TypeOf(HSQUIRRELVM v)
 		return 0;
 	return SQBind::Return(v, static_cast<const SquirrelClassDecl*>(tag)->name);
 }
+
+namespace {
 
 // Entity instances keep an id, never a record: zero means "wraps nothing", so ids are
 // stored one up.
@@ -222,7 +222,7 @@ const ScriptClassMemberDecl kVectorMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-// The members below belong to the player, vehicle, pickup, timer, socket and XML work;
+// The members below belong to the player, vehicle, pickup and socket work;
 // until each lands it is registered with its check and reports "not available".
 const ScriptClassMemberDecl kPlayerMembers[] = {
 	{"_typeof", TypeOf, 1, nullptr},
@@ -278,14 +278,6 @@ const ScriptClassMemberDecl kPickupMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-const ScriptClassMemberDecl kTimerMembers[] = {
-	{"_typeof", TypeOf, 1, nullptr},
-	{"Delete", NotAvailable, 1, "x"},
-	{"Start", NotAvailable, 1, "x"},
-	{"Stop", NotAvailable, 1, "x"},
-	{nullptr, nullptr, 0, nullptr},
-};
-
 const ScriptClassMemberDecl kSocketMembers[] = {
 	{"_typeof", TypeOf, 1, nullptr},
 	{"Delete", NotAvailable, 1, "x"},
@@ -301,48 +293,13 @@ const ScriptClassMemberDecl kSocketMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-const ScriptClassMemberDecl kXmlDocumentMembers[] = {
-	{"_typeof", TypeOf, 1, nullptr},
-	{"constructor", NotAvailable, -1, "."},
-	{"_set", NotAvailable, 3, "xs|n"},
-	{"_get", NotAvailable, 2, "xs"},
-	{"Clear", NotAvailable, 1, "x"},
-	{"LoadFile", NotAvailable, 0, nullptr},
-	{"SaveFile", NotAvailable, 0, nullptr},
-	{"FirstChild", NotAvailable, 0, nullptr},
-	{"LinkChild", NotAvailable, 2, "xx"},
-	{nullptr, nullptr, 0, nullptr},
-};
-
-const ScriptClassMemberDecl kXmlElementMembers[] = {
-	{"_typeof", TypeOf, 1, nullptr},
-	{"constructor", NotAvailable, -1, "."},
-	{"_set", NotAvailable, 3, "xs|n"},
-	{"_get", NotAvailable, 2, "xs"},
-	{"Clear", NotAvailable, 1, "x"},
-	{"GetAttribute", NotAvailable, 2, "xs"},
-	{"SetAttribute", NotAvailable, 3, "xss|n"},
-	{"RemoveAttribute", NotAvailable, 2, "xs"},
-	{"NextSibling", NotAvailable, 0, nullptr},
-	{"LinkChild", NotAvailable, 2, "xx"},
-	{"LinkSibling", NotAvailable, 2, "xx"},
-	{"FirstChild", NotAvailable, 0, nullptr},
-	{"RemoveChild", NotAvailable, 2, "xs"},
-	{"RemoveSibling", NotAvailable, 2, "xs"},
-	{"Parent", NotAvailable, 1, "x"},
-	{nullptr, nullptr, 0, nullptr},
-};
-
 } // namespace
 
 const SquirrelClassDecl g_VectorDecl = {"Vector", nullptr, kVectorMembers};
 const SquirrelClassDecl g_PlayerDecl = {"Player", nullptr, kPlayerMembers};
 const SquirrelClassDecl g_VehicleDecl = {"Vehicle", nullptr, kVehicleMembers};
 const SquirrelClassDecl g_PickupDecl = {"Pickup", nullptr, kPickupMembers};
-const SquirrelClassDecl g_TimerDecl = {"Timer", nullptr, kTimerMembers};
 const SquirrelClassDecl g_SocketDecl = {"Socket", nullptr, kSocketMembers};
-const SquirrelClassDecl g_XmlDocumentDecl = {"XmlDocument", nullptr, kXmlDocumentMembers};
-const SquirrelClassDecl g_XmlElementDecl = {"XmlElement", nullptr, kXmlElementMembers};
 
 const SquirrelClassDecl* const g_ScriptClasses[8] = {
 	&g_VectorDecl, &g_PlayerDecl, &g_VehicleDecl, &g_PickupDecl,
@@ -370,11 +327,6 @@ bool push_Pickup(HSQUIRRELVM v, const CPickupPool* pPickup)
 		return false;
 	uintptr_t id = (static_cast<uintptr_t>(pPickup->GetOwner()) << 32) | pPickup->GetID();
 	return SQBind::PushInstance(v, &g_PickupDecl, EncodeID(id), NoRelease);
-}
-
-bool push_Timer(HSQUIRRELVM v, CSquirrelTimers* pTimer)
-{
-	return pTimer && SQBind::PushInstance(v, &g_TimerDecl, pTimer, NoRelease);
 }
 
 bool push_Socket(HSQUIRRELVM v, CSquirrelSockets* pSocket)
@@ -465,9 +417,9 @@ bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
 	} else if (SQBind::GetInstance(v, idx, &g_SocketDecl, &p) && p) {
 		*piKind = SCRIPT_SOCKET;
 		*pp = p;
-	} else if (SQBind::GetInstance(v, idx, &g_TimerDecl, &p) && p) {
+	} else if (CSquirrelTimers* pTimer = nullptr; GetTimerInstance(v, idx, &pTimer)) {
 		*piKind = SCRIPT_TIMER;
-		*pp = p;
+		*pp = pTimer;
 	} else {
 		return false;
 	}

@@ -55,5 +55,8 @@ bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
 // The Vector an instance at idx owns, or null for another class or an instance without one.
 Vector* GetVectorInstance(HSQUIRRELVM v, SQInteger idx);
 
+// The _typeof member of every class: the name of the declaration that tags the class.
+SQInteger TypeOf(HSQUIRRELVM v);
+
 // Members of the script classes whose own behaviour is not built yet: "not available".
 SQInteger NotAvailable(HSQUIRRELVM v);

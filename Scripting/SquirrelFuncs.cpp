@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "SQBind.h"
+#include "SQHashFuncs.h"
 #include "SQMiscFuncs.h"
+#include "SQTimerFuncs.h"
 #include "SQTypeBinds.h"
 
 namespace {
@@ -70,7 +72,7 @@ const Row kGlobalFuncs[] = {
 	{"GetDeathMessages", nullptr, U, nullptr},
 	{"SetDeathMessages", nullptr, 1, "b"},
 	// Timers and sockets.
-	{"NewTimer", nullptr, U, nullptr},
+	{"NewTimer", CSQTimerFuncs::New, U, nullptr},
 	{"NewSocket", nullptr, U, nullptr},
 	// Players.
 	{"FindPlayer", nullptr, 1, "i|s"},
@@ -130,14 +132,14 @@ const Row kGlobalFuncs[] = {
 	{"BindKey", nullptr, U, nullptr},
 	{"UnbindKey", nullptr, 1, "i"},
 	// Key-value stores.
-	{"HLoad", nullptr, 2, "ss"},
-	{"HSave", nullptr, 1, "s"},
-	{"HClose", nullptr, 1, "s"},
-	{"HAdd", nullptr, U, nullptr},
-	{"HGet", nullptr, U, nullptr},
-	{"HInc", nullptr, U, nullptr},
-	{"HDec", nullptr, U, nullptr},
-	{"HDel", nullptr, 2, "s"},
+	{"HLoad", CSQHashFuncs::Load, 2, "ss"},
+	{"HSave", CSQHashFuncs::Save, 1, "s"},
+	{"HClose", CSQHashFuncs::Close, 1, "s"},
+	{"HAdd", CSQHashFuncs::Add, U, nullptr},
+	{"HGet", CSQHashFuncs::Get, U, nullptr},
+	{"HInc", CSQHashFuncs::Inc, U, nullptr},
+	{"HDec", CSQHashFuncs::Dec, U, nullptr},
+	{"HDel", CSQHashFuncs::Del, 2, "s"},
 	// Camera effects.
 	{"GetGreenScanLines", nullptr, 1, "x"},
 	{"SetGreenScanLines", nullptr, 2, ".b"},

@@ -17,6 +17,12 @@ void Add(std::vector<T*>& vec, T* p)
 		vec.push_back(p);
 }
 
+template <class T>
+bool Has(const std::vector<T*>& vec, const T* p)
+{
+	return p && std::find(vec.begin(), vec.end(), p) != vec.end();
+}
+
 template <class T, class Free>
 bool Remove(std::vector<T*>& vec, T* p, Free free)
 {
@@ -50,6 +56,9 @@ CSquirrelObjects::~CSquirrelObjects()
 void CSquirrelObjects::AddTimer(CSquirrelTimers* pTimer) { Add(m_vecTimers, pTimer); }
 void CSquirrelObjects::AddSocket(CSquirrelSockets* pSocket) { Add(m_vecSockets, pSocket); }
 void CSquirrelObjects::AddHash(CHashPool* pHash) { Add(m_vecHashes, pHash); }
+
+bool CSquirrelObjects::HasSocket(const CSquirrelSockets* pSocket) const { return Has(m_vecSockets, pSocket); }
+bool CSquirrelObjects::HasHash(const CHashPool* pHash) const { return Has(m_vecHashes, pHash); }
 
 bool CSquirrelObjects::RemoveTimer(CSquirrelTimers* pTimer)
 {

@@ -25,6 +25,10 @@ public:
 	bool RemoveSocket(CSquirrelSockets* pSocket);
 	bool RemoveHash(CHashPool* pHash);
 
+	// Whether the pointer is listed.
+	bool HasSocket(const CSquirrelSockets* pSocket) const;
+	bool HasHash(const CHashPool* pHash) const;
+
 	void RemoveAllTimers();
 	void RemoveAllSockets();
 	void RemoveAllHashes();

@@ -1,12 +1,116 @@
-// Script timers.
+// Script timers: CSquirrelTimers, one timer that calls a function of its script after an
+// interval, a number of times or forever, and CSquirrelTimerManager, the table of 50.
 #pragma once
 
-class CSquirrelTimers;
+#include <cstddef>
+#include <cstdint>
+
+class CPlayerPool;
+class CVehiclePool;
+class CPickupPool;
+class CPlayerRef;
+class CPickupRef;
+class CSquirrel;
+class CSquirrelSockets;
+
+constexpr uint32_t MAX_TIMERS = 50;
+constexpr uint32_t TIMER_MAX_ARGS = 25;
+constexpr size_t TIMER_FUNCTION_SIZE = 128; // 127 characters and a terminator
+constexpr size_t TIMER_TEXT_SIZE = 256;     // 255 characters and a terminator
+
+class CSquirrelTimers {
+public:
+	explicit CSquirrelTimers(uint32_t uiID);
+	// Lets go of the players and pickups its arguments hold.
+	~CSquirrelTimers();
+	CSquirrelTimers(const CSquirrelTimers&) = delete;
+	CSquirrelTimers& operator=(const CSquirrelTimers&) = delete;
+
+	void SetFunction(const char* szName); // cut to 127 characters
+	// Also starts the interval now.
+	void SetInterval(uint32_t uiMs);
+	void SetLoopTimes(uint32_t uiTimes); // 0: forever
+	void SetParentScript(int iScript);
+	void Start() { m_bRunning = true; }
+	void Stop() { m_bRunning = false; }
+	bool IsRunning() const { return m_bRunning; }
+	uint32_t GetID() const { return m_uiID; }
+	uint32_t GetRuns() const { return m_uiRuns; }
+	// Unique for the whole run of the server: what a Timer instance keeps.
+	uint64_t GetSerial() const { return m_ullSerial; }
+
+	// The stored arguments, passed to every run in order; each is ignored once 25 are
+	// stored. Players and pickups are held, so a run can tell whether that very record is
+	// still in its table: one that left arrives as null.
+	void PushInteger(int iValue);
+	void PushFloat(float fValue);
+	void PushUserData(void* pValue);
+	void PushString(const char* szValue); // cut to 255 characters
+	void PushPlayerPointer(CPlayerPool* pPlayer);
+	void PushVehiclePointer(CVehiclePool* pVehicle);
+	void PushPickupPointer(CPickupPool* pPickup);
+	void PushSocketPointer(CSquirrelSockets* pSocket);
+
+	// One network turn for this timer: calls the function when it is due, counts the run
+	// and ends the timer after its last one.
+	void Process();
+
+private:
+	friend class CSquirrelTimerManager;
+
+	struct Arg {
+		int32_t iKind;
+		union {
+			int iInteger;
+			float fFloat;
+			void* pPointer;
+			CPlayerRef* pPlayer; // null when there was no memory to hold it
+			CPickupRef* pPickup;
+			CSquirrelSockets* pSocket;
+			int iVehicle; // -1: none
+			char szText[TIMER_TEXT_SIZE];
+		};
+	};
+	Arg* NextArg(int32_t iKind);
+	void PushArgs(CSquirrel* pScript) const;
+
+	uint32_t m_uiID;
+	uint64_t m_ullSerial;
+	uint32_t m_uiLastStamp = 0;
+	uint32_t m_uiInterval = 1000;
+	uint32_t m_uiLoopTimes = 1;
+	uint32_t m_uiRuns = 0;
+	bool m_bRunning = false;
+	// Set while Process runs: a removal then only withdraws the timer, and the table frees
+	// it once Process has returned.
+	bool m_bProcessing = false;
+	bool m_bWithdrawn = false;
+	char m_szFunction[TIMER_FUNCTION_SIZE] = {};
+	Arg m_Args[TIMER_MAX_ARGS];
+	uint32_t m_uiArgCount = 0;
+	int m_iParentScript = -1;
+};
 
 class CSquirrelTimerManager {
 public:
-	// Runs every timer that is due; once per network turn.
-	static void ProcessTimers();
-	// Frees a timer; false when it is not one of ours.
+	// A timer under the lowest free id; null when all 50 exist or memory runs out.
+	static CSquirrelTimers* New();
+	// The timer in that slot, or null.
+	static CSquirrelTimers* Find(uint32_t uiID);
+	// The timer with that serial, or null once it is deleted.
+	static CSquirrelTimers* FindSerial(uint64_t ullSerial);
+	static uint32_t Count() { return m_uiTimers; }
+	// Clears the timer's slot and frees it (a timer whose Process is running is freed when
+	// that returns); false for null or a timer not in the table.
 	static bool Remove(CSquirrelTimers* pTimer);
+	// Visits the slots in order and processes each timer; once per network turn, under
+	// the script lock.
+	static void ProcessTimers();
+
+private:
+	static uint32_t FindFreeID();
+
+	static CSquirrelTimers* m_Timers[MAX_TIMERS];
+	static uint32_t m_uiTimers;
+	static uint32_t m_uiLastFreeID;
 };

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ConfigLoader.h"
+#include "Files.h"
 #include "Net.h"
 #include "Utils.h"
 
@@ -27,41 +28,6 @@ std::string Entry(const char* szLine)
 	if (!entry.empty() && entry.back() == '\r')
 		entry.pop_back();
 	return entry;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-	const char* p = text.data();
-	size_t left = text.size();
-	while (left > 0) {
-		ssize_t n = write(fd, p, left);
-		if (n < 0)
-			return false;
-		p += n;
-		left -= static_cast<size_t>(n);
-	}
-	return true;
-}
-
-// Writes the text to bans.tmp, syncs it and renames it over bans.lst.
-bool ReplaceFile(const std::string& text)
-{
-	int fd = open(CBanList::kTempFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return false;
-	bool bWritten = WriteAll(fd, text) && fsync(fd) == 0;
-	bWritten = close(fd) == 0 && bWritten;
-	if (!bWritten || rename(CBanList::kTempFile, CBanList::kFile) != 0) {
-		unlink(CBanList::kTempFile);
-		return false;
-	}
-	// The rename itself lasts once the folder is synced too.
-	int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (dir >= 0) {
-		fsync(dir);
-		close(dir);
-	}
-	return true;
 }
 
 } // namespace
@@ -90,7 +56,7 @@ bool CBanList::AddToBanList(const char* szAddress)
 	char last = '\n';
 	if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
 		line.insert(line.begin(), '\n');
-	WriteAll(fd, line);
+	CFiles::WriteAll(fd, line);
 	close(fd);
 	return true;
 }
@@ -119,7 +85,7 @@ bool CBanList::RemoveFromBanList(const char* szAddress)
 	if (in.bad())
 		return false;
 	in.close();
-	return ReplaceFile(kept);
+	return CFiles::Replace(kFile, kept, kTempFile);
 }
 
 void CBanList::Clear()

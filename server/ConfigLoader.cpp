@@ -3,7 +3,6 @@
 #include "ConfigLoader.h"
 
 #include <sodium.h>
-#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "BanList.h"
 #include "CarCols.h"
 #include "Console.h"
+#include "Files.h"
 #include "PickupPool.h"
 #include "SpawnPool.h"
 #include "Utils.h"
@@ -127,14 +127,9 @@ void ReadNameList(TiXmlDocument* pDoc, const char* szName, std::vector<std::stri
 // line; a file that is not there is left to the caller to report.
 TiXmlDocument* LoadDocument(const char* szPath)
 {
-	FILE* pFile = fopen(szPath, "rb");
+	FILE* pFile = CFiles::OpenRegular(szPath);
 	if (!pFile)
 		return nullptr;
-	struct stat st;
-	if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-		fclose(pFile);
-		return nullptr;
-	}
 	TiXmlDocument* pDoc = new (std::nothrow) TiXmlDocument(szPath);
 	if (pDoc && !pDoc->LoadFile(pFile)) {
 		CConsole::PrintC("Error", COLOUR_RED, "Could not parse %s (row %d, column %d): %s", szPath, pDoc->ErrorRow(),

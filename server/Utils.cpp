@@ -1,14 +1,14 @@
 // Bounded strings, parsing, random strings and 2-D geometry of CUtils.
 #include "Utils.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "Files.h"
 
 static const char a_to_z[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -109,13 +109,11 @@ bool CUtils::FileExists(const char* szPath)
 {
 	if (!szPath)
 		return false;
-	FILE* f = fopen(szPath, "rb");
+	FILE* f = CFiles::OpenRegular(szPath);
 	if (!f)
 		return false;
-	struct stat st;
-	bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
 	fclose(f);
-	return regular;
+	return true;
 }
 
 void CUtils::RandomString(char* szDest)

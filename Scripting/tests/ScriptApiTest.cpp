@@ -186,7 +186,7 @@ TEST_F(ScriptApiTest, EveryGlobalFunctionAndClassIsRegistered)
 		{"typeof Timer()", "Timer"},
 		{"Vehicle().Fix()", "error: not available"},
 		{"Pickup().SpawnForPlayer()", "error: wrong number of parameters"},
-		{"XmlElement()", "error: not available"},
+		{"XmlElement()", "error: XmlElement() failed"},
 	});
 }
 

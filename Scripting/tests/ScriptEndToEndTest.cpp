@@ -1,8 +1,10 @@
-// The real server binary with the sample script: a bot joins and leaves, and the script's
-// lines for both appear on the server's console.
+// The real server binary: with the sample script a bot joins and leaves, and the script's
+// lines for both appear on the server's console; a script's timer and its store across runs.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +46,52 @@ TEST(ScriptEndToEnd, TheSampleScriptPrintsJoinsAndParts)
 
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// A repeating timer prints a bounded number of times, and a store saved by one run of the
+// server is loaded by the next.
+TEST(ScriptEndToEnd, ATimerRepeatsItsCountAndAStoreOutlivesARun)
+{
+	char szTemplate[] = "/tmp/script-e2e-XXXXXX";
+	ASSERT_NE(mkdtemp(szTemplate), nullptr);
+	const std::string strDir = szTemplate;
+	const std::string strScript = strDir + "/timers.nut";
+	// The last tick starts a timer that prints "timers done" well after a fourth tick would
+	// have come, and a turn serves the ticking timer's lower slot first.
+	std::ofstream(strScript) << "count <- 0;\n"
+	                            "function tick(of) {\n"
+	                            "  count++; print(\"tick \" + count + \" of \" + of);\n"
+	                            "  if (count == of) NewTimer(done, 300, 1);\n"
+	                            "}\n"
+	                            "function done() { print(\"timers done\"); }\n"
+	                            "function onScriptLoad() {\n"
+	                            "  NewTimer(\"tick\", 20, 3, 3);\n"
+	                            "  if (HLoad(\"e2e\", \"" + strDir + "/store.txt\")) print(\"store loaded: runs \" + HGet(\"e2e\", \"runs\"));\n"
+	                            "  else print(\"store new\");\n"
+	                            "  HInc(\"e2e\", \"runs\");\n"
+	                            "  print(\"store saved: \" + HSave(\"e2e\"));\n"
+	                            "}\n";
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.extraElements = "<script>" + strScript + "</script>\n";
+
+	for (const char* szFirstLine : {"store new", "store loaded: runs 1"}) {
+		bot::ServerProcess server;
+		ASSERT_TRUE(server.Start(options)) << server.Error();
+		EXPECT_TRUE(OutputShows(server, szFirstLine)) << server.Output();
+		EXPECT_TRUE(OutputShows(server, "store saved: true")) << server.Output();
+		EXPECT_TRUE(OutputShows(server, "timers done")) << server.Output();
+		EXPECT_NE(server.Output().find("tick 3 of 3"), std::string::npos) << server.Output();
+		EXPECT_EQ(server.Output().find("tick 4"), std::string::npos) << server.Output();
+		EXPECT_EQ(server.Stop(), 0);
+		EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	}
+	std::ifstream in(strDir + "/store.txt");
+	std::string strKey, strValue;
+	EXPECT_TRUE(std::getline(in, strKey) && std::getline(in, strValue));
+	EXPECT_EQ(strKey + "=" + strValue, "runs=2");
+	std::string command = "rm -rf '" + strDir + "'";
+	EXPECT_EQ(system(command.c_str()), 0);
 }
 
 } // namespace

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <squirrel.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +84,76 @@ protected:
 	{
 		ScriptReturn r = Call(pScript, szFunction);
 		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
+	}
+
+	// Source of a script function Show(expr): the type and value of what expr gives, "null",
+	// or "error: " and the error.
+	static constexpr const char* kShowScript =
+		"function Show(expr) {\n"
+		"  try { local r = compilestring(\"return \" + expr)(); return r == null ? \"null\" : typeof r + \" \" + r; }\n"
+		"  catch (e) { return \"error: \" + e; }\n"
+		"}\n";
+
+	static std::string Show(CSquirrel* pScript, const std::string& strExpr)
+	{
+		if (!pScript->PushFunction("Show"))
+			return "<no Show>";
+		pScript->PushString(strExpr.c_str());
+		testing::internal::CaptureStdout(); // caught errors are printed too
+		ScriptReturn r = pScript->CallFunctionAndRetn();
+		testing::internal::GetCapturedStdout();
+		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
+	}
+
+	struct ShowCase {
+		std::string strExpr;
+		std::string strExpected;
+	};
+	static void ExpectShows(CSquirrel* pScript, const std::vector<ShowCase>& cases)
+	{
+		for (const ShowCase& c : cases)
+			EXPECT_EQ(Show(pScript, c.strExpr), c.strExpected) << c.strExpr;
+		EXPECT_EQ(sq_gettop(pScript->GetVM()), 1);
+	}
+
+	std::string Path(const std::string& strName) const { return m_strDir + "/" + strName; }
+
+	static std::string Read(const std::string& strPath)
+	{
+		std::ifstream in(strPath, std::ios::binary);
+		std::stringstream ss;
+		ss << in.rdbuf();
+		return ss.str();
+	}
+
+	// Names in the test folder, to see that no temporary file stays behind.
+	std::vector<std::string> Files() const
+	{
+		std::vector<std::string> names;
+		if (DIR* pDir = opendir(m_strDir.c_str())) {
+			while (dirent* pEntry = readdir(pDir))
+				if (pEntry->d_name[0] != '.')
+					names.push_back(pEntry->d_name);
+			closedir(pDir);
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	// Runs fn while every file write beyond 16 bytes fails, as on a full disk (a folder
+	// made read-only stops no one who runs the tests as root).
+	template <class Fn>
+	static void OnFullDisk(Fn fn)
+	{
+		struct rlimit old;
+		ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+		struct rlimit full = old;
+		full.rlim_cur = 16;
+		sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+		ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+		fn();
+		setrlimit(RLIMIT_FSIZE, &old);
+		signal(SIGXFSZ, oldHandler);
 	}
 
 	std::string m_strDir;

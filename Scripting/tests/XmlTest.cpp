@@ -1,0 +1,239 @@
+// XmlDocument and XmlElement seen from scripts: a document built, saved, loaded and saved
+// again byte for byte; the lifetime of held nodes (run under AddressSanitizer in CI); the
+// refused links; and loads and saves that must not lose what is there.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <tinyxml.h>
+
+#include "ScriptFixture.h"
+
+namespace {
+
+class XmlTest : public ScriptTest {
+protected:
+	void SetUp() override
+	{
+		ScriptTest::SetUp();
+		m_pScript = Load(std::string(kShowScript) + "held <- null;\n");
+		ASSERT_NE(m_pScript, nullptr);
+	}
+
+	// Runs statements in the script; "" when they ran, else the error.
+	std::string Run(const std::string& strCode)
+	{
+		std::string strResult = Show(m_pScript, "(function() { " + strCode + "; return \"ok\"; })()");
+		return strResult == "string ok" ? "" : strResult;
+	}
+
+	std::string Quoted(const std::string& strName) const { return "\"" + Path(strName) + "\""; }
+
+	CSquirrel* m_pScript = nullptr;
+};
+
+const char* const kBuilt =
+	"<config name=\"test &amp; more\" count=\"3\" ratio=\"2.500000\">\n"
+	"    <item>first</item>\n"
+	"    <item>second &lt;2&gt;</item>\n"
+	"    <empty />\n"
+	"    <nested>\n"
+	"        <deep level=\"2\" />\n"
+	"    </nested>\n"
+	"</config>\n";
+
+TEST_F(XmlTest, ABuiltDocumentSavesAsTinyXmlWritesAndLoadsBack)
+{
+	ASSERT_EQ(Run("local doc = XmlDocument(" + Quoted("built.xml") + ");\n"
+	              "local root = XmlElement(\"config\");\n"
+	              "doc.LinkChild(root);\n"
+	              "root.SetAttribute(\"name\", \"test & more\");\n"
+	              "root.SetAttribute(\"count\", 3);\n"
+	              "root.SetAttribute(\"ratio\", 2.5);\n"
+	              "foreach (text in [\"first\", \"second <2>\"]) { local e = XmlElement(\"item\"); e.Text = text; root.LinkChild(e); }\n"
+	              "root.LinkChild(XmlElement(\"empty\"));\n"
+	              "local nested = XmlElement(\"nested\"); root.LinkChild(nested);\n"
+	              "local deep = XmlElement(\"deep\"); deep.SetAttribute(\"level\", 2); nested.LinkChild(deep);\n"
+	              "if (!doc.SaveFile()) throw \"not saved\""),
+	          "");
+	EXPECT_EQ(Read(Path("built.xml")), kBuilt);
+
+	ShowCase cases[] = {
+		{"(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("built.xml") + "); })()", "bool true"},
+		{"held.Name", "string " + Path("built.xml")},
+		{"held.FirstChild().Name", "string config"},
+		{"held.FirstChild().GetAttribute(\"name\")", "string test & more"},
+		{"held.FirstChild().GetAttribute(\"ratio\")", "string 2.500000"},
+		{"held.FirstChild().GetAttribute(\"none\")", "null"},
+		{"held.FirstChild().FirstChild(\"item\").NextSibling(\"item\").Text", "string second <2>"},
+		{"held.FirstChild().FirstChild(\"item\").NextSibling().NextSibling().Name", "string empty"},
+		{"held.FirstChild().FirstChild(\"empty\").Text", "null"},
+		{"held.FirstChild().FirstChild(\"nested\").FirstChild().GetAttribute(\"level\")", "string 2"},
+		{"held.FirstChild(\"nothere\")", "null"},
+		{"held.SaveFile(" + Quoted("again.xml") + ")", "bool true"},
+		{"held.Name", "string " + Path("built.xml")},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+	EXPECT_EQ(Read(Path("again.xml")), kBuilt);
+}
+
+TEST_F(XmlTest, EverythingTinyXmlParsesSurvivesALoadAndASaveAsTinyXmlWritesIt)
+{
+	const std::string strFile = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+	                            "<!-- a comment -->\n"
+	                            "<!DOCTYPE cfg>\n"
+	                            "<cfg a=\"1\" b=\"&quot;two&quot;\">\n"
+	                            "    <![CDATA[raw <text>]]>\n"
+	                            "    <x>1</x>\n"
+	                            "</cfg>\n";
+	Write("in.xml", strFile);
+	EXPECT_EQ(Run("local doc = XmlDocument(" + Quoted("in.xml") + "); if (!doc.LoadFile() || !doc.SaveFile(" +
+	              Quoted("out.xml") + ")) throw \"failed\""),
+	          "");
+	// Byte for byte what TinyXML itself writes for that file, quirks included.
+	TiXmlDocument direct;
+	ASSERT_TRUE(direct.LoadFile(Path("in.xml").c_str()));
+	ASSERT_TRUE(direct.SaveFile(Path("direct.xml").c_str()));
+	EXPECT_EQ(Read(Path("out.xml")), Read(Path("direct.xml")));
+	EXPECT_NE(Read(Path("out.xml")).find("<!DOCTYPE cfg>\n<cfg a=\"1\" b='&quot;two&quot;'>"), std::string::npos);
+}
+
+TEST_F(XmlTest, HeldNodesOutliveTheirTree)
+{
+	ShowCase cases[] = {
+		// Linked and then let go by the script: the parent keeps it.
+		{"(function() { held = XmlDocument(); local root = XmlElement(\"root\"); held.LinkChild(root);"
+		 " root.LinkChild(XmlElement(\"a\")); held.FirstChild().FirstChild().LinkSibling(XmlElement(\"b\")); })()",
+		 "null"},
+		{"held.FirstChild().FirstChild().NextSibling().Name", "string b"},
+		// Removed from its parent, a held child stays usable, parentless, and can be linked
+		// somewhere else: relinking moves it.
+		{"(function() { local a = held.FirstChild().FirstChild(\"a\"); held.FirstChild().RemoveChild(\"a\");"
+		 " local p = a.Parent(); local other = XmlElement(\"other\"); other.LinkChild(a);"
+		 " return (p == null) + \" \" + a.Parent().Name + \" \" + held.FirstChild().FirstChild().Name; })()",
+		 "string true other b"},
+		// A document let go of while its root element is still held.
+		{"(function() { local doc = XmlDocument(); local root = XmlElement(\"r\"); doc.LinkChild(root);"
+		 " root.LinkChild(XmlElement(\"kept\")); doc = null; collectgarbage();"
+		 " return (root.Parent() == null) + \" \" + root.FirstChild().Name; })()",
+		 "string true kept"},
+		// The same for a child fetched from a loaded document.
+		{"(function() { local doc = XmlDocument(); doc.LinkChild(XmlElement(\"r\")); local r = doc.FirstChild();"
+		 " doc.Clear(); doc = null; r.Text = \"alive\"; return r.Text; })()",
+		 "string alive"},
+		{"(function() { local e = XmlElement(\"e\"); e.Text = \"one\"; e.Text = \"two\"; e.Name = \"renamed\";"
+		 " return e.Text + \" \" + e.Name; })()",
+		 "string one renamed"},
+		{"typeof held.FirstChild().Parent()", "string XmlDocument"},
+		{"typeof held.FirstChild().FirstChild().Parent()", "string XmlElement"},
+		{"XmlElement(\"fresh\").Parent()", "null"},
+		{"held.FirstChild().RemoveSibling(\"x\")", "bool false"},
+		{"held.FirstChild().FirstChild().RemoveSibling(\"b\")", "bool false"},
+		{"(function() { local r = held.FirstChild(); r.LinkChild(XmlElement(\"c\")); return r.FirstChild().RemoveSibling(\"c\") + \" \" + r.FirstChild(\"c\"); })()",
+		 "string true null"},
+		{"held.FirstChild().RemoveChild(\"missing\")", "bool false"},
+		{"held.Clear()", "null"},
+		{"held.FirstChild()", "null"},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+}
+
+TEST_F(XmlTest, ANodeNeverBecomesItsOwnAncestor)
+{
+	ShowCase cases[] = {
+		{"(function() { local e = XmlElement(\"e\"); e.LinkChild(e); })()", "error: XmlElement::LinkChild() failed"},
+		{"(function() { local a = XmlElement(\"a\"), b = XmlElement(\"b\"); a.LinkChild(b); b.LinkChild(a); })()",
+		 "error: XmlElement::LinkChild() failed"},
+		{"(function() { local a = XmlElement(\"a\"), b = XmlElement(\"b\"), c = XmlElement(\"c\"); a.LinkChild(b);"
+		 " b.LinkChild(c); c.LinkChild(a); })()",
+		 "error: XmlElement::LinkChild() failed"},
+		{"(function() { local a = XmlElement(\"a\"), b = XmlElement(\"b\"); a.LinkChild(b); XmlElement(\"c\").LinkChild(b); })()",
+		 "error: XmlElement::LinkChild() failed"},
+		{"(function() { local a = XmlElement(\"a\"), b = XmlElement(\"b\"), c = XmlElement(\"c\"); a.LinkChild(b);"
+		 " b.LinkChild(c); c.LinkSibling(a); })()",
+		 "error: XmlElement::LinkSibling() failed"},
+		{"(function() { local a = XmlElement(\"a\"), b = XmlElement(\"b\"); a.LinkChild(b); b.LinkSibling(a); })()",
+		 "error: XmlElement::LinkSibling() failed"},
+		{"XmlElement(\"alone\").LinkSibling(XmlElement(\"x\"))", "error: XmlElement::LinkSibling() failed"},
+		{"(function() { local d = XmlDocument(); d.LinkChild(XmlElement(\"a\")); d.LinkChild(XmlElement(\"b\")); })()",
+		 "error: XmlDocument::LinkChild() failed"},
+		{"(function() { local a = XmlElement(\"a\"), b = XmlElement(\"b\"); a.LinkChild(b); XmlDocument().LinkChild(b); })()",
+		 "error: XmlDocument::LinkChild() failed"},
+		{"XmlElement(\"a\").LinkChild(Vector())", "error: invalid instance type"},
+		{"XmlDocument().LinkChild(XmlDocument())", "error: invalid instance type"},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+
+	// A chain far deeper than any stack is freed without recursion.
+	EXPECT_EQ(Run("local top = XmlElement(\"0\");\n"
+	              "for (local i = 1; i < 100000; ++i) { local e = XmlElement(\"n\"); e.LinkChild(top); top = e; }\n"
+	              "top = null; collectgarbage()"),
+	          "");
+}
+
+TEST_F(XmlTest, MembersCheckTheirArguments)
+{
+	ShowCase cases[] = {
+		{"XmlDocument(5)", "error: XmlDocument() failed"},
+		{"XmlDocument(\"a\", \"b\").Name", "string "},
+		{"XmlDocument().Name", "string "},
+		{"XmlElement()", "error: XmlElement() failed"},
+		{"XmlElement(5)", "error: XmlElement() failed"},
+		{"XmlElement(\"a\", \"b\")", "error: XmlElement() failed"},
+		{"XmlDocument().Foo", "bool false"},
+		{"(function() { local d = XmlDocument(\"n\"); d.Foo = 5; d.Name = 7; return d.Name + \" \" + d.Foo; })()", "string n false"},
+		{"(function() { local d = XmlDocument(); d.Name = \"set\"; return d.Name; })()", "string set"},
+		{"XmlElement(\"e\").Foo", "bool false"},
+		{"(function() { local e = XmlElement(\"e\"); e.Text = 5; return e.Text; })()", "null"},
+		{"XmlDocument().LoadFile(1)", "error: XmlDocument::LoadFile() failed"},
+		{"XmlDocument().LoadFile(\"a\", \"b\")", "error: XmlDocument::LoadFile() failed"},
+		{"XmlDocument().SaveFile(1)", "error: XmlDocument::SaveFile() failed"},
+		{"XmlDocument().SaveFile()", "bool false"},
+		{"XmlDocument().FirstChild(1)", "error: XmlDocument::FirstChild() failed"},
+		{"XmlElement(\"e\").FirstChild(\"a\", \"b\")", "error: XmlElement::FirstChild() failed"},
+		{"XmlElement(\"e\").NextSibling(1)", "error: XmlElement::NextSibling() failed"},
+		{"(function() { local e = XmlElement(\"e\"); e.SetAttribute(\"i\", 3); e.SetAttribute(\"f\", 2.5);"
+		 " e.SetAttribute(\"s\", \"x\"); e.SetAttribute(\"i\", 4); e.RemoveAttribute(\"s\"); e.RemoveAttribute(\"none\");"
+		 " return e.GetAttribute(\"i\") + \" \" + e.GetAttribute(\"f\") + \" \" + e.GetAttribute(\"s\"); })()",
+		 "string 4 2.500000 null"},
+		{"XmlElement(\"e\").SetAttribute(\"a\", true)", "error: parameter 2 has an invalid type 'bool' ; expected: 'integer|float|string'"},
+		{"XmlDocument.Clear.call(XmlElement(\"a\"))", "error: invalid instance type"},
+		{"XmlElement.Clear.call(XmlDocument())", "error: invalid instance type"},
+		{"(clone XmlElement(\"a\")).Name", "error: invalid instance type"},
+		{"XmlElement.constructor.call(blob(1), \"a\")", "error: invalid instance type"},
+		{"typeof XmlDocument()", "string XmlDocument"},
+		{"typeof XmlElement(\"e\")", "string XmlElement"},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+}
+
+TEST_F(XmlTest, FailedLoadsKeepTheContentAndFailedSavesTheFile)
+{
+	Write("good.xml", "<good />\n");
+	Write("broken.xml", "<broken>");
+	ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+	ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+	ShowCase cases[] = {
+		{"(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("good.xml") + "); })()", "bool true"},
+		{"held.LoadFile(" + Quoted("broken.xml") + ")", "bool false"},
+		{"held.LoadFile(" + Quoted("folder") + ")", "bool false"},
+		{"held.LoadFile(" + Quoted("pipe") + ")", "bool false"},
+		{"held.LoadFile(" + Quoted("missing.xml") + ")", "bool false"},
+		{"held.FirstChild().Name", "string good"},
+		// Loading replaces the content: an element of the old content that is held lives on.
+		{"(function() { local old = held.FirstChild(); held.LoadFile(" + Quoted("good.xml") + ");"
+		 " return (old.Parent() == null) + \" \" + held.FirstChild().Name; })()",
+		 "string true good"},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+
+	ASSERT_EQ(Run("held.FirstChild().SetAttribute(\"long\", \"" + std::string(4096, 'x') + "\")"), "");
+	std::string strResult;
+	OnFullDisk([&] { strResult = Show(m_pScript, "held.SaveFile(" + Quoted("good.xml") + ")"); });
+	EXPECT_EQ(strResult, "bool false");
+	EXPECT_EQ(Read(Path("good.xml")), "<good />\n");
+	EXPECT_EQ(Files(), (std::vector<std::string>{"broken.xml", "folder", "good.xml", "pipe", "script0.nut"}));
+	EXPECT_EQ(Show(m_pScript, "held.SaveFile(" + Quoted("folder") + ")"), "bool false");
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+// Whole-file reading and replacing for the files the server keeps: only regular files are
+// read, and a file is replaced through a synced temporary file beside it and a rename.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+class CFiles {
+public:
+	// The file opened for reading ("rb"), or null when it does not open or is not a regular
+	// file (a folder, a pipe or a device is never opened for reading, and never blocks).
+	static FILE* OpenRegular(const char* szPath);
+
+	// Writes all of the text to the descriptor; false on a write error.
+	static bool WriteAll(int fd, std::string_view text);
+
+	// Writes the text to a temporary file in the target's folder (szTemp, or a fresh name
+	// beside the target), syncs it, renames it over the target and syncs the folder. False
+	// on any failure; the old file then stays whole and the temporary file is gone.
+	static bool Replace(const char* szPath, std::string_view text, const char* szTemp = nullptr);
+};
