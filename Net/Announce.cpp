@@ -24,6 +24,7 @@
 #include <netkit/netkit.h>
 
 #include "ConfigLoader.h"
+#include "Utils.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ std::atomic<uint32_t> s_uiLastUpdate{0};
 std::atomic<uint32_t> s_uiChecks{0};
 std::atomic<uint32_t> s_uiRounds{0};
 
+// The host text from the environment when it is set there, else from the setting. A
+// ":port" that is not a port 1-65535 leaves the listing unused.
 Listing MakeListing(const char* szEnvironment, const char* szSetting)
 {
 	const char* szOverride = getenv(szEnvironment);
@@ -93,11 +96,8 @@ Listing MakeListing(const char* szEnvironment, const char* szSetting)
 	size_t colon = l.strHost.rfind(':');
 	if (colon != std::string::npos) {
 		std::string strPort = l.strHost.substr(colon + 1);
-		unsigned long ulPort = 0;
-		for (char c : strPort)
-			ulPort = (c >= '0' && c <= '9' && ulPort <= 65535) ? ulPort * 10 + static_cast<unsigned long>(c - '0')
-			                                                   : 65536;
-		if (strPort.empty() || ulPort == 0 || ulPort > 65535)
+		unsigned long ulPort = CUtils::IsNum(strPort.c_str()) && strPort.size() <= 5 ? std::stoul(strPort) : 0;
+		if (ulPort == 0 || ulPort > 65535)
 			return l;
 		l.usPort = static_cast<uint16_t>(ulPort);
 		l.strName = l.strHost.substr(0, colon);
@@ -268,7 +268,6 @@ void CAnnounce::Announce()
 void CAnnounce::Close()
 {
 	std::shared_ptr<AnnouncerState> pState = std::move(s_pState);
-	s_pState.reset();
 	if (!pState)
 		return;
 	bool bResolving = false;

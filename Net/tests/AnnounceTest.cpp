@@ -132,14 +132,23 @@ protected:
 		setenv("GS_MASTER_LIST_HOST", master.c_str(), 1);
 		setenv("GS_LISTING_REPORT_HOST", report.c_str(), 1);
 	}
-	// Sets the clock and waits until the thread has looked at it at least once.
-	static void At(uint32_t uiOffset, uint32_t uiBase)
+	// Sets the clock (an offset from the last round before the test) and waits until the
+	// thread has looked at it at least once.
+	void At(uint32_t uiOffset)
 	{
-		netkit::SetManualTime(uiBase + uiOffset);
+		netkit::SetManualTime(m_uiBase + uiOffset);
 		uint32_t uiChecks = CAnnounce::GetChecks();
 		ASSERT_TRUE(WaitUntil([&] { return CAnnounce::GetChecks() - uiChecks >= 2; }));
 	}
-	void At(uint32_t uiOffset) { At(uiOffset, m_uiBase); }
+	// Nothing at quiet, then both requests at due.
+	void ExpectRoundAt(uint32_t uiQuiet, uint32_t uiDue)
+	{
+		At(uiQuiet);
+		EXPECT_FALSE(m_listener.Pending()) << uiQuiet;
+		At(uiDue);
+		EXPECT_EQ(m_listener.Next(), MasterListRequest(m_listener.Address())) << uiDue;
+		EXPECT_EQ(m_listener.Next(), ListingReportRequest(m_listener.Address())) << uiDue;
+	}
 
 	Listener m_listener;
 	uint32_t m_uiBase = 0;
@@ -159,17 +168,9 @@ TEST_F(AnnounceTest, BothRequestsByteForByte)
 TEST_F(AnnounceTest, ARoundEvery300Seconds)
 {
 	CAnnounce::Init();
-	At(299999);
-	EXPECT_FALSE(m_listener.Pending()) << "not before more than 299999 ms";
-	At(300000);
-	EXPECT_TRUE(m_listener.Next());
-	EXPECT_TRUE(m_listener.Next());
+	ExpectRoundAt(299999, 300000);
 	EXPECT_EQ(CAnnounce::GetLastUpdate(), m_uiBase + 300000);
-	At(599999);
-	EXPECT_FALSE(m_listener.Pending());
-	At(600000);
-	EXPECT_TRUE(m_listener.Next());
-	EXPECT_TRUE(m_listener.Next());
+	ExpectRoundAt(599999, 600000);
 }
 
 TEST_F(AnnounceTest, RoundsWithAnnounceOffSendNothingButCount)
@@ -198,11 +199,7 @@ TEST_F(AnnounceTest, RoundsWithAnnounceOffSendNothingButCount)
 	CAnnounce::Close();
 	CConfigLoader::ResetToStartValues();
 	CAnnounce::Init();
-	At(300001);
-	EXPECT_FALSE(m_listener.Pending());
-	At(600000);
-	EXPECT_TRUE(m_listener.Next());
-	EXPECT_TRUE(m_listener.Next());
+	ExpectRoundAt(300001, 600000);
 }
 
 TEST_F(AnnounceTest, AHostThatDoesNotResolveIsSkipped)

@@ -132,7 +132,7 @@ TEST_F(QueryTest, InfoTextsStayWithinTheirFields)
 
 	const QueryBytes query = QueryDatagram('i');
 	QueryBytes expected = query;
-	AppendLe(expected, 0, 5);
+	expected.insert(expected.end(), 5, 0); // no password, no players, no limit
 	AppendText(expected, std::string(SERVER_INFO_NAME_SIZE, 'n'));
 	AppendText(expected, std::string(SERVER_INFO_GAMEMODE_SIZE, 'g'));
 	AppendText(expected, std::string(SERVER_INFO_MAP_SIZE, 'm'));
