@@ -17,6 +17,7 @@
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
+#include "Query.h"
 #include "Sync.h"
 #include "Utils.h"
 #include "VehiclePool.h"
@@ -37,6 +38,7 @@ bool CNet::Start()
 		return false;
 	}
 	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
+	InstallQueryHooks(*m_pServer);
 	m_pRakServer = m_pServer.get();
 	SetPassword(CConfigLoader::GetPassword());
 	iNextPingUpdate = 0;

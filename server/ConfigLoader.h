@@ -102,6 +102,9 @@ public:
 	static const char* GetListenIP() { return m_Settings.m_szListenIP; }
 	static void SetListenIP(const char* szIP);
 	static bool GetAnnounce() { return m_Settings.m_bAnnounce; }
+	// The listing hosts of the announcer, each a host name with an optional ":port".
+	static const char* GetMasterListHost() { return m_Settings.m_szMasterListHost; }
+	static const char* GetListingReportHost() { return m_Settings.m_szListingReportHost; }
 	static const char* GetServerName() { return m_Settings.m_szServerName; }
 	static void SetServerName(const char* szName);
 	static uint8_t GetMap() { return m_Settings.m_ucMap; }
@@ -192,6 +195,8 @@ private:
 		uint16_t m_usListenPort = 5192;
 		char m_szListenIP[16] = "";
 		bool m_bAnnounce = true;
+		char m_szMasterListHost[128] = "master.kwtz.net";
+		char m_szListingReportHost[128] = "report.kwtz.net";
 		char m_szServerName[128] = "Unknown Server";
 		uint8_t m_ucMap = 1;
 		char m_szPassword[32] = "none";

@@ -1,5 +1,7 @@
 // Connection events and the part sequences, the message id past a time stamp, the
 // ping refresh and the password rule, at the endpoint's start and at run time.
+#include <cstdlib>
+
 #include "NetFixture.h"
 
 #include "NetSends.h"
@@ -204,13 +206,21 @@ TEST_F(ConnectionTest, PasswordAtRunTimeFollowsTheSameRule)
 	EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], 0);
 }
 
-// The real endpoint on a free loopback port.
+// The real endpoint on a free loopback port. Its start starts the announcer, with
+// Announce on: the listing hosts are this machine's discard port.
 class EndpointStartTest : public ::testing::Test {
 protected:
+	void SetUp() override
+	{
+		setenv("GS_MASTER_LIST_HOST", "127.0.0.1:9", 1);
+		setenv("GS_LISTING_REPORT_HOST", "127.0.0.1:9", 1);
+	}
 	void TearDown() override
 	{
 		CNet::Stop();
 		CConfigLoader::ResetToStartValues();
+		unsetenv("GS_MASTER_LIST_HOST");
+		unsetenv("GS_LISTING_REPORT_HOST");
 	}
 };
 

@@ -1,11 +1,13 @@
 // The real server binary against bot clients over loopback: join, seeing each
-// other, the sync relay, leaving, and the refusals of the endpoint.
+// other, the sync relay, leaving, the refusals of the endpoint, and what it answers
+// a server browser.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "EndToEndFixture.h"
+#include "QueryProbe.h"
 
 namespace {
 
@@ -127,6 +129,40 @@ TEST(EndToEndRefusal, WrongPasswordAndFullServer)
 	std::unique_ptr<Bot> second = Bot::Create();
 	EXPECT_EQ(second->Connect("127.0.0.1", server.Port(), "secret", kWait), "ServerFull");
 	first.reset();
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+TEST(EndToEndQuery, TheGamePortAnswersServerBrowsers)
+{
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.maxPlayers = 12;
+	ASSERT_TRUE(server.Start(options)) << server.Error();
+	std::unique_ptr<Bot> alice = Joined(server.Port(), "alice");
+
+	QueryProbe probe;
+	std::vector<QueryReply> replies =
+	    probe.Exchange(server.Port(), {QueryDatagram('i'), QueryDatagram('c'), QueryDatagram('p', 4)});
+	ASSERT_EQ(replies.size(), 3u);
+	QueryBytes info = QueryDatagram('i');
+	info.push_back(0);     // no password
+	AppendLe(info, 1, 2);  // players
+	AppendLe(info, 12, 2); // limit
+	AppendText(info, "test server");
+	AppendText(info, "test");
+	AppendText(info, "Tarn-City");
+	EXPECT_EQ(replies[0].bytes, info);
+	QueryBytes list = QueryDatagram('c');
+	AppendLe(list, 1, 2);
+	list.push_back(5);
+	Append(list, "alice");
+	AppendLe(list, 0, 4);
+	EXPECT_EQ(replies[1].bytes, list);
+	EXPECT_EQ(replies[2].bytes, QueryDatagram('p', 4));
+
+	alice.reset();
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 }

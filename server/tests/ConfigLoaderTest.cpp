@@ -118,9 +118,17 @@ TEST_F(ConfigLoaderTest, TextSettings)
 	EXPECT_STREQ(CConfigLoader::GetGamemodeName(), "Race");
 
 	ResetWorld();
-	LoadSettingsFrom(Settings("<ListenIP></ListenIP><Password/>"));
+	LoadSettingsFrom(Settings("<ListenIP></ListenIP><Password/><ListingReportHost/>"));
 	EXPECT_STREQ(CConfigLoader::GetListenIP(), "");
 	EXPECT_STREQ(CConfigLoader::GetPassword(), "none");
+	EXPECT_STREQ(CConfigLoader::GetMasterListHost(), "master.kwtz.net");
+	EXPECT_STREQ(CConfigLoader::GetListingReportHost(), "report.kwtz.net");
+
+	ResetWorld();
+	LoadSettingsFrom(Settings("<MasterListHost>list.example.org</MasterListHost>"
+	                          "<ListingReportHost>127.0.0.1:8080</ListingReportHost>"));
+	EXPECT_STREQ(CConfigLoader::GetMasterListHost(), "list.example.org");
+	EXPECT_STREQ(CConfigLoader::GetListingReportHost(), "127.0.0.1:8080");
 
 	// The setters keep their bounds too.
 	CConfigLoader::SetGamemodeName(longName.c_str());

@@ -57,6 +57,10 @@ public:
 			int stdinFd = input == Input::OpenPipe ? in[0] : open("/dev/null", O_RDONLY);
 			dup2(stdinFd, STDIN_FILENO);
 			dup2(out[1], STDOUT_FILENO);
+			// Some runs have no configuration, where Announce is on: the listing hosts
+			// are this machine's discard port.
+			setenv("GS_MASTER_LIST_HOST", "127.0.0.1:9", 1);
+			setenv("GS_LISTING_REPORT_HOST", "127.0.0.1:9", 1);
 			std::vector<char*> argv{const_cast<char*>(SERVER_BINARY)};
 			for (const std::string& a : args)
 				argv.push_back(const_cast<char*>(a.c_str()));

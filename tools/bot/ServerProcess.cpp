@@ -121,6 +121,10 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 			dup2(in, STDIN_FILENO);
 			dup2(out, STDOUT_FILENO);
 			dup2(out, STDERR_FILENO);
+			// Announce is off in the configuration; should it ever be on, the listing
+			// hosts are this machine's discard port all the same.
+			setenv("GS_MASTER_LIST_HOST", "127.0.0.1:9", 1);
+			setenv("GS_LISTING_REPORT_HOST", "127.0.0.1:9", 1);
 			std::vector<char*> argv;
 			for (std::string& a : args)
 				argv.push_back(a.data());
