@@ -195,8 +195,8 @@ private:
 		uint16_t m_usListenPort = 5192;
 		char m_szListenIP[16] = "";
 		bool m_bAnnounce = true;
-		char m_szMasterListHost[128] = "master.kwtz.net";
-		char m_szListingReportHost[128] = "report.kwtz.net";
+		char m_szMasterListHost[128] = "";
+		char m_szListingReportHost[128] = "";
 		char m_szServerName[128] = "Unknown Server";
 		uint8_t m_ucMap = 1;
 		char m_szPassword[32] = "none";

@@ -213,6 +213,19 @@ TEST_F(AnnounceTest, AHostThatDoesNotResolveIsSkipped)
 	EXPECT_FALSE(m_listener.Pending());
 }
 
+// No listing site is set by default: the server reports to nobody until the owner names one.
+TEST_F(AnnounceTest, AListingSiteThatIsNotSetIsNotReportedTo)
+{
+	unsetenv("GS_MASTER_LIST_HOST");
+	unsetenv("GS_LISTING_REPORT_HOST");
+	ASSERT_STREQ(CConfigLoader::GetMasterListHost(), "");
+	setenv("GS_LISTING_REPORT_HOST", m_listener.Address().c_str(), 1);
+	CAnnounce::Init();
+	CAnnounce::Announce();
+	EXPECT_EQ(m_listener.Next(), ListingReportRequest(m_listener.Address()));
+	EXPECT_FALSE(m_listener.Pending());
+}
+
 TEST_F(AnnounceTest, AHostThatNeverAnswersDoesNotHoldUpClose)
 {
 	// A full backlog: the kernel drops further connection attempts unanswered.

@@ -121,8 +121,8 @@ TEST_F(ConfigLoaderTest, TextSettings)
 	LoadSettingsFrom(Settings("<ListenIP></ListenIP><Password/><ListingReportHost/>"));
 	EXPECT_STREQ(CConfigLoader::GetListenIP(), "");
 	EXPECT_STREQ(CConfigLoader::GetPassword(), "none");
-	EXPECT_STREQ(CConfigLoader::GetMasterListHost(), "master.kwtz.net");
-	EXPECT_STREQ(CConfigLoader::GetListingReportHost(), "report.kwtz.net");
+	EXPECT_STREQ(CConfigLoader::GetMasterListHost(), "");
+	EXPECT_STREQ(CConfigLoader::GetListingReportHost(), "");
 
 	ResetWorld();
 	LoadSettingsFrom(Settings("<MasterListHost>list.example.org</MasterListHost>"
