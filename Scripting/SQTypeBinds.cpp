@@ -10,6 +10,7 @@
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "SQBind.h"
+#include "SQSocketBinds.h"
 #include "Squirrel.h"
 #include "VehiclePool.h"
 
@@ -222,7 +223,7 @@ const ScriptClassMemberDecl kVectorMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-// The members below belong to the player, vehicle, pickup, timer, socket and XML work;
+// The members below belong to the player, vehicle, pickup, timer and XML work;
 // until each lands it is registered with its check and reports "not available".
 const ScriptClassMemberDecl kPlayerMembers[] = {
 	{"_typeof", TypeOf, 1, nullptr},
@@ -286,21 +287,6 @@ const ScriptClassMemberDecl kTimerMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-const ScriptClassMemberDecl kSocketMembers[] = {
-	{"_typeof", TypeOf, 1, nullptr},
-	{"Delete", NotAvailable, 1, "x"},
-	{"Connect", NotAvailable, 3, "xsi"},
-	{"Disconnect", NotAvailable, 1, "x"},
-	{"Start", NotAvailable, 3, "xii"},
-	{"Stop", NotAvailable, 1, "x"},
-	{"Send", NotAvailable, 2, "xs"},
-	{"SendClient", NotAvailable, 3, "xsi"},
-	{"SetNewConnFunc", NotAvailable, 2, "x."},
-	{"SetLostConnFunc", NotAvailable, 2, "x."},
-	{"Close", NotAvailable, 2, "xi"},
-	{nullptr, nullptr, 0, nullptr},
-};
-
 const ScriptClassMemberDecl kXmlDocumentMembers[] = {
 	{"_typeof", TypeOf, 1, nullptr},
 	{"constructor", NotAvailable, -1, "."},
@@ -340,7 +326,6 @@ const SquirrelClassDecl g_PlayerDecl = {"Player", nullptr, kPlayerMembers};
 const SquirrelClassDecl g_VehicleDecl = {"Vehicle", nullptr, kVehicleMembers};
 const SquirrelClassDecl g_PickupDecl = {"Pickup", nullptr, kPickupMembers};
 const SquirrelClassDecl g_TimerDecl = {"Timer", nullptr, kTimerMembers};
-const SquirrelClassDecl g_SocketDecl = {"Socket", nullptr, kSocketMembers};
 const SquirrelClassDecl g_XmlDocumentDecl = {"XmlDocument", nullptr, kXmlDocumentMembers};
 const SquirrelClassDecl g_XmlElementDecl = {"XmlElement", nullptr, kXmlElementMembers};
 
@@ -375,11 +360,6 @@ bool push_Pickup(HSQUIRRELVM v, const CPickupPool* pPickup)
 bool push_Timer(HSQUIRRELVM v, CSquirrelTimers* pTimer)
 {
 	return pTimer && SQBind::PushInstance(v, &g_TimerDecl, pTimer, NoRelease);
-}
-
-bool push_Socket(HSQUIRRELVM v, CSquirrelSockets* pSocket)
-{
-	return pSocket && SQBind::PushInstance(v, &g_SocketDecl, pSocket, NoRelease);
 }
 
 bool push_Vector(HSQUIRRELVM v, const Vector& vec)
@@ -462,9 +442,9 @@ bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
 	} else if (GetPickupInstanceID(v, idx, &ucOwner, &uiID)) {
 		*piKind = SCRIPT_PICKUP;
 		*pp = ucOwner == PICKUP_OWNER_GLOBAL ? CPickupPoolManager::Find(uiID) : CClientPickupPoolManager::Find(ucOwner, uiID);
-	} else if (SQBind::GetInstance(v, idx, &g_SocketDecl, &p) && p) {
+	} else if (CSquirrelSockets* pSocket = nullptr; GetSocketInstance(v, idx, &pSocket) && pSocket) {
 		*piKind = SCRIPT_SOCKET;
-		*pp = p;
+		*pp = pSocket;
 	} else if (SQBind::GetInstance(v, idx, &g_TimerDecl, &p) && p) {
 		*piKind = SCRIPT_TIMER;
 		*pp = p;

@@ -7,6 +7,7 @@
 
 #include "SQBind.h"
 #include "SQMiscFuncs.h"
+#include "SQSocketBinds.h"
 #include "SQTypeBinds.h"
 
 namespace {
@@ -71,7 +72,7 @@ const Row kGlobalFuncs[] = {
 	{"SetDeathMessages", nullptr, 1, "b"},
 	// Timers and sockets.
 	{"NewTimer", nullptr, U, nullptr},
-	{"NewSocket", nullptr, U, nullptr},
+	{"NewSocket", CSQSocketFuncs::New, U, nullptr},
 	// Players.
 	{"FindPlayer", nullptr, 1, "i|s"},
 	// Vehicles.

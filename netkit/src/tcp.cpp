@@ -307,8 +307,13 @@ void TCPInterface::Stop() {
     }
     s.thread.join();
     std::lock_guard<std::mutex> guard(s.lock);
-    for (auto& [id, c] : s.connections)
-        if (c.fd >= 0) ::close(c.fd);
+    for (auto& [id, c] : s.connections) {
+        if (c.fd < 0) continue;
+        // What was sent just before the stop still goes, as far as the socket takes it now.
+        if (!c.connecting && c.Unsent() > 0)
+            (void)::send(c.fd, c.out.data() + c.outOffset, c.Unsent(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(c.fd);
+    }
     for (TCPPacket* packet : s.received) delete packet;
     s.connections.clear();
     s.received.clear();

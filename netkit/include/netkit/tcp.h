@@ -49,8 +49,9 @@ public:
     // and accepts at most maxIncoming connections at once: further ones are closed at
     // once, unreported. False when already started or the port cannot be opened.
     bool Start(std::uint16_t port, std::uint16_t maxIncoming, const char* bindAddress = nullptr);
-    // Closes every connection without reporting it, ends the thread, and drops every
-    // queued report and chunk. Packets already taken stay valid until released.
+    // Closes every connection without reporting it (what is queued to send goes as far as
+    // each socket takes it at once), ends the thread, and drops every queued report and
+    // chunk. Packets already taken stay valid until released.
     void Stop();
     bool IsStarted() const;
     // The port listened on, 0 when not listening.
