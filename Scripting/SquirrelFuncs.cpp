@@ -7,6 +7,7 @@
 
 #include "SQBind.h"
 #include "SQMiscFuncs.h"
+#include "SQModuleFuncs.h"
 #include "SQSocketBinds.h"
 #include "SQTypeBinds.h"
 
@@ -147,7 +148,7 @@ const Row kGlobalFuncs[] = {
 	{"GetCinematicBorder", nullptr, 1, "x"},
 	{"SetCinematicBorder", nullptr, 2, ".b"},
 	// Native modules.
-	{"LoadModule", nullptr, 1, "s"},
+	{"LoadModule", CSQModuleFuncs::LoadModule, 1, "s"},
 	// Desynced positions.
 	{"SetPlayerDesyncedPos", nullptr, 2, ".."},
 	{"SetVehicleDesyncedPos", nullptr, 3, "..."},
