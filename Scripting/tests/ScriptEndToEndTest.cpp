@@ -1,8 +1,14 @@
-// The real server binary with the sample script: a bot joins and leaves, and the script's
-// lines for both appear on the server's console.
+// The real server binary: with the sample script a bot joins and leaves and the script's
+// lines for both appear on the server's console; a script's socket answers a TCP client.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +47,63 @@ TEST(ScriptEndToEnd, TheSampleScriptPrintsJoinsAndParts)
 	EXPECT_TRUE(OutputShows(server, "join: player Scripted joined the server")) << server.Output();
 	b->Disconnect();
 	EXPECT_TRUE(OutputShows(server, "part: player Scripted quit")) << server.Output();
+
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// A loopback port nothing uses right now: bound once by the system, then given back.
+uint16_t FreePort()
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a{};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+	socklen_t size = sizeof a;
+	getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+	close(fd);
+	return ntohs(a.sin_port);
+}
+
+TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
+{
+	uint16_t usPort = FreePort();
+	char szScript[] = "/tmp/echo-script-XXXXXX";
+	int fdScript = mkstemp(szScript);
+	ASSERT_GE(fdScript, 0);
+	close(fdScript);
+	std::ofstream(szScript) << "function onScriptLoad() {\n"
+	                           "  ::sock <- NewSocket(\"onData\");\n"
+	                           "  print(\"listening \" + sock.Start(" << usPort << ", 4));\n"
+	                           "}\n"
+	                           "function onData(client, text) { sock.SendClient(\"echo: \" + text, client); }\n";
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.files = {{szScript, "scripts/echo.nut"}};
+	options.extraElements = "<script>scripts/echo.nut</script>\n";
+	bool bStarted = server.Start(options);
+	remove(szScript);
+	ASSERT_TRUE(bStarted) << server.Error();
+	ASSERT_TRUE(OutputShows(server, "listening true")) << server.Output();
+
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in to{};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(usPort);
+	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+	ASSERT_EQ(send(fd, "hello\n", 6, 0), 6);
+	timeval limit{kWaitMs / 1000, 0};
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+	std::string strReply;
+	char buffer[64];
+	ssize_t n;
+	while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+		strReply.append(buffer, static_cast<size_t>(n));
+	close(fd);
+	EXPECT_EQ(strReply, "echo: hello\n");
 
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
