@@ -357,6 +357,7 @@ PlayerID TCPInterface::Connect(const char* host, std::uint16_t port) {
     }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         s.completed.push_back(s.Add(fd, peer, false, false));
+        s.Wake();
     } else if (errno == EINPROGRESS) {
         s.Add(fd, peer, false, true);
         s.Wake();
