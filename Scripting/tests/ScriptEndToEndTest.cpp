@@ -1,10 +1,6 @@
 // The real server binary: with the sample script a bot joins and leaves and the script's
 // lines for both appear on the server's console; a script's socket answers a TCP client.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include <thread>
 
 #include "Bot.h"
+#include "LoopbackPeer.h"
 #include "ServerProcess.h"
 
 namespace {
@@ -52,23 +49,9 @@ TEST(ScriptEndToEnd, TheSampleScriptPrintsJoinsAndParts)
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 }
 
-// A loopback port nothing uses right now: bound once by the system, then given back.
-uint16_t FreePort()
-{
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a{};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-	socklen_t size = sizeof a;
-	getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-	close(fd);
-	return ntohs(a.sin_port);
-}
-
 TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
 {
-	uint16_t usPort = FreePort();
+	uint16_t usPort = loopback::FreePort();
 	char szScript[] = "/tmp/echo-script-XXXXXX";
 	int fdScript = mkstemp(szScript);
 	ASSERT_GE(fdScript, 0);
@@ -88,12 +71,8 @@ TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
 	ASSERT_TRUE(bStarted) << server.Error();
 	ASSERT_TRUE(OutputShows(server, "listening true")) << server.Output();
 
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in to{};
-	to.sin_family = AF_INET;
-	to.sin_port = htons(usPort);
-	to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+	int fd = loopback::Connect(usPort);
+	ASSERT_GE(fd, 0);
 	ASSERT_EQ(send(fd, "hello\n", 6, 0), 6);
 	timeval limit{kWaitMs / 1000, 0};
 	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);

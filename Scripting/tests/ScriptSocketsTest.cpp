@@ -1,16 +1,13 @@
 // Script sockets against real TCP peers on 127.0.0.1, one network turn at a time: server
 // and client sockets, refusals, a flooding peer, and sockets ended inside their callbacks.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
 #include "ConfigLoader.h"
+#include "LoopbackPeer.h"
 #include "ScriptFixture.h"
 #include "SquirrelSockets.h"
 
@@ -53,38 +50,18 @@ protected:
 
 	int Connect(uint16_t usPort)
 	{
-		int fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in to{};
-		to.sin_family = AF_INET;
-		to.sin_port = htons(usPort);
-		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+		int fd = loopback::Connect(usPort);
+		EXPECT_GE(fd, 0);
 		m_vecFds.push_back(fd);
 		return fd;
 	}
 
-	// A listening socket on a port the system picks.
 	int Listen(uint16_t* pusPort)
 	{
-		int fd = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in a{};
-		a.sin_family = AF_INET;
-		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-		EXPECT_EQ(listen(fd, 4), 0);
-		socklen_t size = sizeof a;
-		getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-		*pusPort = ntohs(a.sin_port);
+		int fd = loopback::Listen(pusPort);
+		EXPECT_GE(fd, 0);
 		m_vecFds.push_back(fd);
 		return fd;
-	}
-
-	static uint16_t LocalPort(int fd)
-	{
-		sockaddr_in a{};
-		socklen_t size = sizeof a;
-		getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-		return ntohs(a.sin_port);
 	}
 
 	// Everything the peer receives until the other side closes.
@@ -127,7 +104,7 @@ TEST_F(SocketTest, AServerSocketReportsConnectDataAndLossInOrder)
 	ASSERT_EQ(r.iKind, SCRIPT_BOOL);
 	EXPECT_TRUE(r.value.bBool);
 	int fd = Connect(ServerPort());
-	std::string strPort = std::to_string(LocalPort(fd));
+	std::string strPort = std::to_string(loopback::LocalPort(fd));
 	ASSERT_EQ(send(fd, "hello", 5, 0), 5);
 	close(fd);
 	m_vecFds.clear();
@@ -212,9 +189,7 @@ TEST_F(SocketTest, AClientSocketConnectsLosesTheServerAndConnectsAgain)
 
 TEST_F(SocketTest, ARefusedConnectionCallsNothingAndAllowsAnotherAttempt)
 {
-	uint16_t usPort = 0;
-	close(Listen(&usPort)); // a port where nothing listens any more
-	m_vecFds.clear();
+	uint16_t usPort = loopback::FreePort();
 	CSquirrel* pScript = Load(
 		"function onConn(...) { Record(\"connected\"); }\n"
 		"function onLost(...) { Record(\"lost\"); }\n"

@@ -108,6 +108,15 @@ struct TCPInterface::Impl {
         lost.push_back(id);
     }
 
+    // Takes the oldest report of a connection that begins: from now on its chunks go out.
+    PlayerID Announce(std::deque<std::uint64_t>& reports) {
+        if (reports.empty()) return UNASSIGNED_PLAYER_ID;
+        Connection* c = Find(reports.front());
+        reports.pop_front();
+        c->announced = true;
+        return c->peer;
+    }
+
     std::size_t IncomingCount() const {
         std::size_t n = 0;
         for (const auto& [id, c] : connections) n += c.incoming;
@@ -370,12 +379,7 @@ PlayerID TCPInterface::Connect(const char* host, std::uint16_t port) {
 
 PlayerID TCPInterface::HasCompletedConnectionAttempt() {
     std::lock_guard<std::mutex> guard(impl_->lock);
-    Impl& s = *impl_;
-    if (s.completed.empty()) return UNASSIGNED_PLAYER_ID;
-    Impl::Connection* c = s.Find(s.completed.front());
-    s.completed.pop_front();
-    c->announced = true;
-    return c->peer;
+    return impl_->Announce(impl_->completed);
 }
 
 PlayerID TCPInterface::HasFailedConnectionAttempt() {
@@ -389,12 +393,7 @@ PlayerID TCPInterface::HasFailedConnectionAttempt() {
 
 PlayerID TCPInterface::HasNewConnection() {
     std::lock_guard<std::mutex> guard(impl_->lock);
-    Impl& s = *impl_;
-    if (s.fresh.empty()) return UNASSIGNED_PLAYER_ID;
-    Impl::Connection* c = s.Find(s.fresh.front());
-    s.fresh.pop_front();
-    c->announced = true;
-    return c->peer;
+    return impl_->Announce(impl_->fresh);
 }
 
 PlayerID TCPInterface::HasLostConnection() {
