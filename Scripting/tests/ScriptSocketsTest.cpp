@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -263,6 +264,7 @@ TEST_F(SocketTest, ASocketEndedInsideItsOwnCallbackStopsCleanly)
 	} kCases[] = {
 		{"sock.Delete()", "gone", 0},
 		{"sock.Stop()", "kept", 1},
+		{"sock.Disconnect()", "kept", 1},
 	};
 	for (const auto& c : kCases) {
 		Log().clear();
@@ -284,6 +286,42 @@ TEST_F(SocketTest, ASocketEndedInsideItsOwnCallbackStopsCleanly)
 		CSquirrelManager::Remove(pScript);
 		EXPECT_EQ(CSquirrelSocketManager::Count(), 0);
 	}
+}
+
+TEST_F(SocketTest, AtMost128ClientsAreTakenAndDataWithoutAFunctionIsStillDrained)
+{
+	CSquirrel* pScript = Load(
+		"clients <- 0;\n"
+		"function onConn(i, ip, port) { ::clients++; }\n"
+		"function onLost(i, ip, port) { Record(\"lost \" + i); }\n"
+		"function Setup() { ::sock <- NewSocket(\"\"); sock.SetNewConnFunc(onConn); sock.SetLostConnFunc(onLost); sock.Start(0, 500); }\n"
+		"function Clients() { return clients; }\n");
+	Call(pScript, "Setup");
+	CSquirrelSockets* pSocket = CSquirrelSocketManager::Find(0);
+	std::vector<int> vecFds;
+	for (int i = 0; i <= MAX_SOCKET_CLIENTS; ++i)
+		vecFds.push_back(Connect(ServerPort()));
+	ASSERT_TRUE(Turns([&] { return Call(pScript, "Clients").value.llInteger == MAX_SOCKET_CLIENTS; }));
+	EXPECT_EQ(pSocket->GetClients().Count(), MAX_SOCKET_CLIENTS);
+	// The one above the limit is closed at once and never reported.
+	size_t closedAtOnce = 0;
+	for (int fd : vecFds) {
+		fcntl(fd, F_SETFL, O_NONBLOCK);
+		char byte = 0;
+		closedAtOnce += recv(fd, &byte, 1, 0) == 0;
+	}
+	EXPECT_EQ(closedAtOnce, 1u);
+
+	// The socket has no data function: what a client sends is taken anyway, so its loss,
+	// which waits for its data, still arrives.
+	int fd = vecFds[5];
+	send(fd, "unheard", 7, MSG_NOSIGNAL);
+	close(fd);
+	m_vecFds.erase(std::find(m_vecFds.begin(), m_vecFds.end(), fd));
+	ASSERT_TRUE(LogHas(1));
+	uint8_t ucIndex = static_cast<uint8_t>(std::stoi(Log()[0].substr(5)));
+	EXPECT_EQ(pSocket->GetClients().Find(ucIndex), netkit::UNASSIGNED_PLAYER_ID);
+	EXPECT_EQ(Call(pScript, "Clients").value.llInteger, MAX_SOCKET_CLIENTS);
 }
 
 TEST_F(SocketTest, NewSocketTakesANameOrAFunctionAndRunsOutAtFifty)
