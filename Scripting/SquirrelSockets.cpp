@@ -135,6 +135,10 @@ bool CSquirrelSockets::Start(int iPort, int iMaxClients)
 		return false;
 	if (m_bConnected)
 		return true;
+	if (m_bConnecting)
+		return false;
+	// Left running by a failed attempt or a lost connection: an unconnected socket may serve.
+	m_pTCP->Stop();
 	// The kit closes clients above the table's size at once.
 	uint16_t usMax = static_cast<uint16_t>(iMaxClients < 0 ? 0 : iMaxClients > MAX_SOCKET_CLIENTS ? MAX_SOCKET_CLIENTS : iMaxClients);
 	// A server bound to one address keeps its script sockets on it too.

@@ -49,8 +49,9 @@ public:
 	void Connect(const char* szHost, int iPort);
 	// Stops the interface, clears both marks and the client table; false when not connected.
 	bool Disconnect();
-	// Listens on the port for up to iMaxClients clients (at most 128); nothing changes when
-	// already connected or when the port cannot be opened.
+	// Listens on the port for up to iMaxClients clients (at most 128): true, and nothing
+	// changes, when already connected; false while a client attempt is pending or when the
+	// port cannot be opened.
 	bool Start(int iPort, int iMaxClients);
 	// Closes every connection, clears both marks and the client table.
 	void Stop();

@@ -207,6 +207,9 @@ TEST_F(SocketTest, ARefusedConnectionCallsNothingAndAllowsAnotherAttempt)
 	}
 	EXPECT_TRUE(Log().empty());
 	EXPECT_FALSE(pSocket->IsConnected());
+	// Unconnected after the failed attempt: it could serve, as well as try again.
+	EXPECT_TRUE(pSocket->Start(0, 1));
+	pSocket->Stop();
 
 	// The failed attempt is no longer pending: another one may begin.
 	uint16_t usLive = 0;
