@@ -2,7 +2,6 @@
 #include "PluginManager.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "Scripting.h"
