@@ -111,4 +111,21 @@ bool GetBool(HSQUIRRELVM v, SQInteger idx)
 	return b != SQFalse;
 }
 
+bool GetFunctionName(HSQUIRRELVM v, SQInteger idx, const char** psz)
+{
+	SQObjectType type = sq_gettype(v, idx);
+	if (type == OT_STRING)
+		return SQ_SUCCEEDED(sq_getstring(v, idx, psz));
+	if (type != OT_CLOSURE && type != OT_NATIVECLOSURE)
+		return false;
+	// The name stays alive in the function, which the caller's stack holds.
+	*psz = "";
+	if (SQ_SUCCEEDED(sq_getclosurename(v, idx))) {
+		if (sq_gettype(v, -1) == OT_STRING)
+			sq_getstring(v, -1, psz);
+		sq_pop(v, 1);
+	}
+	return true;
+}
+
 } // namespace SQBind

@@ -33,6 +33,9 @@ int GetInteger(HSQUIRRELVM v, SQInteger idx);
 float GetFloat(HSQUIRRELVM v, SQInteger idx);
 const char* GetString(HSQUIRRELVM v, SQInteger idx);
 bool GetBool(HSQUIRRELVM v, SQInteger idx);
+// The function a value names: a string as it stands, or a function value's declared (for a
+// native, registered) name, empty for an anonymous one. False for any other kind.
+bool GetFunctionName(HSQUIRRELVM v, SQInteger idx, const char** psz);
 
 // Returns for natives: push the value and hand back 1.
 inline SQInteger Return(HSQUIRRELVM v, bool b)

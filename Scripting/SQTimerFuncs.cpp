@@ -18,27 +18,6 @@ SQInteger NoRelease(SQUserPointer, SQInteger)
 	return 0;
 }
 
-// The name a timer calls: a string as it is, a function by the name it was declared or
-// registered with. False for any other value.
-bool FunctionName(HSQUIRRELVM v, SQInteger idx, const char** pszName)
-{
-	switch (sq_gettype(v, idx)) {
-	case OT_STRING:
-		*pszName = SQBind::GetString(v, idx);
-		return true;
-	case OT_CLOSURE:
-	case OT_NATIVECLOSURE:
-		// The name stays referenced by the function, below on the stack.
-		if (SQ_FAILED(sq_getclosurename(v, idx)))
-			return false;
-		*pszName = sq_gettype(v, -1) == OT_STRING ? SQBind::GetString(v, -1) : "";
-		sq_pop(v, 1);
-		return true;
-	default:
-		return false;
-	}
-}
-
 // Runs a member on the timer behind "this" (null when that timer is gone or the instance
 // wraps nothing); another class gets the class error.
 template <class Fn>
@@ -99,7 +78,7 @@ SQInteger CSQTimerFuncs::New(HSQUIRRELVM v)
 {
 	SQInteger iTop = sq_gettop(v);
 	const char* szFunction = nullptr;
-	if (iTop < 4 || !FunctionName(v, 2, &szFunction))
+	if (iTop < 4 || !SQBind::GetFunctionName(v, 2, &szFunction))
 		return 0;
 	// A timer nobody owns would never be deleted: top-level code (before the script is in
 	// the table) gets none.

@@ -11,6 +11,7 @@
 #include "PlayerPool.h"
 #include "SQBind.h"
 #include "SQTimerFuncs.h"
+#include "SQSocketBinds.h"
 #include "Squirrel.h"
 #include "VehiclePool.h"
 
@@ -222,7 +223,7 @@ const ScriptClassMemberDecl kVectorMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-// The members below belong to the player, vehicle, pickup and socket work;
+// The members below belong to the player, vehicle and pickup work;
 // until each lands it is registered with its check and reports "not available".
 const ScriptClassMemberDecl kPlayerMembers[] = {
 	{"_typeof", TypeOf, 1, nullptr},
@@ -278,28 +279,12 @@ const ScriptClassMemberDecl kPickupMembers[] = {
 	{nullptr, nullptr, 0, nullptr},
 };
 
-const ScriptClassMemberDecl kSocketMembers[] = {
-	{"_typeof", TypeOf, 1, nullptr},
-	{"Delete", NotAvailable, 1, "x"},
-	{"Connect", NotAvailable, 3, "xsi"},
-	{"Disconnect", NotAvailable, 1, "x"},
-	{"Start", NotAvailable, 3, "xii"},
-	{"Stop", NotAvailable, 1, "x"},
-	{"Send", NotAvailable, 2, "xs"},
-	{"SendClient", NotAvailable, 3, "xsi"},
-	{"SetNewConnFunc", NotAvailable, 2, "x."},
-	{"SetLostConnFunc", NotAvailable, 2, "x."},
-	{"Close", NotAvailable, 2, "xi"},
-	{nullptr, nullptr, 0, nullptr},
-};
-
 } // namespace
 
 const SquirrelClassDecl g_VectorDecl = {"Vector", nullptr, kVectorMembers};
 const SquirrelClassDecl g_PlayerDecl = {"Player", nullptr, kPlayerMembers};
 const SquirrelClassDecl g_VehicleDecl = {"Vehicle", nullptr, kVehicleMembers};
 const SquirrelClassDecl g_PickupDecl = {"Pickup", nullptr, kPickupMembers};
-const SquirrelClassDecl g_SocketDecl = {"Socket", nullptr, kSocketMembers};
 
 const SquirrelClassDecl* const g_ScriptClasses[8] = {
 	&g_VectorDecl, &g_PlayerDecl, &g_VehicleDecl, &g_PickupDecl,
@@ -327,11 +312,6 @@ bool push_Pickup(HSQUIRRELVM v, const CPickupPool* pPickup)
 		return false;
 	uintptr_t id = (static_cast<uintptr_t>(pPickup->GetOwner()) << 32) | pPickup->GetID();
 	return SQBind::PushInstance(v, &g_PickupDecl, EncodeID(id), NoRelease);
-}
-
-bool push_Socket(HSQUIRRELVM v, CSquirrelSockets* pSocket)
-{
-	return pSocket && SQBind::PushInstance(v, &g_SocketDecl, pSocket, NoRelease);
 }
 
 bool push_Vector(HSQUIRRELVM v, const Vector& vec)
@@ -404,7 +384,6 @@ bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
 	uint8_t ucID = 0;
 	uint8_t ucOwner = 0;
 	uint32_t uiID = 0;
-	SQUserPointer p = nullptr;
 	if (GetPlayerInstanceID(v, idx, &ucID)) {
 		*piKind = SCRIPT_PLAYER;
 		*pp = CPlayerPoolManager::Find(ucID);
@@ -414,9 +393,9 @@ bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
 	} else if (GetPickupInstanceID(v, idx, &ucOwner, &uiID)) {
 		*piKind = SCRIPT_PICKUP;
 		*pp = ucOwner == PICKUP_OWNER_GLOBAL ? CPickupPoolManager::Find(uiID) : CClientPickupPoolManager::Find(ucOwner, uiID);
-	} else if (SQBind::GetInstance(v, idx, &g_SocketDecl, &p) && p) {
+	} else if (CSquirrelSockets* pSocket = nullptr; GetSocketInstance(v, idx, &pSocket) && pSocket) {
 		*piKind = SCRIPT_SOCKET;
-		*pp = p;
+		*pp = pSocket;
 	} else if (CSquirrelTimers* pTimer = nullptr; GetTimerInstance(v, idx, &pTimer)) {
 		*piKind = SCRIPT_TIMER;
 		*pp = pTimer;

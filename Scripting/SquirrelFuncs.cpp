@@ -8,6 +8,8 @@
 #include "SQBind.h"
 #include "SQHashFuncs.h"
 #include "SQMiscFuncs.h"
+#include "SQModuleFuncs.h"
+#include "SQSocketBinds.h"
 #include "SQTimerFuncs.h"
 #include "SQTypeBinds.h"
 
@@ -73,7 +75,7 @@ const Row kGlobalFuncs[] = {
 	{"SetDeathMessages", nullptr, 1, "b"},
 	// Timers and sockets.
 	{"NewTimer", CSQTimerFuncs::New, U, nullptr},
-	{"NewSocket", nullptr, U, nullptr},
+	{"NewSocket", CSQSocketFuncs::New, U, nullptr},
 	// Players.
 	{"FindPlayer", nullptr, 1, "i|s"},
 	// Vehicles.
@@ -148,7 +150,7 @@ const Row kGlobalFuncs[] = {
 	{"GetCinematicBorder", nullptr, 1, "x"},
 	{"SetCinematicBorder", nullptr, 2, ".b"},
 	// Native modules.
-	{"LoadModule", nullptr, 1, "s"},
+	{"LoadModule", CSQModuleFuncs::LoadModule, 1, "s"},
 	// Desynced positions.
 	{"SetPlayerDesyncedPos", nullptr, 2, ".."},
 	{"SetVehicleDesyncedPos", nullptr, 3, "..."},

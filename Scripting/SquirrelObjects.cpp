@@ -67,7 +67,7 @@ bool CSquirrelObjects::RemoveTimer(CSquirrelTimers* pTimer)
 
 bool CSquirrelObjects::RemoveSocket(CSquirrelSockets* pSocket)
 {
-	return Remove(m_vecSockets, pSocket, CSquirrelSocketManager::Remove);
+	return Remove(m_vecSockets, pSocket, [](CSquirrelSockets* p) { return CSquirrelSocketManager::Remove(p); });
 }
 
 bool CSquirrelObjects::RemoveHash(CHashPool* pHash)
@@ -76,5 +76,5 @@ bool CSquirrelObjects::RemoveHash(CHashPool* pHash)
 }
 
 void CSquirrelObjects::RemoveAllTimers() { RemoveAll(m_vecTimers, CSquirrelTimerManager::Remove); }
-void CSquirrelObjects::RemoveAllSockets() { RemoveAll(m_vecSockets, CSquirrelSocketManager::Remove); }
+void CSquirrelObjects::RemoveAllSockets() { RemoveAll(m_vecSockets, [](CSquirrelSockets* p) { return CSquirrelSocketManager::Remove(p); }); }
 void CSquirrelObjects::RemoveAllHashes() { RemoveAll(m_vecHashes, CHashPoolManager::Remove); }

@@ -1,9 +1,357 @@
-// Script TCP sockets. No socket exists yet.
+// Script TCP sockets. Each network turn hands a socket's reports and one received chunk to
+// its script; what a peer sends is only ever passed on as text, never read by the server.
 #include "SquirrelSockets.h"
 
-void CSquirrelSocketManager::ProcessSockets() {}
+#include <cstring>
+#include <new>
 
-bool CSquirrelSocketManager::Remove(CSquirrelSockets*)
+#include "ConfigLoader.h"
+#include "Scripting.h"
+#include "Squirrel.h"
+#include "SquirrelMain.h"
+#include "Utils.h"
+
+CSquirrelSockets* CSquirrelSocketManager::m_Sockets[MAX_SOCKETS] = {};
+uint8_t CSquirrelSocketManager::m_ucSockets = 0;
+uint8_t CSquirrelSocketManager::m_uiLastFreeID = 0;
+
+namespace {
+
+using netkit::PlayerID;
+using netkit::UNASSIGNED_PLAYER_ID;
+
+// Ids fit in the low 6 bits; the rest counts sockets ever made, so a handle is never reused.
+constexpr unsigned kHandleIDBits = 6;
+static_assert(MAX_SOCKETS <= (1u << kHandleIDBits));
+uintptr_t g_uiSocketsMade = 0;
+
+bool IsPort(int iPort)
 {
-	return false;
+	return iPort >= 0 && iPort <= 0xFFFF;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- client table
+
+uint8_t CSquirrelSocketConnectionsMgr::New(PlayerID address)
+{
+	for (uint8_t i = 0; i < MAX_SOCKET_CLIENTS; ++i) {
+		if (m_Clients[i] == UNASSIGNED_PLAYER_ID) {
+			m_Clients[i] = address;
+			++m_ucCount;
+			return i;
+		}
+	}
+	return SOCKET_NO_CLIENT;
+}
+
+uint8_t CSquirrelSocketConnectionsMgr::Find(PlayerID address) const
+{
+	if (address == UNASSIGNED_PLAYER_ID)
+		return SOCKET_NO_CLIENT;
+	for (uint8_t i = 0; i < MAX_SOCKET_CLIENTS; ++i)
+		if (m_Clients[i] == address)
+			return i;
+	return SOCKET_NO_CLIENT;
+}
+
+PlayerID CSquirrelSocketConnectionsMgr::Find(uint8_t ucIndex) const
+{
+	return ucIndex < MAX_SOCKET_CLIENTS ? m_Clients[ucIndex] : UNASSIGNED_PLAYER_ID;
+}
+
+bool CSquirrelSocketConnectionsMgr::Remove(PlayerID address)
+{
+	uint8_t ucIndex = Find(address);
+	if (ucIndex == SOCKET_NO_CLIENT)
+		return false;
+	Remove(ucIndex);
+	return true;
+}
+
+void CSquirrelSocketConnectionsMgr::Remove(uint8_t ucIndex)
+{
+	if (ucIndex >= MAX_SOCKET_CLIENTS || m_Clients[ucIndex] == UNASSIGNED_PLAYER_ID)
+		return;
+	m_Clients[ucIndex] = UNASSIGNED_PLAYER_ID;
+	--m_ucCount;
+}
+
+void CSquirrelSocketConnectionsMgr::RemoveAll()
+{
+	for (PlayerID& address : m_Clients)
+		address = UNASSIGNED_PLAYER_ID;
+	m_ucCount = 0;
+}
+
+// ---------------------------------------------------------------- one socket
+
+CSquirrelSockets::CSquirrelSockets(uint8_t ucID)
+	: m_ucID(ucID), m_pTCP(new (std::nothrow) netkit::TCPInterface),
+	  m_uiHandle((++g_uiSocketsMade << kHandleIDBits) | ucID)
+{
+}
+
+CSquirrelSockets::~CSquirrelSockets()
+{
+	if (m_pTCP)
+		m_pTCP->Stop();
+}
+
+void CSquirrelSockets::ClearMarks()
+{
+	m_bConnected = false;
+	m_bServerMode = false;
+	m_bConnecting = false;
+	m_Clients.RemoveAll();
+}
+
+void CSquirrelSockets::Connect(const char* szHost, int iPort)
+{
+	if (!m_pTCP || m_bConnected || m_bConnecting || !szHost || !IsPort(iPort))
+		return;
+	// Already running after an earlier attempt or a lost connection: that is fine.
+	if (!m_pTCP->IsStarted() && !m_pTCP->Start(0, 0))
+		return;
+	m_bConnecting = true;
+	m_pTCP->Connect(szHost, static_cast<uint16_t>(iPort));
+}
+
+bool CSquirrelSockets::Disconnect()
+{
+	if (!m_bConnected)
+		return false;
+	if (m_pTCP)
+		m_pTCP->Stop();
+	ClearMarks();
+	m_bTurnEnded = true;
+	return true;
+}
+
+bool CSquirrelSockets::Start(int iPort, int iMaxClients)
+{
+	if (!m_pTCP || !IsPort(iPort))
+		return false;
+	if (m_bConnected)
+		return true;
+	if (m_bConnecting)
+		return false;
+	// Left running by a failed attempt or a lost connection: an unconnected socket may serve.
+	m_pTCP->Stop();
+	// The kit closes clients above the table's size at once.
+	uint16_t usMax = static_cast<uint16_t>(iMaxClients < 0 ? 0 : iMaxClients > MAX_SOCKET_CLIENTS ? MAX_SOCKET_CLIENTS : iMaxClients);
+	// A server bound to one address keeps its script sockets on it too.
+	if (!m_pTCP->Start(static_cast<uint16_t>(iPort), usMax, CConfigLoader::GetListenIP()))
+		return false;
+	m_bConnected = true;
+	m_bServerMode = true;
+	return true;
+}
+
+void CSquirrelSockets::Stop()
+{
+	if (m_pTCP)
+		m_pTCP->Stop();
+	ClearMarks();
+	m_bTurnEnded = true;
+}
+
+void CSquirrelSockets::Send(const char* szText, uint8_t ucIndex)
+{
+	if (!m_pTCP || !szText)
+		return;
+	size_t length = strlen(szText);
+	if (!m_bServerMode) {
+		if (m_bConnected)
+			m_pTCP->Send(szText, length, m_PeerAddress);
+		return;
+	}
+	if (ucIndex != SOCKET_NO_CLIENT) {
+		PlayerID address = m_Clients.Find(ucIndex);
+		if (address != UNASSIGNED_PLAYER_ID)
+			m_pTCP->Send(szText, length, address);
+		return;
+	}
+	for (uint8_t i = 0; i < MAX_SOCKET_CLIENTS; ++i) {
+		PlayerID address = m_Clients.Find(i);
+		if (address != UNASSIGNED_PLAYER_ID)
+			m_pTCP->Send(szText, length, address);
+	}
+}
+
+void CSquirrelSockets::CloseConnection(uint8_t ucIndex)
+{
+	PlayerID address = m_Clients.Find(ucIndex);
+	if (m_pTCP && m_bServerMode && address != UNASSIGNED_PLAYER_ID)
+		m_pTCP->CloseConnection(address);
+}
+
+void CSquirrelSockets::SetFunction(const char* szName)
+{
+	CUtils::Strcpy(m_szFunction, szName, sizeof(m_szFunction));
+}
+
+void CSquirrelSockets::SetNewConnFunction(const char* szName)
+{
+	CUtils::Strcpy(m_szNewConnFunction, szName, sizeof(m_szNewConnFunction));
+}
+
+void CSquirrelSockets::SetLostConnFunction(const char* szName)
+{
+	CUtils::Strcpy(m_szLostConnFunction, szName, sizeof(m_szLostConnFunction));
+}
+
+template <class Pushes>
+void CSquirrelSockets::Call(CSquirrel* pScript, const char* szFunction, Pushes pushes)
+{
+	if (m_bTurnEnded || !pScript || !szFunction[0] || !pScript->PushFunction(szFunction))
+		return;
+	pushes(pScript);
+	m_bInCallback = true;
+	pScript->CallFunction();
+	m_bInCallback = false;
+}
+
+void CSquirrelSockets::Process()
+{
+	netkit::TCPInterface* pTCP = m_pTCP.get();
+	if (!pTCP || !pTCP->IsStarted())
+		return;
+	m_bTurnEnded = false;
+	CSquirrel* pScript = m_iParentScript >= 0 ? CSquirrelManager::Find(static_cast<uint8_t>(m_iParentScript)) : nullptr;
+	netkit::TCPPacket* pPacket = pTCP->Receive();
+
+	auto pushClient = [](uint8_t ucIndex, PlayerID address) {
+		return [ucIndex, address](CSquirrel* p) {
+			char szIP[16];
+			netkit::FormatIP(address, szIP);
+			p->PushInteger(ucIndex);
+			p->PushString(szIP);
+			p->PushInteger(address.port);
+		};
+	};
+
+	PlayerID address = pTCP->HasCompletedConnectionAttempt();
+	if (address != UNASSIGNED_PLAYER_ID) {
+		m_bConnected = true;
+		m_bConnecting = false;
+		m_PeerAddress = address;
+		Call(pScript, m_szNewConnFunction, [](CSquirrel*) {});
+	}
+	if (!m_bTurnEnded && pTCP->HasFailedConnectionAttempt() != UNASSIGNED_PLAYER_ID)
+		m_bConnecting = false;
+
+	if (!m_bTurnEnded && (address = pTCP->HasNewConnection()) != UNASSIGNED_PLAYER_ID) {
+		uint8_t ucIndex = m_Clients.New(address);
+		if (ucIndex == SOCKET_NO_CLIENT)
+			pTCP->CloseConnection(address);
+		else
+			Call(pScript, m_szNewConnFunction, pushClient(ucIndex, address));
+	}
+
+	if (!m_bTurnEnded && (address = pTCP->HasLostConnection()) != UNASSIGNED_PLAYER_ID) {
+		uint8_t ucIndex = m_Clients.Find(address);
+		if (ucIndex != SOCKET_NO_CLIENT) {
+			Call(pScript, m_szLostConnFunction, pushClient(ucIndex, address));
+			m_Clients.Remove(address);
+		} else if (!m_bServerMode) {
+			m_bConnected = false; // the script may connect again
+		}
+	}
+
+	if (!m_bTurnEnded && pPacket) {
+		const char* szText = reinterpret_cast<const char*>(pPacket->data);
+		if (m_bServerMode) {
+			uint8_t ucIndex = m_Clients.Find(pPacket->playerId);
+			Call(pScript, m_szFunction, [&](CSquirrel* p) {
+				p->PushInteger(ucIndex);
+				p->PushString(szText);
+			});
+		} else {
+			Call(pScript, m_szFunction, [&](CSquirrel* p) { p->PushString(szText); });
+		}
+	}
+	if (pPacket)
+		pTCP->DeallocatePacket(pPacket);
+}
+
+// ---------------------------------------------------------------- the table
+
+uint8_t CSquirrelSocketManager::FindFreeID()
+{
+	for (uint8_t i = 0; i < MAX_SOCKETS; ++i)
+		if (!m_Sockets[i])
+			return i;
+	return MAX_SOCKETS;
+}
+
+CSquirrelSockets* CSquirrelSocketManager::New()
+{
+	return New(FindFreeID());
+}
+
+CSquirrelSockets* CSquirrelSocketManager::New(uint8_t ucID)
+{
+	if (ucID >= MAX_SOCKETS || m_Sockets[ucID])
+		return nullptr;
+	CSquirrelSockets* pSocket = new (std::nothrow) CSquirrelSockets(ucID);
+	if (!pSocket)
+		return nullptr;
+	m_Sockets[ucID] = pSocket;
+	++m_ucSockets;
+	m_uiLastFreeID = FindFreeID();
+	return pSocket;
+}
+
+CSquirrelSockets* CSquirrelSocketManager::Find(uint8_t ucID)
+{
+	return ucID < MAX_SOCKETS ? m_Sockets[ucID] : nullptr;
+}
+
+CSquirrelSockets* CSquirrelSocketManager::FindByHandle(uintptr_t uiHandle)
+{
+	CSquirrelSockets* pSocket = Find(static_cast<uint8_t>(uiHandle & ((1u << kHandleIDBits) - 1)));
+	return pSocket && pSocket->GetHandle() == uiHandle ? pSocket : nullptr;
+}
+
+bool CSquirrelSocketManager::Remove(CSquirrelSockets* pSocket)
+{
+	if (!pSocket || Find(pSocket->GetID()) != pSocket)
+		return false;
+	m_Sockets[pSocket->GetID()] = nullptr;
+	--m_ucSockets;
+	m_uiLastFreeID = FindFreeID();
+	// Its own callback is still running: ProcessSockets frees it once that returns.
+	if (pSocket->InCallback())
+		pSocket->RequestDelete();
+	else
+		delete pSocket;
+	return true;
+}
+
+bool CSquirrelSocketManager::Remove(uint8_t ucID)
+{
+	return Remove(Find(ucID));
+}
+
+void CSquirrelSocketManager::RemoveAll()
+{
+	for (uint8_t i = 0; i < MAX_SOCKETS; ++i)
+		Remove(m_Sockets[i]);
+}
+
+void CSquirrelSocketManager::ProcessSockets()
+{
+	ScopedLock lock(CScripting::GetMutex());
+	for (uint8_t i = 0, seen = 0; i < MAX_SOCKETS && seen < m_ucSockets; ++i) {
+		CSquirrelSockets* pSocket = m_Sockets[i];
+		if (!pSocket)
+			continue;
+		pSocket->Process();
+		if (pSocket->IsDeleteRequested())
+			delete pSocket; // already out of the table, so not counted as seen
+		else
+			++seen;
+	}
 }

@@ -2,10 +2,8 @@
 #include "PluginManager.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
-#include "Console.h"
 #include "Scripting.h"
 #include "ServerFuncs.h"
 #include "Utils.h"
@@ -17,27 +15,6 @@ ServerPlugin* CPluginManager::m_pLast = nullptr;
 namespace {
 
 constexpr size_t kPathSize = 128;
-
-// Whether some '/'-separated segment of the name is exactly "..".
-bool HasParentSegment(const char* szName)
-{
-	for (const char* segment = szName;; ++segment) {
-		size_t length = strcspn(segment, "/");
-		if (length == 2 && segment[0] == '.' && segment[1] == '.')
-			return true;
-		segment += length;
-		if (*segment == '\0')
-			return false;
-	}
-}
-
-bool HasControlByte(const char* szName)
-{
-	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(szName); *p; ++p)
-		if (*p < 0x20 || *p == 0x7F)
-			return true;
-	return false;
-}
 
 template <class T>
 T Symbol(const CLibrary& library, const char* szName)
@@ -66,27 +43,12 @@ void CPluginManager::InitPlugins()
 	m_pLast = nullptr;
 }
 
-const char* CPluginManager::NameRefusal(const char* szName)
-{
-	if (szName[0] == '/')
-		return "an absolute path";
-	if (HasParentSegment(szName))
-		return "a \"..\" segment";
-	if (HasControlByte(szName))
-		return "a control character";
-	return nullptr;
-}
-
 bool CPluginManager::RequestLoad(const char* szName)
 {
 	if (!szName)
 		return false;
-	if (const char* szReason = NameRefusal(szName)) {
-		char szShown[kPathSize];
-		CUtils::MakePrintable(szShown, szName, sizeof(szShown));
-		CConsole::PrintC("ERROR", COLOUR_RED, "Plug-in \"%s\" not loaded: its name holds %s", szShown, szReason);
+	if (!CUtils::CheckFolderName("Plug-in", szName))
 		return false;
-	}
 	char szPath[kPathSize];
 	int length = snprintf(szPath, sizeof(szPath), "Plugins/%s.so", szName);
 	if (length < 0 || static_cast<size_t>(length) >= sizeof(szPath))

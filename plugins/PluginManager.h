@@ -34,9 +34,6 @@ public:
 	static void UnloadAll();
 	static ServerPlugin* GetFirst() { return m_pFirst; }
 
-	// Why a plug-in name is refused (a text for the console line), or null for a good name.
-	static const char* NameRefusal(const char* szName);
-
 private:
 	static ServerPlugin* m_pFirst;
 	static ServerPlugin* m_pLast;

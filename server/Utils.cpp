@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Console.h"
 #include "Files.h"
 
 static const char a_to_z[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -170,6 +171,53 @@ uint32_t CUtils::RGBToDWORD(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
 {
 	return (static_cast<uint32_t>(ucRed) << 24) | (static_cast<uint32_t>(ucGreen) << 16) |
 	       (static_cast<uint32_t>(ucBlue) << 8);
+}
+
+namespace {
+
+// Whether some '/'-separated segment of the name is exactly "..".
+bool HasParentSegment(const char* szName)
+{
+	for (const char* segment = szName;; ++segment) {
+		size_t length = strcspn(segment, "/");
+		if (length == 2 && segment[0] == '.' && segment[1] == '.')
+			return true;
+		segment += length;
+		if (*segment == '\0')
+			return false;
+	}
+}
+
+bool HasControlByte(const char* szName)
+{
+	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(szName); *p; ++p)
+		if (*p < 0x20 || *p == 0x7F)
+			return true;
+	return false;
+}
+
+} // namespace
+
+const char* CUtils::FolderNameRefusal(const char* szName)
+{
+	if (szName[0] == '/')
+		return "an absolute path";
+	if (HasParentSegment(szName))
+		return "a \"..\" segment";
+	if (HasControlByte(szName))
+		return "a control character";
+	return nullptr;
+}
+
+bool CUtils::CheckFolderName(const char* szKind, const char* szName)
+{
+	const char* szReason = FolderNameRefusal(szName);
+	if (!szReason)
+		return true;
+	char szShown[128];
+	MakePrintable(szShown, szName, sizeof(szShown));
+	CConsole::PrintC("ERROR", COLOUR_RED, "%s \"%s\" not loaded: its name holds %s", szKind, szShown, szReason);
+	return false;
 }
 
 void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size)

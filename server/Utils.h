@@ -49,6 +49,13 @@ public:
 	// as a format.
 	static void MakePrintable(char* szDest, const char* szSource, size_t size);
 
+	// A plug-in or module name must stay inside its folder: null for a good name, or why it
+	// is refused (an absolute path, a ".." segment, a control byte), as text for the console.
+	static const char* FolderNameRefusal(const char* szName);
+	// The same check, printing the one error line "<kind> "<name>" not loaded: ..." for a
+	// refused name; true when the name may be used.
+	static bool CheckFolderName(const char* szKind, const char* szName);
+
 	// Name tables; every result is a constant text.
 	static const char* GetDeathReason(uint8_t ucReason);
 	static const char* GetVehicleName(uint8_t ucModel);

@@ -1,8 +1,10 @@
 // The real server binary: with the sample script a bot joins and leaves, and the script's
-// lines for both appear on the server's console; a script's timer and its store across runs.
+// lines for both appear on the server's console; a script's timer and its store across runs;
+// a script's socket answers a TCP client.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "Bot.h"
+#include "LoopbackPeer.h"
 #include "ServerProcess.h"
 
 namespace {
@@ -92,6 +95,45 @@ TEST(ScriptEndToEnd, ATimerRepeatsItsCountAndAStoreOutlivesARun)
 	EXPECT_EQ(strKey + "=" + strValue, "runs=2");
 	std::string command = "rm -rf '" + strDir + "'";
 	EXPECT_EQ(system(command.c_str()), 0);
+}
+
+TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
+{
+	uint16_t usPort = loopback::FreePort();
+	char szScript[] = "/tmp/echo-script-XXXXXX";
+	int fdScript = mkstemp(szScript);
+	ASSERT_GE(fdScript, 0);
+	close(fdScript);
+	std::ofstream(szScript) << "function onScriptLoad() {\n"
+	                           "  ::sock <- NewSocket(\"onData\");\n"
+	                           "  print(\"listening \" + sock.Start(" << usPort << ", 4));\n"
+	                           "}\n"
+	                           "function onData(client, text) { sock.SendClient(\"echo: \" + text, client); }\n";
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.files = {{szScript, "scripts/echo.nut"}};
+	options.extraElements = "<script>scripts/echo.nut</script>\n";
+	bool bStarted = server.Start(options);
+	remove(szScript);
+	ASSERT_TRUE(bStarted) << server.Error();
+	ASSERT_TRUE(OutputShows(server, "listening true")) << server.Output();
+
+	int fd = loopback::Connect(usPort);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(send(fd, "hello\n", 6, 0), 6);
+	timeval limit{kWaitMs / 1000, 0};
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+	std::string strReply;
+	char buffer[64];
+	ssize_t n;
+	while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+		strReply.append(buffer, static_cast<size_t>(n));
+	close(fd);
+	EXPECT_EQ(strReply, "echo: hello\n");
+
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "PluginManager.h"
 #include "PluginTestHooks.h"
 #include "Server.h"
+#include "Utils.h"
 
 extern "C" size_t PluginTableSizeInC(void);
 extern "C" size_t PluginSlotOffsetInC(int slot);
@@ -99,7 +100,7 @@ TEST_F(PluginManagerTest, NamesThatLeaveTheFolderAreRefusedWithAConsoleLine)
 TEST_F(PluginManagerTest, NameRuleAcceptsNamesInsideTheFolder)
 {
 	for (const char* szName : {"recorder_a", "sub/nested", "..x", "x..", ".hidden", "a/.../b", "dir/"})
-		EXPECT_EQ(CPluginManager::NameRefusal(szName), nullptr) << szName;
+		EXPECT_EQ(CUtils::FolderNameRefusal(szName), nullptr) << szName;
 }
 
 TEST_F(PluginManagerTest, ALoadingPluginIsNotListedUntilItsInitializeAccepted)

@@ -1,0 +1,18 @@
+// "LoadModule": the module joins the calling script's list and dies with it.
+#include "SQModuleFuncs.h"
+
+#include "SQBind.h"
+#include "Squirrel.h"
+#include "SquirrelMain.h"
+#include "SquirrelModules.h"
+
+SQInteger CSQModuleFuncs::LoadModule(HSQUIRRELVM v)
+{
+	const char* szName = SQBind::GetString(v, 2);
+	if (!szName || !szName[0])
+		return SQBind::Return(v, false);
+	CSquirrel* pScript = CSquirrelManager::Find(v);
+	if (!pScript || !pScript->GetModules())
+		return SQBind::Return(v, false);
+	return SQBind::Return(v, pScript->GetModules()->Load(v, szName));
+}

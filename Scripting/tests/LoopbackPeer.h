@@ -1,0 +1,70 @@
+// Plain TCP peers on 127.0.0.1 for the socket tests: a connected client, a listener on a port
+// the system picks, and a free port.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace loopback {
+
+inline sockaddr_in Address(uint16_t usPort)
+{
+	sockaddr_in a{};
+	a.sin_family = AF_INET;
+	a.sin_port = htons(usPort);
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	return a;
+}
+
+// A blocking client socket connected to 127.0.0.1:port, or -1.
+inline int Connect(uint16_t usPort)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in to = Address(usPort);
+	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+inline uint16_t LocalPort(int fd)
+{
+	sockaddr_in a{};
+	socklen_t size = sizeof a;
+	getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+	return ntohs(a.sin_port);
+}
+
+// A listening socket on a port the system picks, or -1.
+inline int Listen(uint16_t* pusPort)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = Address(0);
+	if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4) != 0) {
+		if (fd >= 0)
+			close(fd);
+		return -1;
+	}
+	*pusPort = LocalPort(fd);
+	return fd;
+}
+
+// A port nothing listens on right now: bound once by the system, then given back.
+inline uint16_t FreePort()
+{
+	uint16_t usPort = 0;
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = Address(0);
+	if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+		usPort = LocalPort(fd);
+	if (fd >= 0)
+		close(fd);
+	return usPort;
+}
+
+} // namespace loopback
