@@ -1,0 +1,50 @@
+// Property tables of the entity classes: _get and _set look a name up in a table of rows, each
+// reading or changing one property of the live record.
+#pragma once
+
+#include <cstring>
+
+#include <squirrel.h>
+
+#include "SQBind.h"
+
+template <class TRecord>
+struct ScriptProperty {
+	const char* szName;
+	// Pushes the value (nothing for null) or the result of the assignment; the name is at 2,
+	// an assigned value at 3.
+	SQInteger (*fn)(HSQUIRRELVM v, TRecord* pRecord);
+};
+
+template <class TRecord, size_t N>
+const ScriptProperty<TRecord>* FindProperty(const ScriptProperty<TRecord> (&table)[N], HSQUIRRELVM v)
+{
+	const char* szName = SQBind::GetString(v, 2);
+	if (!szName)
+		return nullptr;
+	for (const ScriptProperty<TRecord>& row : table)
+		if (strcmp(row.szName, szName) == 0)
+			return &row;
+	return nullptr;
+}
+
+// A known name reads null while the record is gone. An unknown name throws null, so the VM
+// goes on to the built-in methods, which it looks for after _get.
+template <class TRecord, size_t N>
+SQInteger GetProperty(HSQUIRRELVM v, TRecord* pRecord, const ScriptProperty<TRecord> (&table)[N])
+{
+	const ScriptProperty<TRecord>* pRow = FindProperty(table, v);
+	if (!pRow)
+		return SQBind::NoSuchKey(v);
+	return pRecord ? pRow->fn(v, pRecord) : 0;
+}
+
+// An unknown name, a name that is not a string, or a record that is gone: false, nothing done.
+template <class TRecord, size_t N>
+SQInteger SetProperty(HSQUIRRELVM v, TRecord* pRecord, const ScriptProperty<TRecord> (&table)[N])
+{
+	const ScriptProperty<TRecord>* pRow = FindProperty(table, v);
+	if (!pRow || !pRecord)
+		return SQBind::Return(v, false);
+	return pRow->fn(v, pRecord);
+}
