@@ -119,15 +119,6 @@ SQInteger Pickup_set(HSQUIRRELVM v)
 	return SetProperty(v, pPickup, kAssignable);
 }
 
-// Owners count as well as ids: a player's pickup 3 is not the world's pickup 3.
-SQInteger Pickup_cmp(HSQUIRRELVM v)
-{
-	CPickupPool* pA = nullptr;
-	CPickupPool* pB = nullptr;
-	if (!GetPickupOperand(v, 1, &pA) || !GetPickupOperand(v, 2, &pB))
-		return SQBind::InvalidInstance(v);
-	return SQBind::Return(v, pA && pA == pB ? 0 : 1);
-}
 
 SQInteger Pickup_Remove(HSQUIRRELVM v)
 {
@@ -191,7 +182,8 @@ const ScriptClassMemberDecl kPickupMembers[] = {
 	{"_typeof", SQBind::TypeOf, 1, nullptr},
 	{"_get", Pickup_get, 2, "xs"},
 	{"_set", Pickup_set, 3, "xs|n"},
-	{"_cmp", Pickup_cmp, 2, "xx"},
+	// Owners count as well as ids: a player's pickup 3 is not the world's pickup 3.
+	{"_cmp", CompareEntities<CPickupPool, GetPickupOperand>, 2, "xx"},
 	{"Remove", Pickup_Remove, 1, "x"},
 	{"Respawn", Pickup_Respawn, 1, "x"},
 	{"SpawnForPlayer", Pickup_SpawnForPlayer, 2, "x."},

@@ -286,11 +286,6 @@ SQInteger Player_tostring(HSQUIRRELVM v)
 	return pPlayer ? SQBind::Return(v, pPlayer->GetNick()) : 0;
 }
 
-// 1 unless both name the same connected player.
-SQInteger Player_cmp(HSQUIRRELVM v)
-{
-	return PlayerPairMethod(v, [v](CPlayerPool* a, CPlayerPool* b) { return SQBind::Return(v, a == b ? 0 : 1); });
-}
 
 SQInteger Player_SetWeapon(HSQUIRRELVM v)
 {
@@ -409,7 +404,7 @@ const ScriptClassMemberDecl kPlayerMembers[] = {
 	{"_get", Player_get, 2, "xs"},
 	{"_set", Player_set, 3, "xs|n"},
 	{"_tostring", Player_tostring, 1, "x"},
-	{"_cmp", Player_cmp, 2, "xx"},
+	{"_cmp", CompareEntities<CPlayerPool, GetPlayerOperand>, 2, "xx"},
 	{"SetWeapon", Player_SetWeapon, 3, "xii"},
 	{"SetAnim", Player_SetAnim, 2, "x"},
 	{"GetSpectating", Player_GetSpectating, 1, "x"},

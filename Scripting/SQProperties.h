@@ -1,5 +1,5 @@
-// Property tables of the entity classes: _get and _set look a name up in a table of rows, each
-// reading or changing one property of the live record.
+// Shared by the entity classes: _get and _set look a name up in a table of rows, each reading
+// or changing one property of the live record; _cmp compares what two instances name.
 #pragma once
 
 #include <cstring>
@@ -47,4 +47,16 @@ SQInteger SetProperty(HSQUIRRELVM v, TRecord* pRecord, const ScriptProperty<TRec
 	if (!pRow || !pRecord)
 		return SQBind::Return(v, false);
 	return pRow->fn(v, pRecord);
+}
+
+// 0 when both operands name the same live record, else 1 (also when one names nothing).
+// GetOperand is false for an operand of another class: "invalid instance type".
+template <class TRecord, bool (*GetOperand)(HSQUIRRELVM, SQInteger, TRecord**)>
+SQInteger CompareEntities(HSQUIRRELVM v)
+{
+	TRecord* pA = nullptr;
+	TRecord* pB = nullptr;
+	if (!GetOperand(v, 1, &pA) || !GetOperand(v, 2, &pB))
+		return SQBind::InvalidInstance(v);
+	return SQBind::Return(v, pA && pA == pB ? 0 : 1);
 }

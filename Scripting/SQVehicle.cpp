@@ -195,15 +195,6 @@ SQInteger Vehicle_tostring(HSQUIRRELVM v)
 	return SQBind::Return(v, pVehicle ? CUtils::GetVehicleName(pVehicle->GetModel()) : "Unknown");
 }
 
-// 1 unless both name the same existing vehicle.
-SQInteger Vehicle_cmp(HSQUIRRELVM v)
-{
-	CVehiclePool* pA = nullptr;
-	CVehiclePool* pB = nullptr;
-	if (!GetVehicleOperand(v, 1, &pA) || !GetVehicleOperand(v, 2, &pB))
-		return SQBind::InvalidInstance(v);
-	return SQBind::Return(v, pA && pA == pB ? 0 : 1);
-}
 
 // Told to each player, then the plug-ins and the scripts hear of it.
 SQInteger FinishRespawn(HSQUIRRELVM v, CVehiclePool* pVehicle)
@@ -316,7 +307,7 @@ const ScriptClassMemberDecl kVehicleMembers[] = {
 	{"_get", Vehicle_get, 2, "xs"},
 	{"_set", Vehicle_set, 3, "xs|n"},
 	{"_tostring", Vehicle_tostring, 1, "x"},
-	{"_cmp", Vehicle_cmp, 2, "xx"},
+	{"_cmp", CompareEntities<CVehiclePool, GetVehicleOperand>, 2, "xx"},
 	{"Respawn", Vehicle_Respawn, 1, "x"},
 	{"RespawnAt", Vehicle_RespawnAt, 3, "x.f"},
 	{"RespawnAs", Vehicle_RespawnAs, 6, "xi.fii"},
