@@ -59,9 +59,7 @@ const Property kAssignable[] = {
 		 Vector* pPos = GetVectorInstance(v, 3);
 		 if (!pPos)
 			 return SQBind::InvalidInstance(v);
-		 p->SetX(pPos->X);
-		 p->SetY(pPos->Y);
-		 p->SetZ(pPos->Z);
+		 StorePosition(p, *pPos);
 		 ResendPickup(p);
 		 return Done(v);
 	 }},
@@ -101,22 +99,6 @@ SQInteger PickupPlayerMethod(HSQUIRRELVM v, Fn fn)
 	if (!pPickup || !pPlayer)
 		return SQBind::Return(v, false);
 	return fn(pPickup, pPlayer);
-}
-
-SQInteger Pickup_get(HSQUIRRELVM v)
-{
-	CPickupPool* pPickup = nullptr;
-	if (!GetPickupOperand(v, 1, &pPickup))
-		return SQBind::InvalidInstance(v);
-	return GetProperty(v, pPickup, kReadable);
-}
-
-SQInteger Pickup_set(HSQUIRRELVM v)
-{
-	CPickupPool* pPickup = nullptr;
-	if (!GetPickupOperand(v, 1, &pPickup))
-		return SQBind::InvalidInstance(v);
-	return SetProperty(v, pPickup, kAssignable);
 }
 
 
@@ -180,8 +162,8 @@ SQInteger Pickup_SetOnceOnly(HSQUIRRELVM v)
 
 const ScriptClassMemberDecl kPickupMembers[] = {
 	{"_typeof", SQBind::TypeOf, 1, nullptr},
-	{"_get", Pickup_get, 2, "xs"},
-	{"_set", Pickup_set, 3, "xs|n"},
+	{"_get", GetMember<CPickupPool, GetPickupOperand, kReadable>, 2, "xs"},
+	{"_set", SetMember<CPickupPool, GetPickupOperand, kAssignable>, 3, "xs|n"},
 	// Owners count as well as ids: a player's pickup 3 is not the world's pickup 3.
 	{"_cmp", CompareEntities<CPickupPool, GetPickupOperand>, 2, "xx"},
 	{"Remove", Pickup_Remove, 1, "x"},

@@ -119,9 +119,7 @@ const Property kAssignable[] = {
 		 Vector* pPos = GetVectorInstance(v, 3);
 		 if (!pPos)
 			 return SQBind::InvalidInstance(v);
-		 p->SetX(pPos->X);
-		 p->SetY(pPos->Y);
-		 p->SetZ(pPos->Z);
+		 StorePosition(p, *pPos);
 		 CNetSends::SetPlayerPos(p->GetID(), 0);
 		 return SQBind::Return(v, true);
 	 }},
@@ -268,18 +266,6 @@ SQInteger Done(HSQUIRRELVM v)
 	return SQBind::Return(v, true);
 }
 
-SQInteger Player_get(HSQUIRRELVM v)
-{
-	THIS_PLAYER(v, pPlayer);
-	return GetProperty(v, pPlayer, kReadable);
-}
-
-SQInteger Player_set(HSQUIRRELVM v)
-{
-	THIS_PLAYER(v, pPlayer);
-	return SetProperty(v, pPlayer, kAssignable);
-}
-
 SQInteger Player_tostring(HSQUIRRELVM v)
 {
 	THIS_PLAYER(v, pPlayer);
@@ -401,8 +387,8 @@ SQInteger Player_ResetGameSettings(HSQUIRRELVM v)
 
 const ScriptClassMemberDecl kPlayerMembers[] = {
 	{"_typeof", SQBind::TypeOf, 1, nullptr},
-	{"_get", Player_get, 2, "xs"},
-	{"_set", Player_set, 3, "xs|n"},
+	{"_get", GetMember<CPlayerPool, GetPlayerOperand, kReadable>, 2, "xs"},
+	{"_set", SetMember<CPlayerPool, GetPlayerOperand, kAssignable>, 3, "xs|n"},
 	{"_tostring", Player_tostring, 1, "x"},
 	{"_cmp", CompareEntities<CPlayerPool, GetPlayerOperand>, 2, "xx"},
 	{"SetWeapon", Player_SetWeapon, 3, "xii"},
@@ -442,9 +428,7 @@ SQInteger CSQPlayerFuncs::SetPlayerDesyncedPos(HSQUIRRELVM v)
 		return SQBind::InvalidInstance(v);
 	if (!pPlayer)
 		return SQBind::Return(v, false);
-	pPlayer->SetX(pPos->X);
-	pPlayer->SetY(pPos->Y);
-	pPlayer->SetZ(pPos->Z);
+	StorePosition(pPlayer, *pPos);
 	CNetSends::SetPlayerPos2(pPlayer->GetID(), 0);
 	return SQBind::Return(v, true);
 }

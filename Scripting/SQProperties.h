@@ -49,6 +49,35 @@ SQInteger SetProperty(HSQUIRRELVM v, TRecord* pRecord, const ScriptProperty<TRec
 	return pRow->fn(v, pRecord);
 }
 
+// The _get and _set members of an entity class: GetOperand reads "this" (false for another
+// class: "invalid instance type"), Table holds the properties.
+template <class TRecord, bool (*GetOperand)(HSQUIRRELVM, SQInteger, TRecord**), const auto& Table>
+SQInteger GetMember(HSQUIRRELVM v)
+{
+	TRecord* pRecord = nullptr;
+	if (!GetOperand(v, 1, &pRecord))
+		return SQBind::InvalidInstance(v);
+	return GetProperty(v, pRecord, Table);
+}
+
+template <class TRecord, bool (*GetOperand)(HSQUIRRELVM, SQInteger, TRecord**), const auto& Table>
+SQInteger SetMember(HSQUIRRELVM v)
+{
+	TRecord* pRecord = nullptr;
+	if (!GetOperand(v, 1, &pRecord))
+		return SQBind::InvalidInstance(v);
+	return SetProperty(v, pRecord, Table);
+}
+
+// Stores a position given as a Vector into an entity record.
+template <class TRecord, class TVector>
+void StorePosition(TRecord* pRecord, const TVector& pos)
+{
+	pRecord->SetX(pos.X);
+	pRecord->SetY(pos.Y);
+	pRecord->SetZ(pos.Z);
+}
+
 // 0 when both operands name the same live record, else 1 (also when one names nothing).
 // GetOperand is false for an operand of another class: "invalid instance type".
 template <class TRecord, bool (*GetOperand)(HSQUIRRELVM, SQInteger, TRecord**)>

@@ -104,9 +104,7 @@ const Property kAssignable[] = {
 		 Vector* pPos = GetVectorInstance(v, 3);
 		 if (!pPos)
 			 return SQBind::InvalidInstance(v);
-		 p->SetX(pPos->X);
-		 p->SetY(pPos->Y);
-		 p->SetZ(pPos->Z);
+		 StorePosition(p, *pPos);
 		 CNetSends::SetVehiclePosition(p->GetID());
 		 return Done(v);
 	 }},
@@ -169,22 +167,6 @@ SQInteger VehicleMethod(HSQUIRRELVM v, SQInteger iPosIdx, Fn fn)
 	if (!pVehicle)
 		return SQBind::Return(v, false);
 	return fn(pVehicle, pPos);
-}
-
-SQInteger Vehicle_get(HSQUIRRELVM v)
-{
-	CVehiclePool* pVehicle = nullptr;
-	if (!GetVehicleOperand(v, 1, &pVehicle))
-		return SQBind::InvalidInstance(v);
-	return GetProperty(v, pVehicle, kReadable);
-}
-
-SQInteger Vehicle_set(HSQUIRRELVM v)
-{
-	CVehiclePool* pVehicle = nullptr;
-	if (!GetVehicleOperand(v, 1, &pVehicle))
-		return SQBind::InvalidInstance(v);
-	return SetProperty(v, pVehicle, kAssignable);
 }
 
 SQInteger Vehicle_tostring(HSQUIRRELVM v)
@@ -304,8 +286,8 @@ SQInteger Vehicle_SetLights(HSQUIRRELVM v)
 
 const ScriptClassMemberDecl kVehicleMembers[] = {
 	{"_typeof", SQBind::TypeOf, 1, nullptr},
-	{"_get", Vehicle_get, 2, "xs"},
-	{"_set", Vehicle_set, 3, "xs|n"},
+	{"_get", GetMember<CVehiclePool, GetVehicleOperand, kReadable>, 2, "xs"},
+	{"_set", SetMember<CVehiclePool, GetVehicleOperand, kAssignable>, 3, "xs|n"},
 	{"_tostring", Vehicle_tostring, 1, "x"},
 	{"_cmp", CompareEntities<CVehiclePool, GetVehicleOperand>, 2, "xx"},
 	{"Respawn", Vehicle_Respawn, 1, "x"},
@@ -335,9 +317,7 @@ SQInteger CSQVehicleFuncs::CreateStaticVehicle(HSQUIRRELVM v)
 	if (!pVehicle)
 		return 0;
 	ApplyModel(pVehicle, iModel);
-	pVehicle->SetX(pPos->X);
-	pVehicle->SetY(pPos->Y);
-	pVehicle->SetZ(pPos->Z);
+	StorePosition(pVehicle, *pPos);
 	pVehicle->SetRotation(fAngle);
 	ApplyColours(pVehicle, iModel, SQBind::GetInteger(v, 5), SQBind::GetInteger(v, 6));
 	pVehicle->SetSpawnX(pPos->X);
@@ -378,9 +358,7 @@ SQInteger CSQVehicleFuncs::SetVehicleDesyncedPos(HSQUIRRELVM v)
 		return SQBind::InvalidInstance(v);
 	if (!pVehicle || !pPlayer)
 		return SQBind::Return(v, false);
-	pVehicle->SetX(pPos->X);
-	pVehicle->SetY(pPos->Y);
-	pVehicle->SetZ(pPos->Z);
+	StorePosition(pVehicle, *pPos);
 	CNetSends::SetVehiclePosition2(pPlayer->GetID(), pVehicle->GetID());
 	return SQBind::Return(v, true);
 }
