@@ -416,7 +416,8 @@ TEST_F(EntityScriptTest, PickupFormsWithAndWithoutAPlayer)
 	auto own = Decoded<_PICKUP_DATA>(1, "PickupSpawn", bot::DecodePickupSpawn);
 	ASSERT_EQ(own.size(), 1u);
 	EXPECT_EQ(own[0].ucOwner, 1);
-	EXPECT_EQ(own[0].uiModel, 401u);
+	uint32_t uiModel = own[0].uiModel; // a packed field
+	EXPECT_EQ(uiModel, 401u);
 
 	struct Case {
 		const char* szCode;
