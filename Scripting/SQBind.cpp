@@ -66,14 +66,6 @@ bool GetInstance(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, S
 	return true;
 }
 
-SQInteger TypeOf(HSQUIRRELVM v)
-{
-	SQUserPointer tag = nullptr;
-	if (SQ_FAILED(sq_gettypetag(v, 1, &tag)) || !tag)
-		return 0;
-	return Return(v, static_cast<const SquirrelClassDecl*>(tag)->name);
-}
-
 SQInteger NoSuchKey(HSQUIRRELVM v)
 {
 	sq_pushnull(v);

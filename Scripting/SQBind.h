@@ -25,10 +25,6 @@ bool PushInstance(HSQUIRRELVM v, const SquirrelClassDecl* pDecl, SQUserPointer p
 // (or of a class derived from it).
 bool GetInstance(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, SQUserPointer* pp);
 
-// The class name, read from the declaration that tags the instance's (or class's) class:
-// every class's _typeof.
-SQInteger TypeOf(HSQUIRRELVM v);
-
 // Throws null, which the VM takes for "no such key": a _get or _set that raises it for a key
 // it does not know lets the VM go on to the built-in methods (tostring, weakref...).
 SQInteger NoSuchKey(HSQUIRRELVM v);

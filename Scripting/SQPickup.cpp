@@ -12,6 +12,7 @@
 #include "SQBind.h"
 #include "SQPlayer.h"
 #include "SQProperties.h"
+#include "SQTypeBinds.h"
 #include "SQVector.h"
 #include "Scripting.h"
 #include "WorldChanges.h"
@@ -161,7 +162,7 @@ SQInteger Pickup_SetOnceOnly(HSQUIRRELVM v)
 }
 
 const ScriptClassMemberDecl kPickupMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"_get", GetMember<CPickupPool, GetPickupOperand, kReadable>, 2, "xs"},
 	{"_set", SetMember<CPickupPool, GetPickupOperand, kAssignable>, 3, "xs|n"},
 	// Owners count as well as ids: a player's pickup 3 is not the world's pickup 3.

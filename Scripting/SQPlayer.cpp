@@ -11,6 +11,7 @@
 #include "Protocol.h"
 #include "SQBind.h"
 #include "SQProperties.h"
+#include "SQTypeBinds.h"
 #include "SQVector.h"
 #include "SQVehicle.h"
 #include "SpawnPool.h"
@@ -386,7 +387,7 @@ SQInteger Player_ResetGameSettings(HSQUIRRELVM v)
 }
 
 const ScriptClassMemberDecl kPlayerMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"_get", GetMember<CPlayerPool, GetPlayerOperand, kReadable>, 2, "xs"},
 	{"_set", SetMember<CPlayerPool, GetPlayerOperand, kAssignable>, 3, "xs|n"},
 	{"_tostring", Player_tostring, 1, "x"},

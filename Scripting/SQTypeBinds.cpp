@@ -10,6 +10,14 @@
 #include "Squirrel.h"
 #include "VehiclePool.h"
 
+SQInteger TypeOf(HSQUIRRELVM v)
+{
+	SQUserPointer tag = nullptr;
+	if (SQ_FAILED(sq_gettypetag(v, 1, &tag)) || !tag)
+		return 0;
+	return SQBind::Return(v, static_cast<const SquirrelClassDecl*>(tag)->name);
+}
+
 namespace {
 
 SQInteger NoRelease(SQUserPointer, SQInteger)
@@ -20,7 +28,7 @@ SQInteger NoRelease(SQUserPointer, SQInteger)
 // The members below belong to the timer, socket and XML work; until each lands it is
 // registered with its check and reports "not available".
 const ScriptClassMemberDecl kTimerMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"Delete", NotAvailable, 1, "x"},
 	{"Start", NotAvailable, 1, "x"},
 	{"Stop", NotAvailable, 1, "x"},
@@ -28,7 +36,7 @@ const ScriptClassMemberDecl kTimerMembers[] = {
 };
 
 const ScriptClassMemberDecl kSocketMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"Delete", NotAvailable, 1, "x"},
 	{"Connect", NotAvailable, 3, "xsi"},
 	{"Disconnect", NotAvailable, 1, "x"},
@@ -43,7 +51,7 @@ const ScriptClassMemberDecl kSocketMembers[] = {
 };
 
 const ScriptClassMemberDecl kXmlDocumentMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"constructor", NotAvailable, -1, "."},
 	{"_set", NotAvailable, 3, "xs|n"},
 	{"_get", NotAvailable, 2, "xs"},
@@ -56,7 +64,7 @@ const ScriptClassMemberDecl kXmlDocumentMembers[] = {
 };
 
 const ScriptClassMemberDecl kXmlElementMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"constructor", NotAvailable, -1, "."},
 	{"_set", NotAvailable, 3, "xs|n"},
 	{"_get", NotAvailable, 2, "xs"},

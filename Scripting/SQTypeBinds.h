@@ -34,5 +34,8 @@ bool push_Socket(HSQUIRRELVM v, CSquirrelSockets* pSocket);
 // instance of any other class and for one that wraps nothing.
 bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp);
 
+// The _typeof member of every class: the name of the declaration that tags the class.
+SQInteger TypeOf(HSQUIRRELVM v);
+
 // Members of the script classes whose own behaviour is not built yet: "not available".
 SQInteger NotAvailable(HSQUIRRELVM v);

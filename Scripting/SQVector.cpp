@@ -6,6 +6,7 @@
 #include <new>
 
 #include "SQBind.h"
+#include "SQTypeBinds.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ SQInteger Vector_IsZero(HSQUIRRELVM v)
 }
 
 const ScriptClassMemberDecl kVectorMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"constructor", Vector_constructor, -1, "xn|xnn"},
 	{"_set", Vector_set, 3, "xs|n"},
 	{"_get", Vector_get, 2, "xs|n"},

@@ -9,6 +9,7 @@
 #include "SQBind.h"
 #include "SQPlayer.h"
 #include "SQProperties.h"
+#include "SQTypeBinds.h"
 #include "SQVector.h"
 #include "Utils.h"
 #include "VehiclePool.h"
@@ -285,7 +286,7 @@ SQInteger Vehicle_SetLights(HSQUIRRELVM v)
 }
 
 const ScriptClassMemberDecl kVehicleMembers[] = {
-	{"_typeof", SQBind::TypeOf, 1, nullptr},
+	{"_typeof", TypeOf, 1, nullptr},
 	{"_get", GetMember<CVehiclePool, GetVehicleOperand, kReadable>, 2, "xs"},
 	{"_set", SetMember<CVehiclePool, GetVehicleOperand, kAssignable>, 3, "xs|n"},
 	{"_tostring", Vehicle_tostring, 1, "x"},
