@@ -67,6 +67,27 @@ bool GetInstance(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, S
 	return true;
 }
 
+SQInteger NoSuchKey(HSQUIRRELVM v)
+{
+	sq_pushnull(v);
+	return sq_throwobject(v);
+}
+
+bool PushEntity(HSQUIRRELVM v, const SquirrelClassDecl* pDecl, uintptr_t id)
+{
+	// The instance owns nothing, so it needs no release hook.
+	return PushInstance(v, pDecl, reinterpret_cast<SQUserPointer>(id + 1), nullptr);
+}
+
+bool GetEntity(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, uintptr_t* pID)
+{
+	SQUserPointer p = nullptr;
+	if (!GetInstance(v, idx, pDecl, &p) || !p)
+		return false;
+	*pID = reinterpret_cast<uintptr_t>(p) - 1;
+	return true;
+}
+
 void BindConstant(HSQUIRRELVM v, const char* szName, int iValue)
 {
 	sq_pushroottable(v);

@@ -2,6 +2,8 @@
 // native instances recognised by type tag, and constants. Every call names its VM.
 #pragma once
 
+#include <cstdint>
+
 #include <squirrel.h>
 #include <sqclassdecl.h>
 
@@ -22,6 +24,16 @@ bool PushInstance(HSQUIRRELVM v, const SquirrelClassDecl* pDecl, SQUserPointer p
 // True with the wrapped pointer when the value at idx is an instance of pDecl's class
 // (or of a class derived from it).
 bool GetInstance(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, SQUserPointer* pp);
+
+// Throws null, which the VM takes for "no such key": a _get or _set that raises it for a key
+// it does not know lets the VM go on to the built-in methods (tostring, weakref...).
+SQInteger NoSuchKey(HSQUIRRELVM v);
+
+// Entity instances (Player, Vehicle, Pickup) keep an id, never a record. The user pointer
+// holds the id plus one, so an instance that wraps nothing (null) names no entity.
+bool PushEntity(HSQUIRRELVM v, const SquirrelClassDecl* pDecl, uintptr_t id);
+// False when the value at idx is not an instance of pDecl's class or wraps nothing.
+bool GetEntity(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, uintptr_t* pID);
 
 // An integer slot of the root table.
 void BindConstant(HSQUIRRELVM v, const char* szName, int iValue);

@@ -77,14 +77,14 @@ const Row kGlobalFuncs[] = {
 	{"NewTimer", CSQTimerFuncs::New, U, nullptr},
 	{"NewSocket", CSQSocketFuncs::New, U, nullptr},
 	// Players.
-	{"FindPlayer", nullptr, 1, "i|s"},
+	{"FindPlayer", CSQPlayerFuncs::FindPlayer, 1, "i|s"},
 	// Vehicles.
-	{"CreateVehicle", nullptr, 5, "i.fii"},
-	{"CreateStaticVehicle", nullptr, 5, "i.fii"},
-	{"FindVehicle", nullptr, 1, "i"},
-	{"GetVehicleCount", nullptr, U, nullptr},
-	{"GetVehicleNameFromModel", nullptr, 1, "i"},
-	{"GetVehicleModelFromName", nullptr, 1, "s"},
+	{"CreateVehicle", CSQVehicleFuncs::CreateStaticVehicle, 5, "i.fii"},
+	{"CreateStaticVehicle", CSQVehicleFuncs::CreateStaticVehicle, 5, "i.fii"},
+	{"FindVehicle", CSQVehicleFuncs::FindVehicle, 1, "i"},
+	{"GetVehicleCount", CSQVehicleFuncs::GetVehicleCount, U, nullptr},
+	{"GetVehicleNameFromModel", CSQVehicleFuncs::GetVehicleNameFromModel, 1, "i"},
+	{"GetVehicleModelFromName", CSQVehicleFuncs::GetVehicleModelFromName, 1, "s"},
 	// World and game settings.
 	{"GetHour", nullptr, U, nullptr},
 	{"SetHour", nullptr, 1, "i"},
@@ -124,12 +124,12 @@ const Row kGlobalFuncs[] = {
 	{"GetJumpSwitch", nullptr, U, nullptr},
 	{"SetJumpSwitch", nullptr, 1, "b"},
 	// Pickups.
-	{"RemoveAllPickups", nullptr, U, nullptr},
-	{"CreatePickup", nullptr, U, nullptr},
-	{"FindPickup", nullptr, U, nullptr},
-	{"GetPickupCount", nullptr, U, nullptr},
-	{"GetGlobalPickupRespawnTime", nullptr, U, nullptr},
-	{"SetGlobalPickupRespawnTime", nullptr, 1, "i"},
+	{"RemoveAllPickups", CSQPickupFuncs::RemoveAllPickups, U, nullptr},
+	{"CreatePickup", CSQPickupFuncs::CreatePickup, U, nullptr},
+	{"FindPickup", CSQPickupFuncs::FindPickup, U, nullptr},
+	{"GetPickupCount", CSQPickupFuncs::GetPickupCount, U, nullptr},
+	{"GetGlobalPickupRespawnTime", CSQPickupFuncs::GetGlobalPickupRespawnTime, U, nullptr},
+	{"SetGlobalPickupRespawnTime", CSQPickupFuncs::SetGlobalPickupRespawnTime, 1, "i"},
 	// Key binds.
 	{"BindKey", nullptr, U, nullptr},
 	{"UnbindKey", nullptr, 1, "i"},
@@ -152,8 +152,8 @@ const Row kGlobalFuncs[] = {
 	// Native modules.
 	{"LoadModule", CSQModuleFuncs::LoadModule, 1, "s"},
 	// Desynced positions.
-	{"SetPlayerDesyncedPos", nullptr, 2, ".."},
-	{"SetVehicleDesyncedPos", nullptr, 3, "..."},
+	{"SetPlayerDesyncedPos", CSQPlayerFuncs::SetPlayerDesyncedPos, 2, ".."},
+	{"SetVehicleDesyncedPos", CSQVehicleFuncs::SetVehicleDesyncedPos, 3, "..."},
 };
 static_assert(std::size(kGlobalFuncs) == 124, "124 global functions");
 

@@ -1,5 +1,12 @@
 /* Declarations of the server's native script classes, as native modules see them: the address of a
-   declaration is its class's type tag, so a module recognises instances with sq_getinstanceup. */
+   declaration is its class's type tag, so a module recognises instances with sq_getinstanceup.
+
+   What an instance's user pointer holds:
+   - Vector: a pointer to three floats x, y, z, owned by the instance.
+   - Player and Vehicle: the entity's id plus one, cast to a pointer; the instance names the id,
+     never a record, and the server finds the player (0-49) or vehicle (0-179) afresh each time.
+   - Pickup: ((owner << 32) | id) plus one, owner 255 for a world pickup, else the owning player.
+   - For all three, null: the instance names nothing (a script called the class itself). */
 #ifndef SQCLASSDECL_H
 #define SQCLASSDECL_H
 

@@ -2,50 +2,17 @@
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "ServerFuncsKit.h"
-
-namespace {
-
-void Place(CPickupPool* pPickup, uint32_t uiModel, float fX, float fY, float fZ)
-{
-	pPickup->SetModel(uiModel);
-	pPickup->SetX(fX);
-	pPickup->SetY(fY);
-	pPickup->SetZ(fZ);
-	pPickup->SetSpawned(true);
-}
-
-// Clients show a changed pickup only when it goes and comes again.
-void Resend(CPickupPool* pPickup)
-{
-	if (!pPickup->GetSpawned())
-		return;
-	CNetSends::DeletePickup(pPickup);
-	CNetSends::SpawnPickup(pPickup, pPickup->GetOwner());
-}
-
-} // namespace
+#include "WorldChanges.h"
 
 void* CServerFuncs::CreatePickup(uint32_t uiModel, float fX, float fY, float fZ)
 {
-	CPickupPool* pPickup = CPickupPoolManager::New();
-	if (!pPickup)
-		return nullptr;
-	Place(pPickup, uiModel, fX, fY, fZ);
-	CNetSends::SpawnPickup(pPickup, pPickup->GetOwner());
-	return pPickup;
+	return NewPickup(PICKUP_OWNER_GLOBAL, uiModel, fX, fY, fZ);
 }
 
 void* CServerFuncs::CreatePickupForPlayer(uint32_t uiModel, float fX, float fY, float fZ, void* pPlayerHandle)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pPlayerHandle);
-	if (!pPlayer)
-		return nullptr;
-	CPickupPool* pPickup = CClientPickupPoolManager::New(pPlayer->GetID());
-	if (!pPickup)
-		return nullptr;
-	Place(pPickup, uiModel, fX, fY, fZ);
-	CNetSends::SpawnPickup(pPickup, pPickup->GetOwner());
-	return pPickup;
+	return pPlayer ? NewPickup(pPlayer->GetID(), uiModel, fX, fY, fZ) : nullptr;
 }
 
 void* CServerFuncs::FindPickup(uint32_t uiID)
@@ -66,10 +33,7 @@ void CServerFuncs::RemovePickup(void* pHandle)
 	if (!pPickup)
 		return;
 	CNetSends::DeletePickup(pPickup);
-	if (pPickup->GetOwner() == PICKUP_OWNER_GLOBAL)
-		CPickupPoolManager::Remove(pPickup);
-	else
-		CClientPickupPoolManager::Remove(pPickup);
+	RemovePickupRecord(pPickup);
 }
 
 void CServerFuncs::GetPickupCount(uint32_t* pCount)
@@ -90,7 +54,7 @@ void CServerFuncs::SetPickupModel(void* pHandle, uint32_t uiModel)
 {
 	if (CPickupPool* pPickup = CPluginHandles::Pickup(pHandle)) {
 		pPickup->SetModel(uiModel);
-		Resend(pPickup);
+		ResendPickup(pPickup);
 	}
 }
 
@@ -100,7 +64,7 @@ void CServerFuncs::SetPickupPos(void* pHandle, float fX, float fY, float fZ)
 		pPickup->SetX(fX);
 		pPickup->SetY(fY);
 		pPickup->SetZ(fZ);
-		Resend(pPickup);
+		ResendPickup(pPickup);
 	}
 }
 

@@ -13,7 +13,6 @@ namespace {
 constexpr size_t kNickSize = 24;
 constexpr size_t kIPSize = 16;
 constexpr uint8_t kMaxHealth = 100;
-constexpr float kPi = 3.1415927f;
 
 } // namespace
 
@@ -104,16 +103,12 @@ void CServerFuncs::SetPlayerLocalPos(void* pHandle, float fX, float fY, float fZ
 	}
 }
 
-// The rotation in radians as degrees in (0, 360]: a rotation of 0 reads 360.
 void CServerFuncs::GetPlayerAngle(void* pHandle, float* pDegrees)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (!pPlayer)
 		return;
-	float fRotation = pPlayer->GetRotation();
-	if (fRotation <= 0.0f)
-		fRotation += 2.0f * kPi;
-	Put(pDegrees, fRotation * 180.0f / kPi);
+	Put(pDegrees, CUtils::RotationToDegrees(pPlayer->GetRotation()));
 }
 
 void CServerFuncs::SetPlayerWeapon(void* pHandle, uint8_t ucWeapon, uint32_t uiAmmo)

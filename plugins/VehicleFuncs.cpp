@@ -1,25 +1,17 @@
 // Server function table, slots 109-139: vehicles.
-#include <netkit/netkit.h>
-
 #include "PlayerPool.h"
 #include "ServerFuncsKit.h"
 #include "VehiclePool.h"
+#include "WorldChanges.h"
 
 namespace {
-
-constexpr float kRespawnHealth = 1000.0f;
 
 // Back to the respawn place as new. The driver, every player's vehicle, the model and the
 // colours stay as they are; nothing is raised.
 void Respawn(CVehiclePool* pVehicle)
 {
-	pVehicle->SetX(pVehicle->GetSpawnX());
-	pVehicle->SetY(pVehicle->GetSpawnY());
-	pVehicle->SetZ(pVehicle->GetSpawnZ());
-	pVehicle->SetRotation(pVehicle->GetSpawnRotation());
-	pVehicle->SetLastUsedTime(netkit::GetTime());
-	pVehicle->SetBeenUsed(false);
-	pVehicle->SetHealth(kRespawnHealth);
+	RespawnVehicleAt(pVehicle, pVehicle->GetSpawnX(), pVehicle->GetSpawnY(), pVehicle->GetSpawnZ(),
+	                 pVehicle->GetSpawnRotation());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "PlayerPool.h"
 #include "Scripting.h"
 #include "VehiclePool.h"
+#include "WorldChanges.h"
 #include "WorldRandom.h"
 
 // The network clock reads 0 at process start; a constant keeps these clear of the
@@ -89,29 +90,10 @@ void CGameProc::ChangeWeather()
 
 namespace {
 
-bool StillInItsTable(const CPickupPool* pPickup)
-{
-	if (pPickup->GetOwner() == PICKUP_OWNER_GLOBAL)
-		return CPickupPoolManager::Find(pPickup->GetID()) == pPickup;
-	return CClientPickupPoolManager::Find(pPickup->GetOwner(), pPickup->GetID()) == pPickup;
-}
-
-// Brings one pickup back when it is due. The record is held across the events, so
-// a handler that deletes it leaves nothing dangling.
 void RespawnIfDue(CPickupPool* pPickup, uint32_t uiNow)
 {
-	if (pPickup->GetSpawned() || !Due(uiNow, pPickup->GetPickedUpTime(), pPickup->GetRespawnTime()))
-		return;
-	pPickup->Grab();
-	pPickup->SetSpawned(true);
-	CNetSends::SpawnPickup(pPickup, uint8_t{0});
-	CCallbacks::PickupRespawn(pPickup);
-	if (StillInItsTable(pPickup)) {
-		CScripting::PushFunction("onPickupRespawn");
-		CScripting::PushPickupPointer(pPickup);
-		CScripting::CallFunction();
-	}
-	pPickup->Drop();
+	if (!pPickup->GetSpawned() && Due(uiNow, pPickup->GetPickedUpTime(), pPickup->GetRespawnTime()))
+		RespawnPickup(pPickup);
 }
 
 // Visits ids upward until Count() records were seen, finding each one afresh, so
@@ -193,12 +175,6 @@ void CGameProc::VehicleRespawn()
 				     pVehicle->SetColour2(pColours->RandomColour2());
 		     }
 		     CNetSends::SpawnVehicleForAll(ucID);
-		     CCallbacks::VehicleRespawn(pVehicle);
-		     // Vehicles are deleted at once: the event gets it only while it still exists.
-		     if (CVehiclePoolManager::Find(ucID) != pVehicle)
-			     return;
-		     CScripting::PushFunction("onVehicleRespawn");
-		     CScripting::PushVehiclePointer(pVehicle);
-		     CScripting::CallFunction();
+		     RaiseVehicleRespawn(pVehicle);
 	     });
 }

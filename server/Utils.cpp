@@ -136,6 +136,14 @@ float CUtils::DistanceFromPoint(float fX1, float fY1, float fX2, float fY2)
 	return sqrtf(dy * dy + dx * dx);
 }
 
+float CUtils::RotationToDegrees(float fRotation)
+{
+	constexpr float kPi = 3.1415927f;
+	if (fRotation <= 0.0f)
+		fRotation += 2.0f * kPi;
+	return fRotation * 180.0f / kPi;
+}
+
 bool CUtils::InPoly(float fX, float fY, size_t count, const AreaPoints* pPoints)
 {
 	if (count == 0 || !pPoints)

@@ -39,6 +39,8 @@ public:
 	static void RandomString(char* szDest);
 
 	static float DistanceFromPoint(float fX1, float fY1, float fX2, float fY2);
+	// A player's rotation in radians as degrees in (0, 360], in float arithmetic: 0 reads 360.
+	static float RotationToDegrees(float fRotation);
 	static bool InPoly(float fX, float fY, size_t count, const AreaPoints* pPoints);
 	// Strictly inside a rectangle stored as x1, y1, x2, y1, x2, y2, x1, y2.
 	static bool PointInArea(float fX, float fY, const float* fRect);

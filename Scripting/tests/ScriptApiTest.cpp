@@ -184,7 +184,7 @@ TEST_F(ScriptApiTest, EveryGlobalFunctionAndClassIsRegistered)
 		{"typeof XmlDocument", "class"},
 		{"typeof XmlElement", "class"},
 		{"typeof Timer()", "Timer"},
-		{"Vehicle().Fix()", "error: not available"},
+		{"Vehicle().Fix()", "false"},
 		{"Pickup().SpawnForPlayer()", "error: wrong number of parameters"},
 		{"XmlElement()", "error: XmlElement() failed"},
 	});
