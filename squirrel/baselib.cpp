@@ -656,7 +656,7 @@ const Fn kString[] = {{"len", str_len, 1, "s"}, {"tointeger", str_tointeger, -1,
                       {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
 const Fn kTable[] = {{"len", tab_len, 1, "t"}, {"rawget", m_rawget, 2, "t"}, {"rawset", m_rawset, 3, "t"},
                      {"rawdelete", tab_rawdelete, 2, "t"}, {"rawin", m_rawin, 2, "t"}, {"clear", m_clear, 1, "t"},
-                     {"setdelegate", tab_setdelegate, 2, ".t|o"}, {"getdelegate", tab_getdelegate, 1, "."},
+                     {"setdelegate", tab_setdelegate, 2, "tt|o"}, {"getdelegate", tab_getdelegate, 1, "t"},
                      {"keys", tab_keys, 1, "t"}, {"values", tab_values, 1, "t"}, {"filter", tab_filter, 2, "tc"},
                      {"map", tab_map, 2, "tc"}, {"tostring", m_tostring, 1, "."}, {"weakref", m_weakref, 1, nullptr},
                      {nullptr, nullptr, 0, nullptr}};
@@ -664,7 +664,7 @@ const Fn kArray[] = {{"len", arr_len, 1, "a"}, {"append", arr_append, 2, "a"}, {
                      {"extend", arr_extend, 2, "aa"}, {"pop", arr_pop, 1, "a"}, {"top", arr_top, 1, "a"},
                      {"insert", arr_insert, 3, "an"}, {"remove", arr_remove, 2, "an"},
                      {"resize", arr_resize, -2, "an"}, {"sort", arr_sort, -1, "ac"},
-                     {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann"}, {"clear", m_clear, 1, "."},
+                     {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann"}, {"clear", m_clear, 1, "a"},
                      {"map", arr_map, 2, "ac"}, {"apply", arr_apply, 2, "ac"}, {"reduce", arr_reduce, -2, "ac"},
                      {"filter", arr_filter, 2, "ac"}, {"find", arr_find, 2, "a."}, {"tostring", m_tostring, 1, "."},
                      {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};

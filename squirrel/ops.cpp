@@ -223,7 +223,7 @@ bool SQVM::newslot(const Value &self, const Value &key, const Value &val, bool i
     Value fn, r;
     switch (self.tag()) {
     case Tag::Table:
-        if (!self.table()->find(key) && self.table()->parent && meta(self, M_NEWSLOT, fn)) {
+        if (self.table()->parent && !self.table()->find(key) && meta(self, M_NEWSLOT, fn)) {
             push(self);
             push(key);
             push(val);

@@ -1066,6 +1066,10 @@ L_AddMember: {
     bool is_static = i.x & 1;
     Class *k = kv.cls();
     SYNC();
+    if (key.is_null()) {
+        fail("null cannot be used as index");
+        goto raise_error;
+    }
     if (!k->meta[M_NEWMEMBER].is_null()) {
         Value mm = k->meta[M_NEWMEMBER], r;
         push(kv);
