@@ -721,7 +721,7 @@ void open_baselib(SQVM *v) {
     sh->delegates[(int)Tag::WeakRef] = method_table(v, kWeakRef);
     Table *root = v->globals.table();
     add_functions(v, root, kGlobals);
-    root->insert(str(sh, "_version_"), str(sh, "Squirrel 3.0 (sqi)"));
+    root->insert(str(sh, "_version_"), str(sh, "Squirrel 3.2 stable"));  // the level _versionnumber_ states
     root->insert(str(sh, "_versionnumber_"), Value::integer(320));
     root->insert(str(sh, "_charsize_"), Value::integer((SQInteger)sizeof(SQChar)));
     root->insert(str(sh, "_intsize_"), Value::integer((SQInteger)sizeof(SQInteger)));

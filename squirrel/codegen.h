@@ -11,6 +11,7 @@ namespace sqi {
 
 struct CompileError {
     std::string msg;
+    SQInteger line = 0, col = 0;  // 0: where the lexer stands
 };
 
 struct LocalVar {

@@ -70,8 +70,8 @@ public:
             return true;
         } catch (CompileError &e) {
             msg = e.msg;
-            line = lex_.line();
-            col = lex_.column();
+            line = e.line ? e.line : lex_.line();
+            col = e.line ? e.col : lex_.column();
             return false;
         }
     }
@@ -121,6 +121,21 @@ private:
         Value s = str(sh_, lex_.text().data(), (SQInteger)lex_.text().size());
         next();
         return s;
+    }
+    // A member's name after `function`: `constructor` too, the usual way to declare one.
+    Value member_name() {
+        if (tok_ != K_CONSTRUCTOR) return name();
+        next();
+        return sh_->s_constructor;
+    }
+    // An optional `[env]` after `function` or its name: the register holding env, or -1.
+    SQInteger env_binding() {
+        if (tok_ != '[') return -1;
+        next();
+        Expr e = comma_expr();
+        SQInteger r = into_next(e);
+        expect(']');
+        return r;
     }
     Value text_value() { return str(sh_, lex_.text().data(), (SQInteger)lex_.text().size()); }
 
@@ -535,8 +550,9 @@ private:
         if (tok_ == K_FUNCTION) {
             next();
             Value nm = name();
+            SQInteger env = env_binding();
             expect('(');
-            Expr f = function_body(nm, false);
+            Expr f = function_body(nm, false, env);
             SQInteger r = into_next(f);
             fb_->declare(r, nm);
             return;
@@ -578,10 +594,11 @@ private:
                 step.kconst = true;
             }
             obj = into_next(step);
-            nm = name();
+            nm = member_name();
         }
+        SQInteger env = env_binding();
         expect('(');
-        Expr f = function_body(nm, false);
+        Expr f = function_body(nm, false, env);
         fb_->emit(OP_SlotK, obj, fb_->constant(nm), into_any(f));
     }
 
@@ -599,8 +616,12 @@ private:
         } else {
             if (tok_ != T_NAME) error("expected 'IDENTIFIER'");
             Value first = text_value();
-            if (fb_->find_local(first) >= 0) error("cannot create a class in a local with the syntax(class <local>)");
+            SQInteger local = fb_->find_local(first), cell = local < 0 ? fb_->find_capture(first) : -1;
+            SQInteger at_line = lex_.line(), at_col = lex_.column();
             next();
+            // a local may start a path (class ns.Name), but cannot be the class's slot itself
+            if (local >= 0 && tok_ != '.' && tok_ != '[')
+                throw CompileError{"cannot create a class in a local with the syntax(class <local>)", at_line, at_col};
             target.r = 0;
             target.key = fb_->constant(first);
             bool isfirst = true;
@@ -610,8 +631,16 @@ private:
                 SQInteger obj;
                 if (isfirst) {
                     Expr v;
-                    v.k = X_NAME;
-                    v.key = target.key;
+                    if (local >= 0) {
+                        v.k = X_LOCAL;
+                        v.r = fb_->active[(size_t)local].reg;
+                    } else if (cell >= 0) {
+                        v.k = X_CELL;
+                        v.r = cell;
+                    } else {
+                        v.k = X_NAME;
+                        v.key = target.key;
+                    }
                     obj = into_next(v);
                     isfirst = false;
                 } else {
@@ -1203,7 +1232,12 @@ private:
             fb_->code[(size_t)at].s = (int32_t)slots(r, '}', false);
             return reg_expr(r);
         }
-        case K_FUNCTION: next(); expect('('); return function_body(Value(), false);
+        case K_FUNCTION: {
+            next();
+            SQInteger env = env_binding();
+            expect('(');
+            return function_body(Value(), false, env);
+        }
         case '@': next(); expect('('); return function_body(Value(), true);
         case K_CLASS: next(); return class_body();
         case K_RAWCALL: {
@@ -1237,7 +1271,7 @@ private:
             if (tok_ == K_FUNCTION || (tok_ == K_CONSTRUCTOR && !attributes)) {
                 bool ctor = tok_ == K_CONSTRUCTOR;
                 next();
-                Value nm = ctor ? sh_->s_constructor : name();
+                Value nm = ctor ? sh_->s_constructor : member_name();
                 expect('(');
                 kidx = fb_->constant(nm);
                 val = function_body(nm, false);
@@ -1307,7 +1341,7 @@ private:
             if (tok_ == K_FUNCTION || tok_ == K_CONSTRUCTOR) {
                 bool ctor = tok_ == K_CONSTRUCTOR;
                 next();
-                Value nm = ctor ? sh_->s_constructor : name();
+                Value nm = ctor ? sh_->s_constructor : member_name();
                 expect('(');
                 fb_->emit_s(OP_LoadK, kr, fb_->constant(nm));
                 val = function_body(nm, false);
@@ -1342,7 +1376,8 @@ private:
 
     // Parameters (after the '(') and body. Default values are computed in the enclosing
     // function, into consecutive registers where MakeClosure picks them up.
-    Expr function_body(const Value &fname, bool lambda) {
+    // env >= 0: the register (just below the free ones) holding the environment to bind.
+    Expr function_body(const Value &fname, bool lambda, SQInteger env = -1) {
         FnBuilder *outer = fb_;
         auto fn = std::make_unique<FnBuilder>(sh_, outer);
         fn->name = fname;
@@ -1397,6 +1432,10 @@ private:
         SQInteger r = ndef ? defbase : outer->alloc();
         outer->line = (int32_t)lex_.token_line();
         outer->emit_s(OP_MakeClosure, r, (SQInteger)outer->children.size() - 1);
+        if (env >= 0) {
+            outer->emit(OP_BindEnv, env, r);
+            r = env;
+        }
         outer->freereg = r + 1;
         return reg_expr(r);
     }

@@ -99,4 +99,30 @@ TEST(ScriptCases, ForeignReceivers) {
     check(cases, std::size(cases));
 }
 
+// `function constructor`, classes in a local's namespace, and environments bound where the
+// function is made.
+TEST(ScriptCases, DeclarationForms) {
+    const Case cases[] = {
+        {"class A { x = 0; function constructor(a) { x = a; } } print(A(5).x)", "5"},
+        {"class A { static function constructor() {} } print(typeof A.constructor)", "function"},
+        {"class A { x = 0 } function A::constructor(a) { x = a * 2; } print(A(4).x)", "8"},
+        {"local t = { function constructor() { return 3; } }; print(t.constructor())", "3"},
+        {"class A { x = 1; constructor() { x = 2; } } print(A().x)", "2"},
+        {"local ns = {}; class ns.Name { v = 1 } print(ns.Name().v)", "1"},
+        {"local ns = {}; class ns[\"Name\"] { v = 2 } print(ns.Name().v)", "2"},
+        {"local ns = { in_ = {} }; class ns.in_.K { v = 3 } print(ns.in_.K().v)", "3"},
+        {"local ns = {}; function f() { class ns.K { v = 4 } return ns.K().v } print(f())", "4"},
+        {"local ns = {}; class ns {}",
+         "compile: cannot create a class in a local with the syntax(class <local>) @1:24"},
+        {"local e = { v = 7 }; local f = function[e]() { return v; }; print(f() + \" \" + f.call({ v = 0 }))", "7 7"},
+        {"local e = { v = 8 }; function g[e]() { return v; } print(g())", "8"},
+        {"local e = { v = 9 }; local function h[e](a = 1) { return v + a; } print(h() + \" \" + h(3))", "10 12"},
+        {"t <- { k = 5 }; local e = { v = 1 }; function t::m[e]() { return v; } print(t.m())", "1"},
+        {"local f = function[\"x\"]() {}", "error: cannot bind a string as environment object"},
+        {"local f = function[[]]() {}", "error: cannot bind a array as environment object"},
+        {"print(_version_ + \" \" + _versionnumber_)", "Squirrel 3.2 stable 320"},
+    };
+    check(cases, std::size(cases));
+}
+
 }  // namespace
