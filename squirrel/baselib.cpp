@@ -433,7 +433,6 @@ SQInteger arr_find(SQVM *v) {
     return 0;
 }
 
-// Heap sort: not stable.
 struct Sorter {
     SQVM *v;
     Value cmp;
@@ -442,12 +441,21 @@ struct Sorter {
     // Both ways of comparing may run script code (a _cmp metamethod too), which may
     // change the array under the sort.
     bool order(size_t x, size_t y, SQInteger &res) {
-        Value a = arr->items[x], b = arr->items[y], r;
         if (cmp.is_null()) {
-            if (!v->compare(a, b, res)) return false;
+            const Value &a = arr->items[x], &b = arr->items[y];
+            if (a.is_int() && b.is_int()) {  // no script code can run: no copies needed
+                res = a.i() < b.i() ? -1 : a.i() > b.i();
+                return true;
+            }
+            Value ca = a, cb = b;
+            if (!v->compare(ca, cb, res)) return false;
             return arr->items.size() == n || v->fail("the array was modified while sorting");
         }
-        if (!invoke(v, cmp, v->globals, {a, b}, r)) return false;
+        Value r;
+        v->push(v->globals);
+        v->push(arr->items[x]);
+        v->push(arr->items[y]);
+        if (!v->call_top(cmp, 3, r)) return false;
         if (arr->items.size() != n) return v->fail("the array was modified while sorting");
         if (r.is_int()) res = r.i();
         else if (r.is(Tag::Bool)) res = r.i();
@@ -455,13 +463,24 @@ struct Sorter {
         else return v->fail("numeric value expected as return value of the compare function");
         return true;
     }
+    // The heap's children of r are 2r and 2r+1 (so the top is its own first child) and a tie
+    // between them goes to the second: scripts see this order among equal elements.
     bool sift(size_t root, size_t last) {
-        while (root * 2 + 1 <= last) {
-            size_t child = root * 2 + 1;
+        while (root * 2 <= last) {
+            size_t child = root * 2;
             SQInteger r;
+            if (root == 0) {
+                // nothing is less than itself, so the comparison with the second child decides
+                if (last == 0) return true;
+                if (!order(0, 1, r)) return false;
+                if (r >= 0) return true;
+                std::swap(arr->items[0], arr->items[1]);
+                root = 1;
+                continue;
+            }
             if (child < last) {
                 if (!order(child, child + 1, r)) return false;
-                if (r < 0) child++;
+                if (r <= 0) child++;
             }
             if (!order(root, child, r)) return false;
             if (r >= 0) return true;
@@ -471,13 +490,13 @@ struct Sorter {
         return true;
     }
 };
-// Heap sort in place: not stable, like the reference.
+// Heap sort in place: not stable.
 SQInteger arr_sort(SQVM *v) {
     Value self = arg(v, 0);
     Sorter s{v, argc(v) > 1 ? arg(v, 1) : Value(), self.array(), self.array()->items.size()};
     size_t n = s.n;
     if (n > 1) {
-        for (size_t k = n / 2; k-- > 0;)
+        for (size_t k = n / 2 + 1; k-- > 0;)
             if (!s.sift(k, n - 1)) return SQ_ERROR;
         for (size_t k = n - 1; k >= 1; k--) {
             std::swap(s.arr->items[0], s.arr->items[k]);

@@ -125,4 +125,20 @@ TEST(ScriptCases, DeclarationForms) {
     check(cases, std::size(cases));
 }
 
+// Equal elements leave the heap sort in the order scripts have always seen.
+TEST(ScriptCases, SortOrderOfTies) {
+    const Case cases[] = {
+        {"local a = [[1,\"a\"],[0,\"b\"],[1,\"c\"],[0,\"d\"],[1,\"e\"]]; a.sort(@(x, y) x[0] <=> y[0]);"
+         "foreach (e in a) print(e[0] + e[1] + \" \")",
+         "0d 0b 1e 1c 1a "},
+        {"local s = [[\"ann\",3],[\"bob\",5],[\"cy\",3],[\"di\",5],[\"ed\",1],[\"fo\",3]];"
+         "s.sort(@(x, y) y[1] <=> x[1]); foreach (e in s) print(e[0] + \" \")",
+         "di bob cy fo ann ed "},
+        {"local a = [3, 1.5, 2, 1, 3.0, 0]; a.sort(); foreach (e in a) print(e + \" \")", "0 1 1.5 2 3 3 "},
+        {"local a = [2, 1]; a.sort(@(x, y) x < y); print(a[0] + \" \" + a[1])", "1 2"},
+        {"[3, 1, 2].sort(@(x, y) \"no\")", "error: numeric value expected as return value of the compare function"},
+    };
+    check(cases, std::size(cases));
+}
+
 }  // namespace
