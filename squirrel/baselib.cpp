@@ -208,14 +208,9 @@ bool parse_number(const String *s, int base, bool wantfloat, Value &out) {
                                : strchr(s->data, '.') != nullptr;
     char *end;
     if (viafloat) {
-        if (base != 10 && base != 0) {
-            long long n = strtoll(s->data, &end, base);
-            if (end == s->data) return false;
-            out = wantfloat ? Value::real((SQFloat)n) : Value::integer(n);
-            return true;
-        }
+        // with another base a '.' asks for a decimal float, which must then be all the text
         double d = strtod(s->data, &end);
-        if (end == s->data) return false;
+        if (end == s->data || (base != 10 && *end)) return false;
         out = wantfloat ? Value::real((SQFloat)d) : Value::integer(Value::float_to_int((SQFloat)d));
         return true;
     }

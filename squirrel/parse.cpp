@@ -84,6 +84,7 @@ private:
     int tok_ = 0, prev_ = 0;
     int depth_ = 0;
     int32_t lastcall_ = -1;
+    bool heritage_ = false;  // the next postfix() reads the base after `extends`
     std::vector<Breakable> toploops_;
     std::vector<Breakable> *loops_ = nullptr;
 
@@ -336,8 +337,9 @@ private:
     void if_statement() {
         next();
         int32_t jf = condition();
+        bool block = tok_ == '{';
         body_statement();
-        if (tok_ == ';') {
+        if (tok_ == ';' && !block) {  // `if (c) s; else` but not `if (c) { }; else`
             next();
             if (tok_ != K_ELSE) {
                 fb_->patch_here(jf);
@@ -759,6 +761,7 @@ private:
         switch (tok_) {
         case '=': case T_NEWSLOT: case T_ADDEQ: case T_SUBEQ: case T_MULEQ: case T_DIVEQ: case T_MODEQ: {
             int op = tok_;
+            if (e.viabase && e.k != X_MEMBER) error("'base' cannot be modified");
             if (!assignable(e)) error("can't assign expression");
             if (op == T_NEWSLOT && (e.k == X_LOCAL || e.k == X_CELL)) error("can't 'create' a local slot");
             next();
@@ -1014,6 +1017,7 @@ private:
     }
 
     Expr increment(Expr &o, bool dec, bool prefix) {
+        if (o.viabase && o.k != X_MEMBER) error("'base' cannot be modified");
         if (!assignable(o)) error("can't '++' or '--' an expression");
         if (o.k == X_LOCAL) {
             if (prefix) {
@@ -1052,6 +1056,9 @@ private:
     }
 
     Expr postfix() {
+        int32_t start = (int32_t)lex_.token_line();
+        bool path = heritage_;  // only this level: a call inside (f()) or [f()] is fine
+        heritage_ = false;
         Expr e = primary();
         for (;;) {
             switch (tok_) {
@@ -1086,7 +1093,10 @@ private:
                 e = m;
                 break;
             }
-            case '(': e = call(e); break;
+            case '(':
+                if (path) return e;  // a class's base is a path: a call needs parentheses
+                e = call(e, start);
+                break;
             case T_INC: case T_DEC: {
                 if (lex_.newline_before()) return e;
                 bool dec = tok_ == T_DEC;
@@ -1098,7 +1108,8 @@ private:
         }
     }
 
-    Expr call(Expr &fn) {
+    // start: the line where the called expression began, which errors of the call report.
+    Expr call(Expr &fn, int32_t start) {
         SQInteger base;
         if (fn.k == X_MEMBER) {
             Expr m = fn;
@@ -1128,7 +1139,7 @@ private:
         }
         next();
         fb_->freereg = base + 1;
-        lastcall_ = fb_->emit(OP_Call, base, n);
+        lastcall_ = fb_->emit_at_line(start, OP_Call, base, n);
         return reg_expr(base);
     }
 
@@ -1310,7 +1321,8 @@ private:
         SQInteger flags = 0, basereg = 0, attrreg = 0;
         if (tok_ == K_EXTENDS) {
             next();
-            Expr b = expression();
+            heritage_ = true;
+            Expr b = postfix();
             basereg = into_next(b);
             flags |= 1;
         }

@@ -113,7 +113,7 @@ TEST(ScriptCases, DeclarationForms) {
         {"local ns = { in_ = {} }; class ns.in_.K { v = 3 } print(ns.in_.K().v)", "3"},
         {"local ns = {}; function f() { class ns.K { v = 4 } return ns.K().v } print(f())", "4"},
         {"local ns = {}; class ns {}",
-         "compile: cannot create a class in a local with the syntax(class <local>) @1:24"},
+         "compile: cannot create a class in a local with the syntax(class <local>) @1:23"},
         {"local e = { v = 7 }; local f = function[e]() { return v; }; print(f() + \" \" + f.call({ v = 0 }))", "7 7"},
         {"local e = { v = 8 }; function g[e]() { return v; } print(g())", "8"},
         {"local e = { v = 9 }; local function h[e](a = 1) { return v + a; } print(h() + \" \" + h(3))", "10 12"},
@@ -137,6 +137,35 @@ TEST(ScriptCases, SortOrderOfTies) {
         {"local a = [3, 1.5, 2, 1, 3.0, 0]; a.sort(); foreach (e in a) print(e + \" \")", "0 1 1.5 2 3 3 "},
         {"local a = [2, 1]; a.sort(@(x, y) x < y); print(a[0] + \" \" + a[1])", "1 2"},
         {"[3, 1, 2].sort(@(x, y) \"no\")", "error: numeric value expected as return value of the compare function"},
+    };
+    check(cases, std::size(cases));
+}
+
+// Conversions and the lines and columns errors report.
+TEST(ScriptCases, ConversionsAndPositions) {
+    const Case cases[] = {
+        {"print(format(\"%.1f\", 16777217))", "16777216.0"},
+        {"print(format(\"%.2f %e\", 3, 1))", "3.00 1.000000e+00"},
+        {"print(\"1f.5\".tointeger(16))", "error: cannot convert the string"},
+        {"print(\"ff.8\".tointeger(16))", "error: cannot convert the string"},
+        {"print(\"1.5\".tointeger(16) + \" \" + \"1F\".tointeger(16) + \" \" + \"1e3\".tointeger(16))", "1 31 483"},
+        {"print(\"12abc\".tointeger() + \" \" + \"1.5x\".tofloat())", "12 1.5"},
+        // a call spread over lines reports the line it starts on
+        {"function f(a, b) { return getstackinfos(2).line; }\nprint(f(1,\n  2))", "2"},
+        {"function f() { return getstackinfos(2).line; }\nlocal x = 0\nprint(f(\n))", "3"},
+        // compile errors: message, line and column
+        {"local a = 1 +", "compile: expression expected @1:13"},
+        {"x = $", "compile: unexpected character @1:4"},
+        {"local x = 1\nx = $", "compile: unexpected character @2:5"},
+        {"local s = \"abc", "compile: unfinished string @1:14"},
+        {"local s = @\"ab\ncd", "compile: unfinished string @2:17"},
+        {"print(1) /* open\ncomment\n", "compile: missing \"*/\" in comment @3:25"},  // the column runs on through a comment
+        {"if (1) { print(1) }; else print(2)", "compile: expression expected @1:25"},
+        {"if (1) print(1); else print(2)", "1"},
+        {"function f() { return class {} } class X extends f() {}", "compile: expected '{' @1:51"},
+        {"function f() { return class { v = 5 } } class X extends (f()) {} print(X().v)", "5"},
+        {"class A {} class B extends A { function m() { base = 1; } }", "compile: 'base' cannot be modified @1:52"},
+        {"class A {} class B extends A { function m() { base++; } }", "compile: 'base' cannot be modified @1:53"},
     };
     check(cases, std::size(cases));
 }
