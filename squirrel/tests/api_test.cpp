@@ -13,18 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
+
 namespace {
-
-std::string g_out;
-
-void capture(HSQUIRRELVM, const SQChar *fmt, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    g_out += buf;
-}
 
 class Api : public ::testing::Test {
 protected:

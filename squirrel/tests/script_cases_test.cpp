@@ -6,23 +6,12 @@
 #include <sqstdmath.h>
 #include <sqstdstring.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "capture.h"
+
 namespace {
-
-std::string g_out;
-
-void capture(HSQUIRRELVM, const SQChar *fmt, ...) {
-    char buf[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    g_out += buf;
-}
 
 void discard(HSQUIRRELVM, const SQChar *, ...) {}
 

@@ -239,15 +239,20 @@ TEST(Regexp, HostilePatternsStayBounded) {
 
 namespace {
 
+// The tests' small random generator: next(n) is in [0, n).
+struct Lcg {
+    uint32_t seed;
+    uint32_t operator()(uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    }
+};
+
 // Random patterns from the syntax's own characters: each compiles or fails with a message, and
 // every search and match ends (under the sanitizers this also shows no bad access).
 TEST(Regexp, RandomPatternsNeverMisbehave) {
     const char alphabet[] = "ab()|*+?{}[]^$\\.-,0123dwsbm:x";
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    Lcg next{12345};
     int compiled = 0;
     for (int i = 0; i < 20000; ++i) {
         std::string pattern;
@@ -295,7 +300,7 @@ struct ModelNode {
 class Model {
 public:
     // Builds a random pattern over a, b and '.', with groups, alternation, quantifiers and anchors.
-    Model(uint32_t &seed, std::string &text) : seed_(seed) {
+    Model(Lcg &rng, std::string &text) : next(rng) {
         root_ = make(ModelNode::Group);
         root_->alts.push_back({});
         if (next(4) == 0) {
@@ -318,10 +323,6 @@ public:
     }
 
 private:
-    uint32_t next(uint32_t n) {
-        seed_ = seed_ * 1103515245u + 12345u;
-        return (seed_ >> 8) % n;
-    }
     ModelNode *make(ModelNode::Kind k) {
         nodes_.push_back(std::make_unique<ModelNode>());
         nodes_.back()->kind = k;
@@ -397,7 +398,7 @@ private:
         return count < n->min ? -1 : p;
     }
 
-    uint32_t &seed_;
+    Lcg &next;
     std::vector<std::unique_ptr<ModelNode>> nodes_;
     ModelNode *root_;
     const std::string *s_ = nullptr;
@@ -405,15 +406,11 @@ private:
 };
 
 TEST(Regexp, RepetitionFollowsTheRuleOnRandomPatterns) {
-    uint32_t seed = 2024;
-    auto next = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    Lcg next{2024};
     int matched = 0;
     for (int i = 0; i < 4000; ++i) {
         std::string pattern;
-        Model model(seed, pattern);
+        Model model(next, pattern);
         for (int k = 0; k < 6; ++k) {
             std::string subject;
             for (uint32_t n = next(8); n > 0; --n) subject.push_back("aabbc"[next(5)]);
