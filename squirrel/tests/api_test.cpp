@@ -539,8 +539,8 @@ TEST_F(Hostile, MisuseIsAnErrorAndTheVmCarriesOn) {
         "regexp.constructor.call(blob(4), \"a\")",
         "file.constructor.call(blob(1), \"/dev/null\", \"r\")",
         "blob.constructor.call({}, 4)",
-        "class K { function _cmp(o) { ::arr.clear(); return -1 } }"
-        " ::arr <- [K(), K(), K(), K()]; ::arr.sort()",
+        ("class K { function _cmp(o) { ::arr.clear(); return -1 } }"
+         " ::arr <- [K(), K(), K(), K()]; ::arr.sort()"),
         "blob(1 << 33)",
         "blob(1).resize(1 << 33)",
     };
