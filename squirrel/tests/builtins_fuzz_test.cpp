@@ -48,6 +48,7 @@ protected:
 
     void SetUp() override {
         v = sq_open(1024);
+        sq_resetobject(&pool);
         sq_setprintfunc(v, quiet, quiet);
         sq_pushroottable(v);
         sqstd_register_bloblib(v);
@@ -66,6 +67,7 @@ protected:
     }
     void TearDown() override {
         for (Target &t : targets) sq_release(v, &t.fn);
+        sq_release(v, &pool);
         sq_release(v, &maker);
         sq_release(v, &root);
         sq_release(v, &consts);
@@ -131,14 +133,20 @@ protected:
     // Calls fn with pool items: picks[0] is this, the rest are the arguments.
     void call(const Target &t, const std::vector<SQInteger> &picks) {
         SQInteger top = sq_gettop(v);
-        if (push_pool() == 0) FAIL() << "the pool script failed";
-        SQInteger pool = sq_gettop(v);
+        if (!fresh) {
+            sq_release(v, &pool);
+            if (push_pool() == 0) FAIL() << "the pool script failed";
+            keep(pool);
+        }
+        sq_pushobject(v, pool);
+        SQInteger at = sq_gettop(v);
         sq_pushobject(v, t.fn);
         for (SQInteger k : picks) {
             sq_pushinteger(v, k);
-            sq_rawget(v, pool);
+            sq_rawget(v, at);
         }
-        sq_call(v, (SQInteger)picks.size(), SQFalse, SQFalse);
+        // a call that fails has mostly changed nothing, so the pool is rebuilt after successes only
+        fresh = SQ_FAILED(sq_call(v, (SQInteger)picks.size(), SQFalse, SQFalse));
         sq_settop(v, top);
         // a call may have replaced the root or constant table
         sq_pushobject(v, root);
@@ -146,6 +154,8 @@ protected:
         sq_pushobject(v, consts);
         sq_setconsttable(v);
     }
+    HSQOBJECT pool{};
+    bool fresh = false;
 };
 
 TEST_F(Builtins, EveryTypeAsReceiverAndArgument) {
