@@ -596,6 +596,7 @@ static SQRESULT add_member(HSQUIRRELVM v, SQInteger idx, SQBool bstatic, bool ra
     if (!o.is(Tag::Class)) return wrong_type(v, o, "class");
     Value key = at(v, -3), val = at(v, -2), attrs = at(v, -1);
     v->pop(3);
+    if (key.is_null()) return sq_throwerror(v, "null cannot be used as index");
     Class *c = o.cls();
     if (!raw && !c->meta[M_NEWMEMBER].is_null()) {
         Value mm = c->meta[M_NEWMEMBER], r;
@@ -689,6 +690,7 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
         return SQ_OK;
     case Tag::Class:
         v->pop(2);
+        if (key.is_null()) return sq_throwerror(v, "null key");
         if (!class_add(v->sh, self.cls(), key, val, false))
             return sq_throwerror(v, "trying to modify a class that has already been instantiated");
         return SQ_OK;

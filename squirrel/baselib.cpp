@@ -208,14 +208,9 @@ bool parse_number(const String *s, int base, bool wantfloat, Value &out) {
                                : strchr(s->data, '.') != nullptr;
     char *end;
     if (viafloat) {
-        if (base != 10 && base != 0) {
-            long long n = strtoll(s->data, &end, base);
-            if (end == s->data) return false;
-            out = wantfloat ? Value::real((SQFloat)n) : Value::integer(n);
-            return true;
-        }
+        // with another base a '.' asks for a decimal float, which must then be all the text
         double d = strtod(s->data, &end);
-        if (end == s->data) return false;
+        if (end == s->data || (base != 10 && *end)) return false;
         out = wantfloat ? Value::real((SQFloat)d) : Value::integer(Value::float_to_int((SQFloat)d));
         return true;
     }
@@ -433,7 +428,6 @@ SQInteger arr_find(SQVM *v) {
     return 0;
 }
 
-// Heap sort: not stable.
 struct Sorter {
     SQVM *v;
     Value cmp;
@@ -442,12 +436,21 @@ struct Sorter {
     // Both ways of comparing may run script code (a _cmp metamethod too), which may
     // change the array under the sort.
     bool order(size_t x, size_t y, SQInteger &res) {
-        Value a = arr->items[x], b = arr->items[y], r;
         if (cmp.is_null()) {
-            if (!v->compare(a, b, res)) return false;
+            const Value &a = arr->items[x], &b = arr->items[y];
+            if (a.is_int() && b.is_int()) {  // no script code can run: no copies needed
+                res = a.i() < b.i() ? -1 : a.i() > b.i();
+                return true;
+            }
+            Value ca = a, cb = b;
+            if (!v->compare(ca, cb, res)) return false;
             return arr->items.size() == n || v->fail("the array was modified while sorting");
         }
-        if (!invoke(v, cmp, v->globals, {a, b}, r)) return false;
+        Value r;
+        v->push(v->globals);
+        v->push(arr->items[x]);
+        v->push(arr->items[y]);
+        if (!v->call_top(cmp, 3, r)) return false;
         if (arr->items.size() != n) return v->fail("the array was modified while sorting");
         if (r.is_int()) res = r.i();
         else if (r.is(Tag::Bool)) res = r.i();
@@ -455,13 +458,24 @@ struct Sorter {
         else return v->fail("numeric value expected as return value of the compare function");
         return true;
     }
+    // The heap's children of r are 2r and 2r+1 (so the top is its own first child) and a tie
+    // between them goes to the second: scripts see this order among equal elements.
     bool sift(size_t root, size_t last) {
-        while (root * 2 + 1 <= last) {
-            size_t child = root * 2 + 1;
+        while (root * 2 <= last) {
+            size_t child = root * 2;
             SQInteger r;
+            if (root == 0) {
+                // nothing is less than itself, so the comparison with the second child decides
+                if (last == 0) return true;
+                if (!order(0, 1, r)) return false;
+                if (r >= 0) return true;
+                std::swap(arr->items[0], arr->items[1]);
+                root = 1;
+                continue;
+            }
             if (child < last) {
                 if (!order(child, child + 1, r)) return false;
-                if (r < 0) child++;
+                if (r <= 0) child++;
             }
             if (!order(root, child, r)) return false;
             if (r >= 0) return true;
@@ -471,13 +485,13 @@ struct Sorter {
         return true;
     }
 };
-// Heap sort in place: not stable, like the reference.
+// Heap sort in place: not stable.
 SQInteger arr_sort(SQVM *v) {
     Value self = arg(v, 0);
     Sorter s{v, argc(v) > 1 ? arg(v, 1) : Value(), self.array(), self.array()->items.size()};
     size_t n = s.n;
     if (n > 1) {
-        for (size_t k = n / 2; k-- > 0;)
+        for (size_t k = n / 2 + 1; k-- > 0;)
             if (!s.sift(k, n - 1)) return SQ_ERROR;
         for (size_t k = n - 1; k >= 1; k--) {
             std::swap(s.arr->items[0], s.arr->items[k]);
@@ -656,7 +670,7 @@ const Fn kString[] = {{"len", str_len, 1, "s"}, {"tointeger", str_tointeger, -1,
                       {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
 const Fn kTable[] = {{"len", tab_len, 1, "t"}, {"rawget", m_rawget, 2, "t"}, {"rawset", m_rawset, 3, "t"},
                      {"rawdelete", tab_rawdelete, 2, "t"}, {"rawin", m_rawin, 2, "t"}, {"clear", m_clear, 1, "t"},
-                     {"setdelegate", tab_setdelegate, 2, ".t|o"}, {"getdelegate", tab_getdelegate, 1, "."},
+                     {"setdelegate", tab_setdelegate, 2, "tt|o"}, {"getdelegate", tab_getdelegate, 1, "t"},
                      {"keys", tab_keys, 1, "t"}, {"values", tab_values, 1, "t"}, {"filter", tab_filter, 2, "tc"},
                      {"map", tab_map, 2, "tc"}, {"tostring", m_tostring, 1, "."}, {"weakref", m_weakref, 1, nullptr},
                      {nullptr, nullptr, 0, nullptr}};
@@ -664,7 +678,7 @@ const Fn kArray[] = {{"len", arr_len, 1, "a"}, {"append", arr_append, 2, "a"}, {
                      {"extend", arr_extend, 2, "aa"}, {"pop", arr_pop, 1, "a"}, {"top", arr_top, 1, "a"},
                      {"insert", arr_insert, 3, "an"}, {"remove", arr_remove, 2, "an"},
                      {"resize", arr_resize, -2, "an"}, {"sort", arr_sort, -1, "ac"},
-                     {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann"}, {"clear", m_clear, 1, "."},
+                     {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann"}, {"clear", m_clear, 1, "a"},
                      {"map", arr_map, 2, "ac"}, {"apply", arr_apply, 2, "ac"}, {"reduce", arr_reduce, -2, "ac"},
                      {"filter", arr_filter, 2, "ac"}, {"find", arr_find, 2, "a."}, {"tostring", m_tostring, 1, "."},
                      {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
@@ -721,7 +735,7 @@ void open_baselib(SQVM *v) {
     sh->delegates[(int)Tag::WeakRef] = method_table(v, kWeakRef);
     Table *root = v->globals.table();
     add_functions(v, root, kGlobals);
-    root->insert(str(sh, "_version_"), str(sh, "Squirrel 3.0 (sqi)"));
+    root->insert(str(sh, "_version_"), str(sh, "Squirrel 3.2 stable"));  // the level _versionnumber_ states
     root->insert(str(sh, "_versionnumber_"), Value::integer(320));
     root->insert(str(sh, "_charsize_"), Value::integer((SQInteger)sizeof(SQChar)));
     root->insert(str(sh, "_intsize_"), Value::integer((SQInteger)sizeof(SQInteger)));

@@ -156,7 +156,7 @@ struct Reader {
             case OP_LoadK: good = reg(i.a) && i.u < (uint32_t)nk; break;
             case OP_LoadI: case OP_LoadF: case OP_LoadB: case OP_LoadRoot: case OP_Base: case OP_Throw: good = reg(i.a); break;
             case OP_LoadNull: good = reg(i.a, i.b); break;
-            case OP_Mov: good = reg(i.a) && reg(i.b); break;
+            case OP_Mov: case OP_BindEnv: good = reg(i.a) && reg(i.b); break;
             case OP_GetCell: good = reg(i.a) && i.b < p->captures.size(); break;
             case OP_SetCell: good = i.a < p->captures.size() && reg(i.b); break;
             case OP_GetField: case OP_Method: good = reg(i.a, i.op == OP_Method ? 2 : 1) && reg(i.b) && kstr(i.c); break;

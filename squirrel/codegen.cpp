@@ -28,6 +28,15 @@ int32_t FnBuilder::emit(uint8_t op, SQInteger a, SQInteger b, SQInteger c, SQInt
     return pc() - 1;
 }
 
+int32_t FnBuilder::emit_at_line(int32_t at, uint8_t op, SQInteger a, SQInteger b) {
+    int32_t i = emit(op, a, b);
+    if (at != line) {  // the later mark of a pc wins; what follows is on the current line again
+        lines.push_back(LineMark{i, at});
+        lines.push_back(LineMark{i + 1, line});
+    }
+    return i;
+}
+
 int32_t FnBuilder::emit_s(uint8_t op, SQInteger a, SQInteger s) {
     int32_t at = emit(op, a);
     code[(size_t)at].s = (int32_t)s;

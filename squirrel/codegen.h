@@ -11,6 +11,7 @@ namespace sqi {
 
 struct CompileError {
     std::string msg;
+    SQInteger line = 0, col = 0;  // 0: where the lexer stands
 };
 
 struct LocalVar {
@@ -42,6 +43,8 @@ public:
 
     int32_t pc() const { return (int32_t)code.size(); }
     int32_t emit(uint8_t op, SQInteger a = 0, SQInteger b = 0, SQInteger c = 0, SQInteger x = 0);
+    // An instruction that reports line `at` (a call spread over lines), without a hook event.
+    int32_t emit_at_line(int32_t at, uint8_t op, SQInteger a, SQInteger b);
     int32_t emit_s(uint8_t op, SQInteger a, SQInteger s);
     void patch_to(int32_t at, int32_t target) { code[(size_t)at].s = target - at - 1; }
     void patch_here(int32_t at) { patch_to(at, pc()); }

@@ -52,7 +52,11 @@ void put_utf8(std::string &s, unsigned long cp) {
 }
 }  // namespace
 
-Lexer::Lexer(const char *src, SQInteger len) : src_(src), len_((SQInteger)strnlen(src, (size_t)len)) { advance(); }
+// The first character of the source is column 0, the first of every later line column 1.
+Lexer::Lexer(const char *src, SQInteger len) : src_(src), len_((SQInteger)strnlen(src, (size_t)len)) {
+    advance();
+    col_ = 0;
+}
 
 const char *Lexer::keyword_text(int tok) {
     for (const Word &w : kWords)
@@ -66,10 +70,9 @@ bool Lexer::block_comment() {
         if (ch_ == '*') {
             advance();
             if (ch_ == '/') { advance(); return true; }
-        } else if (ch_ == '\n') {
+        } else if (ch_ == '\n') {  // the column keeps counting through a comment's lines
             line_++;
             advance();
-            col_ = 1;
         } else {
             advance();
         }
@@ -135,8 +138,8 @@ int Lexer::next() {
             if (name_start(c)) {
                 text_.clear();
                 while (name_char(ch_)) { text_ += (char)ch_; advance(); }
-                for (const Word &w : kWords)
-                    if (text_ == w.text) return w.tok;
+                for (const Word &w : kWords)  // the first letter rules out most words cheaply
+                    if (w.text[0] == text_[0] && text_ == w.text) return w.tok;
                 return T_NAME;
             }
             return fail("unexpected character");
@@ -163,8 +166,7 @@ int Lexer::string_literal(int quote, bool verbatim) {
             if (!verbatim) return fail("newline in a constant");
             text_ += '\n';
             line_++;
-            advance();
-            col_ = 1;
+            advance();  // as in comments, the column is not reset
             continue;
         }
         if (ch_ != '\\' || verbatim) {

@@ -49,7 +49,8 @@ private:
             ch_ = (unsigned char)src_[pos_++];
             col_++;
         } else {
-            ch_ = -1;  // the column stays on the last character
+            if (ch_ != -1) col_++;  // the end counts as one column past the last character
+            ch_ = -1;
         }
     }
     int fail(const char *msg) {

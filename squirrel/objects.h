@@ -57,7 +57,9 @@ struct Table : GcObject {
         default: return k.bits() >> 4;
         }
     }
+    // An empty slot holds a null key, so null must never be compared against the slots.
     Slot *find(const Value &k) const {
+        if (k.is_null()) return nullptr;
         Slot *s = &slots[key_hash(k) & (uint64_t)(size - 1)];
         do {
             if (s->key.same(k)) return s;

@@ -55,7 +55,8 @@
     X(Throw)       /* a                                                             */     \
     X(Yield)       /* a x      yield x ? R[a] : null                                */     \
     X(Line)        /* u        line event for the debug hook                        */     \
-    X(Nop)
+    X(Nop)                                                                                 \
+    X(BindEnv)     /* a b      R[a] = closure R[b] bound to the environment R[a]    */
 
 namespace sqi {
 enum Op : uint8_t {

@@ -223,7 +223,7 @@ bool SQVM::newslot(const Value &self, const Value &key, const Value &val, bool i
     Value fn, r;
     switch (self.tag()) {
     case Tag::Table:
-        if (!self.table()->find(key) && self.table()->parent && meta(self, M_NEWSLOT, fn)) {
+        if (self.table()->parent && !self.table()->find(key) && meta(self, M_NEWSLOT, fn)) {
             push(self);
             push(key);
             push(val);
@@ -357,6 +357,9 @@ bool SQVM::less(int kind, const Value &a, const Value &b, bool &res) {
     if (a.is_number() && b.is_number() && !(a.is_int() && b.is_int())) {
         SQFloat x = a.to_float(), y = b.to_float();
         if (std::isnan(x) || std::isnan(y)) { res = kind == CMP_GT || kind == CMP_GE; return true; }
+        // what compare() would give, without its type dispatch (float loops test this often)
+        res = kind == CMP_LT ? x < y : kind == CMP_LE ? x <= y : kind == CMP_GT ? x > y : x >= y;
+        return true;
     }
     SQInteger r;
     if (!compare(a, b, r)) return false;

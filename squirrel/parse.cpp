@@ -70,8 +70,8 @@ public:
             return true;
         } catch (CompileError &e) {
             msg = e.msg;
-            line = lex_.line();
-            col = lex_.column();
+            line = e.line ? e.line : lex_.line();
+            col = e.line ? e.col : lex_.column();
             return false;
         }
     }
@@ -84,6 +84,7 @@ private:
     int tok_ = 0, prev_ = 0;
     int depth_ = 0;
     int32_t lastcall_ = -1;
+    bool heritage_ = false;  // the next postfix() reads the base after `extends`
     std::vector<Breakable> toploops_;
     std::vector<Breakable> *loops_ = nullptr;
 
@@ -121,6 +122,21 @@ private:
         Value s = str(sh_, lex_.text().data(), (SQInteger)lex_.text().size());
         next();
         return s;
+    }
+    // A member's name after `function`: `constructor` too, the usual way to declare one.
+    Value member_name() {
+        if (tok_ != K_CONSTRUCTOR) return name();
+        next();
+        return sh_->s_constructor;
+    }
+    // An optional `[env]` after `function` or its name: the register holding env, or -1.
+    SQInteger env_binding() {
+        if (tok_ != '[') return -1;
+        next();
+        Expr e = comma_expr();
+        SQInteger r = into_next(e);
+        expect(']');
+        return r;
     }
     Value text_value() { return str(sh_, lex_.text().data(), (SQInteger)lex_.text().size()); }
 
@@ -321,8 +337,9 @@ private:
     void if_statement() {
         next();
         int32_t jf = condition();
+        bool block = tok_ == '{';
         body_statement();
-        if (tok_ == ';') {
+        if (tok_ == ';' && !block) {  // `if (c) s; else` but not `if (c) { }; else`
             next();
             if (tok_ != K_ELSE) {
                 fb_->patch_here(jf);
@@ -535,8 +552,9 @@ private:
         if (tok_ == K_FUNCTION) {
             next();
             Value nm = name();
+            SQInteger env = env_binding();
             expect('(');
-            Expr f = function_body(nm, false);
+            Expr f = function_body(nm, false, env);
             SQInteger r = into_next(f);
             fb_->declare(r, nm);
             return;
@@ -578,10 +596,11 @@ private:
                 step.kconst = true;
             }
             obj = into_next(step);
-            nm = name();
+            nm = member_name();
         }
+        SQInteger env = env_binding();
         expect('(');
-        Expr f = function_body(nm, false);
+        Expr f = function_body(nm, false, env);
         fb_->emit(OP_SlotK, obj, fb_->constant(nm), into_any(f));
     }
 
@@ -599,8 +618,12 @@ private:
         } else {
             if (tok_ != T_NAME) error("expected 'IDENTIFIER'");
             Value first = text_value();
-            if (fb_->find_local(first) >= 0) error("cannot create a class in a local with the syntax(class <local>)");
+            SQInteger local = fb_->find_local(first), cell = local < 0 ? fb_->find_capture(first) : -1;
+            SQInteger at_line = lex_.line(), at_col = lex_.column();
             next();
+            // a local may start a path (class ns.Name), but cannot be the class's slot itself
+            if (local >= 0 && tok_ != '.' && tok_ != '[')
+                throw CompileError{"cannot create a class in a local with the syntax(class <local>)", at_line, at_col};
             target.r = 0;
             target.key = fb_->constant(first);
             bool isfirst = true;
@@ -610,8 +633,16 @@ private:
                 SQInteger obj;
                 if (isfirst) {
                     Expr v;
-                    v.k = X_NAME;
-                    v.key = target.key;
+                    if (local >= 0) {
+                        v.k = X_LOCAL;
+                        v.r = fb_->active[(size_t)local].reg;
+                    } else if (cell >= 0) {
+                        v.k = X_CELL;
+                        v.r = cell;
+                    } else {
+                        v.k = X_NAME;
+                        v.key = target.key;
+                    }
                     obj = into_next(v);
                     isfirst = false;
                 } else {
@@ -730,6 +761,7 @@ private:
         switch (tok_) {
         case '=': case T_NEWSLOT: case T_ADDEQ: case T_SUBEQ: case T_MULEQ: case T_DIVEQ: case T_MODEQ: {
             int op = tok_;
+            if (e.viabase && e.k != X_MEMBER) error("'base' cannot be modified");
             if (!assignable(e)) error("can't assign expression");
             if (op == T_NEWSLOT && (e.k == X_LOCAL || e.k == X_CELL)) error("can't 'create' a local slot");
             next();
@@ -985,6 +1017,7 @@ private:
     }
 
     Expr increment(Expr &o, bool dec, bool prefix) {
+        if (o.viabase && o.k != X_MEMBER) error("'base' cannot be modified");
         if (!assignable(o)) error("can't '++' or '--' an expression");
         if (o.k == X_LOCAL) {
             if (prefix) {
@@ -1023,6 +1056,9 @@ private:
     }
 
     Expr postfix() {
+        int32_t start = (int32_t)lex_.token_line();
+        bool path = heritage_;  // only this level: a call inside (f()) or [f()] is fine
+        heritage_ = false;
         Expr e = primary();
         for (;;) {
             switch (tok_) {
@@ -1057,7 +1093,10 @@ private:
                 e = m;
                 break;
             }
-            case '(': e = call(e); break;
+            case '(':
+                if (path) return e;  // a class's base is a path: a call needs parentheses
+                e = call(e, start);
+                break;
             case T_INC: case T_DEC: {
                 if (lex_.newline_before()) return e;
                 bool dec = tok_ == T_DEC;
@@ -1069,7 +1108,8 @@ private:
         }
     }
 
-    Expr call(Expr &fn) {
+    // start: the line where the called expression began, which errors of the call report.
+    Expr call(Expr &fn, int32_t start) {
         SQInteger base;
         if (fn.k == X_MEMBER) {
             Expr m = fn;
@@ -1099,7 +1139,7 @@ private:
         }
         next();
         fb_->freereg = base + 1;
-        lastcall_ = fb_->emit(OP_Call, base, n);
+        lastcall_ = fb_->emit_at_line(start, OP_Call, base, n);
         return reg_expr(base);
     }
 
@@ -1203,7 +1243,12 @@ private:
             fb_->code[(size_t)at].s = (int32_t)slots(r, '}', false);
             return reg_expr(r);
         }
-        case K_FUNCTION: next(); expect('('); return function_body(Value(), false);
+        case K_FUNCTION: {
+            next();
+            SQInteger env = env_binding();
+            expect('(');
+            return function_body(Value(), false, env);
+        }
         case '@': next(); expect('('); return function_body(Value(), true);
         case K_CLASS: next(); return class_body();
         case K_RAWCALL: {
@@ -1237,7 +1282,7 @@ private:
             if (tok_ == K_FUNCTION || (tok_ == K_CONSTRUCTOR && !attributes)) {
                 bool ctor = tok_ == K_CONSTRUCTOR;
                 next();
-                Value nm = ctor ? sh_->s_constructor : name();
+                Value nm = ctor ? sh_->s_constructor : member_name();
                 expect('(');
                 kidx = fb_->constant(nm);
                 val = function_body(nm, false);
@@ -1276,7 +1321,8 @@ private:
         SQInteger flags = 0, basereg = 0, attrreg = 0;
         if (tok_ == K_EXTENDS) {
             next();
-            Expr b = expression();
+            heritage_ = true;
+            Expr b = postfix();
             basereg = into_next(b);
             flags |= 1;
         }
@@ -1307,7 +1353,7 @@ private:
             if (tok_ == K_FUNCTION || tok_ == K_CONSTRUCTOR) {
                 bool ctor = tok_ == K_CONSTRUCTOR;
                 next();
-                Value nm = ctor ? sh_->s_constructor : name();
+                Value nm = ctor ? sh_->s_constructor : member_name();
                 expect('(');
                 fb_->emit_s(OP_LoadK, kr, fb_->constant(nm));
                 val = function_body(nm, false);
@@ -1342,7 +1388,8 @@ private:
 
     // Parameters (after the '(') and body. Default values are computed in the enclosing
     // function, into consecutive registers where MakeClosure picks them up.
-    Expr function_body(const Value &fname, bool lambda) {
+    // env >= 0: the register (just below the free ones) holding the environment to bind.
+    Expr function_body(const Value &fname, bool lambda, SQInteger env = -1) {
         FnBuilder *outer = fb_;
         auto fn = std::make_unique<FnBuilder>(sh_, outer);
         fn->name = fname;
@@ -1397,6 +1444,10 @@ private:
         SQInteger r = ndef ? defbase : outer->alloc();
         outer->line = (int32_t)lex_.token_line();
         outer->emit_s(OP_MakeClosure, r, (SQInteger)outer->children.size() - 1);
+        if (env >= 0) {
+            outer->emit(OP_BindEnv, env, r);
+            r = env;
+        }
         outer->freereg = r + 1;
         return reg_expr(r);
     }

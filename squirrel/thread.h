@@ -66,6 +66,7 @@ struct SQVM : sqi::GcObject {
     bool fail(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     bool fail_index(const sqi::Value &key);
     bool fail_param(SQInteger n, SQInteger mask, sqi::Tag got);
+    bool bind_env(sqi::Value &env, const sqi::Value &fn);  // the BindEnv instruction
     std::string show(const sqi::Value &v);  // message rendering of a value
 
     // language operations (may run scripts)

@@ -104,6 +104,21 @@ void SQVM::debug_event(SQInteger type, SQInteger line) {
     in_hook = false;
 }
 
+// `function[env]`: into env's register, the closure just made in fn's, bound to env.
+bool SQVM::bind_env(Value &env, const Value &fn) {
+    if (!env.is(Tag::Table) && !env.is(Tag::Class) && !env.is(Tag::Instance))
+        return fail("cannot bind a %s as environment object", type_name(env));
+    if (fn.is(Tag::Closure)) {  // just made, so no one else sees it change
+        Closure *c = fn.closure();
+        WeakRef *w = weak_of(env.obj());
+        incref(w);
+        if (c->env) decref(c->env);
+        c->env = w;
+    }
+    env = fn;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 static bool check_masks(SQVM *v, NativeFn *f, SQInteger n, SQInteger base) {
     size_t m = std::min(f->masks.size(), (size_t)n);
@@ -1066,6 +1081,10 @@ L_AddMember: {
     bool is_static = i.x & 1;
     Class *k = kv.cls();
     SYNC();
+    if (key.is_null()) {
+        fail("null cannot be used as index");
+        goto raise_error;
+    }
     if (!k->meta[M_NEWMEMBER].is_null()) {
         Value mm = k->meta[M_NEWMEMBER], r;
         push(kv);
@@ -1258,7 +1277,6 @@ L_Line:
     }
     NEXT();
 L_Nop: FAST();
-
 collect:
     // a safe point: every live object is held by a register or a C++ value
     SYNC();
@@ -1291,4 +1309,10 @@ raise_error: {
     loops--;
     return false;
 }
+
+// rare instructions, kept out of the way of the hot ones
+L_BindEnv:
+    SYNC();
+    if (!bind_env(R[i.a], R[i.b])) goto raise_error;
+    NEXT();
 }

@@ -112,7 +112,8 @@ bool asInteger(const FormatArg &a, SQInteger &out) {
 
 bool asFloat(const FormatArg &a, double &out) {
     switch (a.kind) {
-    case FormatArg::Kind::Integer: out = static_cast<double>(a.integer); return true;
+    // an integer becomes a script float first, as every conversion to float does
+    case FormatArg::Kind::Integer: out = static_cast<SQFloat>(a.integer); return true;
     case FormatArg::Kind::Float: out = a.real; return true;
     default: return false;
     }

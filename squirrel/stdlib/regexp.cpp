@@ -1,5 +1,5 @@
 // Regular expression engine of the string library: a compiler to a small tree of alternatives and
-// a matcher that commits at alternations and ends a repetition as soon as the next element fits.
+// a matcher that commits at alternations and ends a repetition as soon as the element after it fits.
 // Scripts were written against that model, so it never backtracks; its work and depth are bounded.
 #include "regexp.h"
 
@@ -365,7 +365,7 @@ public:
     const char *run(const char *at) {
         for (Span &s : re_.spans) s = Span{};
         trail_.clear();
-        const char *q = matchGroup(0, at);
+        const char *q = matchGroup(0, at, nullptr);
         if (q) re_.spans[0] = Span{at, q};
         return q;
     }
@@ -390,12 +390,20 @@ private:
         }
     }
 
-    const char *matchGroup(int index, const char *p) {
+    // The element that follows one being matched: the next of its sequence or, past a group's end,
+    // whatever follows the group (null at the end of the pattern).
+    struct Follow {
+        const Seq *seq;
+        size_t i;
+        const Follow *outer;
+    };
+
+    const char *matchGroup(int index, const char *p, const Follow *after) {
         const Group &g = re_.groups[index];
         if (g.never) return nullptr;
         size_t mark = trail_.size();
         for (const Seq &alt : g.alts) {
-            const char *q = matchSeq(alt, p);
+            const char *q = matchSeq(alt, p, after);
             if (q) {
                 if (g.capture > 0) setCapture(g.capture, Span{p, q});
                 return q;
@@ -406,32 +414,47 @@ private:
         return nullptr;
     }
 
-    const char *matchSeq(const Seq &seq, const char *p) {
-        for (size_t i = 0; i < seq.size() && p; ++i) p = matchAt(seq, i, p);
+    const char *matchSeq(const Seq &seq, const char *p, const Follow *after) {
+        for (size_t i = 0; i < seq.size() && p; ++i) {
+            Follow next{&seq, i + 1, after};
+            p = matchAt(seq[i], p, i + 1 < seq.size() ? &next : after);
+        }
         return p;
     }
 
-    // Element i of seq with its repetition. Once the minimum is reached, a repetition ends as soon
-    // as the element after it would match; the last element of a sequence repeats as far as it can.
-    const char *matchAt(const Seq &seq, size_t i, const char *p) {
+    // One element with its repetition; stop is the element after it.
+    const char *matchAt(const Node &n, const char *p, const Follow *stop) {
         if (overLimit_) return nullptr;
         if (depth_ >= kMaxDepth) {
             overLimit_ = true;
             return nullptr;
         }
         ++depth_;
-        const char *result = repeat(seq, i, p);
+        const char *result = repeat(n, p, stop);
         --depth_;
         return result;
     }
 
-    const char *repeat(const Seq &seq, size_t i, const char *p) {
-        const Node &n = seq[i];
+    // Whether the element stop would match at p (nothing it records is kept).
+    bool fits(const Follow *stop, const char *p) {
+        Follow next{stop->seq, stop->i + 1, stop->outer};
+        size_t mark = trail_.size();
+        bool ok = matchAt((*stop->seq)[stop->i], p, stop->i + 1 < stop->seq->size() ? &next : stop->outer) != nullptr;
+        undo(mark);
+        return ok;
+    }
+
+    // Once the minimum is reached, a repetition gives way as soon as the element after it (looked
+    // for across the ends of groups) would match there. An element after it that may match empty
+    // would always fit, so it never stops one; with nothing after it, a repetition runs as far as
+    // it can.
+    const char *repeat(const Node &n, const char *p, const Follow *stop) {
         if (n.op == Op::Never) return nullptr;
-        if (n.min == 1 && n.max == 1) return matchOnce(n, p);
+        if (n.min == 1 && n.max == 1) return matchOnce(n, p, stop);
+        if (stop && (*stop->seq)[stop->i].min == 0) stop = nullptr;
         int count = 0;
         while (n.max == kUnbounded || count < n.max) {
-            const char *q = matchOnce(n, p);
+            const char *q = matchOnce(n, p, stop);
             if (!q) break;
             ++count;
             if (q == p) {  // an empty repetition could go on forever
@@ -439,18 +462,13 @@ private:
                 break;
             }
             p = q;
-            if (count >= n.min && i + 1 < seq.size()) {
-                size_t mark = trail_.size();
-                bool nextFits = matchAt(seq, i + 1, p) != nullptr;
-                undo(mark);
-                if (nextFits) break;
-            }
+            if (count >= n.min && stop && fits(stop, p)) break;
         }
         if (overLimit_ || count < n.min) return nullptr;
         return p;
     }
 
-    const char *matchOnce(const Node &n, const char *p) {
+    const char *matchOnce(const Node &n, const char *p, const Follow *after) {
         if (++steps_ > kMaxSteps) overLimit_ = true;
         if (overLimit_) return nullptr;
         unsigned char c = p < end_ ? static_cast<unsigned char>(*p) : 0;
@@ -463,7 +481,7 @@ private:
         case Op::WordBoundary: return wordBefore(p) != wordAfter(p) ? p : nullptr;
         case Op::NotWordBoundary: return wordBefore(p) == wordAfter(p) ? p : nullptr;
         case Op::Balanced: return matchBalanced(n, p);
-        case Op::Group: return matchGroup(n.index, p);
+        case Op::Group: return matchGroup(n.index, p, after);
         case Op::Never: return nullptr;
         }
         return nullptr;

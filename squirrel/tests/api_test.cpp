@@ -13,18 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
+
 namespace {
-
-std::string g_out;
-
-void capture(HSQUIRRELVM, const SQChar *fmt, ...) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    g_out += buf;
-}
 
 class Api : public ::testing::Test {
 protected:
@@ -548,8 +539,8 @@ TEST_F(Hostile, MisuseIsAnErrorAndTheVmCarriesOn) {
         "regexp.constructor.call(blob(4), \"a\")",
         "file.constructor.call(blob(1), \"/dev/null\", \"r\")",
         "blob.constructor.call({}, 4)",
-        "class K { function _cmp(o) { ::arr.clear(); return -1 } }"
-        " ::arr <- [K(), K(), K(), K()]; ::arr.sort()",
+        ("class K { function _cmp(o) { ::arr.clear(); return -1 } }"
+         " ::arr <- [K(), K(), K(), K()]; ::arr.sort()"),
         "blob(1 << 33)",
         "blob(1).resize(1 << 33)",
     };

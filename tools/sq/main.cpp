@@ -138,7 +138,8 @@ int main(int argc, char **argv) {
 
     int status = 0;
     const char *name = path ? path : "stdin";
-    if (SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), name, SQTrue))) {
+    size_t bom = src.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // editors may save one; dofile skips it too
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, src.data() + bom, (SQInteger)(src.size() - bom), name, SQTrue))) {
         sq_pushroottable(v);
         for (int i = 2; i < argc; i++) sq_pushstring(v, argv[i], -1);
         if (SQ_SUCCEEDED(sq_call(v, argc > 2 ? argc - 1 : 1, SQTrue, SQTrue))) {

@@ -72,6 +72,8 @@ TEST(Format, FloatAndStringConversions) {
     const double pi = static_cast<float>(M_PI);
     check({
         {"%f", {I(3)}, "3.000000"},
+        {"%.1f", {I(16777217)}, "16777216.0"},  // an integer goes through the script float type
+        {"%.0f", {I(-9007199254740993)}, "-9007199254740992"},
         {"%f", {F(static_cast<float>(1234.5678))}, "1234.567749"},
         {"%e", {F(12345.678)}, "1.234568e+04"},
         {"%g", {F(12345.678)}, "12345.7"},

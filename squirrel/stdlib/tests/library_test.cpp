@@ -137,7 +137,7 @@ TEST_F(Libraries, ScriptResults) {
          "null null null"},
         {"try { regexp(\"a\").search(\"x\", \"y\"); } catch (e) print(e);",
          "parameter 2 has an invalid type 'string' ; expected: 'integer|float'"},
-        {"local p = \"\", t = \"\"; for (local i = 0; i < 3000; i++) { p += \"a*\"; t += \"a\"; } "
+        {"local p = \"\", t = \"\"; for (local i = 0; i < 3000; i++) { p += \"a+\"; t += \"a\"; } "
          "try { regexp(p + \"b\").search(t); } catch (e) print(e);",
          "the regular expression is too complex for the subject"},
         // Math and system.

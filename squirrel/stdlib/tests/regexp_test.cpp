@@ -2,7 +2,9 @@
 // captures, compile errors, and bounded work on hostile patterns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,11 @@ TEST(Regexp, WholeMatch) {
         {"\\S\\D\\W", "aa!", true},    {"\\w", "\xe9", false},        {"\\m()", "(a(b)c)", true},
         {"a{3,2}", "aaa", false},      {"", "", true},                {"a|ab", "ab", false},
         {"a*?", "", false},            {"a{2}{3}", "aaaaaa", false},  {"|a", "a", false},
+        // an element after a repetition that may match empty never stops it
+        {"^[a-z]+(-[a-z]+)?$", "abc", true}, {"^[a-z]+(-[a-z]+)?$", "abc-de", true},
+        {"^a+b?$", "aa", true},        {"^\\w+\\s*\\w*$", "hi there", true},
+        // the element after a repetition is looked for past the end of its group
+        {"^(.+)=(.+)$", "k=v", true},  {"(.*):(.*)", "localhost:80", true}, {"((a+))b", "aab", true},
     };
     for (const Case &c : cases) {
         Compiled re(c.pattern);
@@ -109,6 +116,8 @@ TEST(Regexp, SearchFollowsTheCommittingModel) {
         {"\\m()", "f(a(b", 0, "null"},
         {"", "abc", 0, "0,0"},
         {"x", "a\0x", 0, "2,3"},            // subjects may hold zero bytes
+        {"x*y?z", "xxz", 0, "0,3"},
+        {"(a*)ab", "aaab", 0, "1,4"},       // a group's end does not hide the next element
     };
     for (const Case &c : cases) {
         std::string subject(c.subject);
@@ -134,6 +143,9 @@ TEST(Regexp, Captures) {
         {"(a)x|(a)y", "ay", "0,2 0,0 0,1"},              // a failed branch leaves no capture behind
         {"(\\d+)-(\\d+)-(\\d+)", "on 2023-07-15!", "3,13 3,7 8,10 11,13"},
         {"(x)", "abc", "null"},
+        {"^(.+)=(.+)$", "key=value", "0,9 0,3 4,9"},
+        {"(.*):(.*)", "localhost:80", "0,12 0,9 10,12"},
+        {"(\\w+)(,\\w+)*", "a,bb,c", "0,6 0,1 1,4"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(capture(c.pattern, c.subject), c.expected) << "/" << c.pattern << "/ on '" << c.subject << "'";
@@ -203,7 +215,7 @@ TEST(Regexp, HostilePatternsStayBounded) {
 
     // A long chain of repetitions looks ahead through itself: the depth bound stops it.
     std::string chain;
-    for (int i = 0; i < 5000; ++i) chain += "a*";
+    for (int i = 0; i < 5000; ++i) chain += "a+";
     chain += "b";
     std::string subject(2000, 'a');
     Compiled c(chain);
@@ -227,15 +239,20 @@ TEST(Regexp, HostilePatternsStayBounded) {
 
 namespace {
 
+// The tests' small random generator: next(n) is in [0, n).
+struct Lcg {
+    uint32_t seed;
+    uint32_t operator()(uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    }
+};
+
 // Random patterns from the syntax's own characters: each compiles or fails with a message, and
 // every search and match ends (under the sanitizers this also shows no bad access).
 TEST(Regexp, RandomPatternsNeverMisbehave) {
     const char alphabet[] = "ab()|*+?{}[]^$\\.-,0123dwsbm:x";
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
+    Lcg next{12345};
     int compiled = 0;
     for (int i = 0; i < 20000; ++i) {
         std::string pattern;
@@ -263,6 +280,156 @@ TEST(Regexp, RandomPatternsNeverMisbehave) {
         sqstd_rex_free(re);
     }
     EXPECT_GT(compiled, 1000);
+}
+
+} // namespace
+
+namespace {
+
+// A model of the matching rule, kept apart from the engine: each element knows statically the
+// element after it (across group ends), alternatives commit, and a repetition past its minimum
+// stops as soon as that element fits, unless that element may match empty or there is none.
+struct ModelNode {
+    enum Kind { Char, Any, Bol, Eol, Group } kind = Char;
+    char c = 0;
+    int min = 1, max = 1;  // max -1: unbounded
+    std::vector<std::vector<ModelNode *>> alts;
+    ModelNode *follow = nullptr;
+};
+
+class Model {
+public:
+    // Builds a random pattern over a, b and '.', with groups, alternation, quantifiers and anchors.
+    Model(Lcg &rng, std::string &text) : next(rng) {
+        root_ = make(ModelNode::Group);
+        root_->alts.push_back({});
+        if (next(4) == 0) {
+            root_->alts[0].push_back(make(ModelNode::Bol));
+            text += "^";
+        }
+        sequence(root_->alts[0], text, 0);
+        if (next(4) == 0) {
+            root_->alts[0].push_back(make(ModelNode::Eol));
+            text += "$";
+        }
+        link(root_, nullptr);
+    }
+
+    // End of the match of the whole pattern at p, or -1.
+    int run(const std::string &s, int p, int from) {
+        s_ = &s;
+        from_ = from;
+        return once(root_, p);
+    }
+
+private:
+    ModelNode *make(ModelNode::Kind k) {
+        nodes_.push_back(std::make_unique<ModelNode>());
+        nodes_.back()->kind = k;
+        return nodes_.back().get();
+    }
+    void sequence(std::vector<ModelNode *> &seq, std::string &text, int depth) {
+        for (uint32_t n = 1 + next(3); n > 0; --n) {
+            ModelNode *e;
+            uint32_t pick = next(depth < 2 ? 7 : 5);
+            if (pick < 5) {
+                e = make(pick == 4 ? ModelNode::Any : ModelNode::Char);
+                e->c = "abab."[pick];
+                text += e->c;
+            } else {
+                e = make(ModelNode::Group);
+                text += "(";
+                for (uint32_t a = 1 + (next(3) == 0); a > 0; --a) {
+                    e->alts.push_back({});
+                    sequence(e->alts.back(), text, depth + 1);
+                    if (a > 1) text += "|";
+                }
+                text += ")";
+            }
+            static const struct { const char *text; int min, max; } quantifiers[] = {
+                {"", 1, 1}, {"", 1, 1}, {"*", 0, -1}, {"+", 1, -1}, {"?", 0, 1}, {"{1,2}", 1, 2}, {"{2}", 2, 2}};
+            const auto &q = quantifiers[next(7)];
+            text += q.text;
+            e->min = q.min;
+            e->max = q.max;
+            seq.push_back(e);
+        }
+    }
+    void link(ModelNode *group, ModelNode *after) {
+        for (auto &seq : group->alts)
+            for (size_t i = 0; i < seq.size(); ++i) {
+                seq[i]->follow = i + 1 < seq.size() ? seq[i + 1] : after;
+                if (seq[i]->kind == ModelNode::Group) link(seq[i], seq[i]->follow);
+            }
+    }
+    int once(const ModelNode *n, int p) {
+        const std::string &s = *s_;
+        switch (n->kind) {
+        case ModelNode::Char: return p < (int)s.size() && s[(size_t)p] == n->c ? p + 1 : -1;
+        case ModelNode::Any: return p < (int)s.size() ? p + 1 : -1;
+        case ModelNode::Bol: return p == from_ ? p : -1;
+        case ModelNode::Eol: return p == (int)s.size() ? p : -1;
+        case ModelNode::Group:
+            for (const auto &seq : n->alts) {
+                int q = p;
+                for (const ModelNode *e : seq)
+                    if ((q = repeat(e, q)) < 0) break;
+                if (q >= 0) return q;
+            }
+            return -1;
+        }
+        return -1;
+    }
+    int repeat(const ModelNode *n, int p) {
+        if (n->min == 1 && n->max == 1) return once(n, p);
+        const ModelNode *stop = n->follow && n->follow->min > 0 ? n->follow : nullptr;
+        int count = 0;
+        while (n->max < 0 || count < n->max) {
+            int q = once(n, p);
+            if (q < 0) break;
+            ++count;
+            if (q == p) {
+                count = std::max(count, n->min);
+                break;
+            }
+            p = q;
+            if (count >= n->min && stop && repeat(stop, p) >= 0) break;
+        }
+        return count < n->min ? -1 : p;
+    }
+
+    Lcg &next;
+    std::vector<std::unique_ptr<ModelNode>> nodes_;
+    ModelNode *root_;
+    const std::string *s_ = nullptr;
+    int from_ = 0;
+};
+
+TEST(Regexp, RepetitionFollowsTheRuleOnRandomPatterns) {
+    Lcg next{2024};
+    int matched = 0;
+    for (int i = 0; i < 4000; ++i) {
+        std::string pattern;
+        Model model(next, pattern);
+        for (int k = 0; k < 6; ++k) {
+            std::string subject;
+            for (uint32_t n = next(8); n > 0; --n) subject.push_back("aabbc"[next(5)]);
+            std::string expected = "null";
+            for (int from = 0; from < (int)subject.size(); ++from) {
+                int end = model.run(subject, from, 0);
+                if (end >= 0) {
+                    expected = std::to_string(from) + "," + std::to_string(end);
+                    break;
+                }
+            }
+            ASSERT_EQ(search(pattern, subject), expected) << pattern << " on \"" << subject << "\"";
+            bool whole = model.run(subject, 0, 0) == (int)subject.size();
+            matched += whole;
+            Compiled c(pattern);
+            ASSERT_EQ(sqstd_rex_match(c.rex, subject.c_str()) != 0, whole) << pattern << " on \"" << subject << "\"";
+        }
+    }
+    EXPECT_GT(matched, 500);
 }
 
 } // namespace

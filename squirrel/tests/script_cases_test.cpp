@@ -1,0 +1,162 @@
+// Scripts and what they print, as tables: each case runs in a fresh VM with the standard
+// libraries; a runtime error prints "error: <message>", a compile error "compile: <message> @line:col".
+#include <gtest/gtest.h>
+#include <squirrel.h>
+#include <sqstdblob.h>
+#include <sqstdmath.h>
+#include <sqstdstring.h>
+
+#include <cstring>
+#include <string>
+
+#include "capture.h"
+
+namespace {
+
+void discard(HSQUIRRELVM, const SQChar *, ...) {}
+
+std::string run(const char *src) {
+    g_out.clear();
+    HSQUIRRELVM v = sq_open(1024);
+    sq_setprintfunc(v, capture, discard);
+    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar *desc, const SQChar *, SQInteger line, SQInteger col) {
+        g_out += "compile: " + std::string(desc) + " @" + std::to_string(line) + ":" + std::to_string(col);
+    });
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sq_pop(v, 1);
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, src, (SQInteger)strlen(src), "case", SQTrue))) {
+        sq_pushroottable(v);
+        if (SQ_FAILED(sq_call(v, 1, SQFalse, SQFalse))) {
+            sq_getlasterror(v);
+            const SQChar *s = "(not a string)";
+            sq_getstring(v, -1, &s);
+            g_out += std::string("error: ") + s;
+        }
+    }
+    sq_close(v);
+    return g_out;
+}
+
+struct Case {
+    const char *src;
+    const char *out;
+};
+
+void check(const Case *cases, size_t n) {
+    for (size_t k = 0; k < n; k++) EXPECT_EQ(run(cases[k].src), cases[k].out) << cases[k].src;
+}
+
+// Empty slots hold a null key: no container may find null in them.
+TEST(ScriptCases, NullKeys) {
+    const Case cases[] = {
+        {"local K = class { a = 1 }; print(K()[null])", "error: the index 'null' does not exist"},
+        {"local K = class { a = 1 }; print(K[null])", "error: the index 'null' does not exist"},
+        {"local K = class { a = 1 }; print(K.rawget(null))", "error: the index doesn't exist"},
+        {"local K = class { a = 1 }; print(K().rawget(null))", "error: the index doesn't exist"},
+        {"print({}[null])", "error: the index 'null' does not exist"},
+        {"print({a = 1}.rawget(null))", "error: the index doesn't exist"},
+        {"print((null in {}) + \" \" + (null in {a = 1}) + \" \" + {}.rawin(null))", "false false false"},
+        {"local K = class { a = 1 }; print((null in K) + \" \" + K.rawin(null) + \" \" + K().rawin(null))",
+         "false false false"},
+        {"local t = {}; t.setdelegate({}); print(t[null])", "error: the index 'null' does not exist"},
+        {"print({}.rawdelete(null))", "null"},
+        {"local t = {a = 1}; delete t[null]", "error: the index 'null' does not exist"},
+        {"local c = class {}; c.rawset(null, 1)", "error: null key"},
+        {"local c = class {}; c.newmember(null, 1)", "error: null cannot be used as index"},
+        {"local c = class { [null] = 1 }", "error: null cannot be used as index"},
+        {"local t = {}; t[null] <- 1", "error: null cannot be used as index"},
+        {"local t = {}; t[null] = 1", "error: null cannot be used as index"},
+        {"print([1][null])", "error: the index 'null' does not exist"},
+        {"print(\"ab\"[null])", "error: the index 'null' does not exist"},
+    };
+    check(cases, std::size(cases));
+}
+
+// Built-in methods check their receiver whatever way they are called.
+TEST(ScriptCases, ForeignReceivers) {
+    const Case cases[] = {
+        {"print({}.getdelegate.call(7))", "error: parameter 0 has an invalid type 'integer' ; expected: 'table'"},
+        {"print({}.setdelegate.call(\"x\", {}))", "error: parameter 0 has an invalid type 'string' ; expected: 'table'"},
+        {"print({}.setdelegate(3))", "error: parameter 1 has an invalid type 'integer' ; expected: 'null|table'"},
+        {"print([].clear.call({a = 1}))", "error: parameter 0 has an invalid type 'table' ; expected: 'array'"},
+        {"print(\"abc\".len.call(\"xyzw\"))", "4"},
+        {"print({}.clear.call([1]))", "error: parameter 0 has an invalid type 'array' ; expected: 'table'"},
+    };
+    check(cases, std::size(cases));
+}
+
+// `function constructor`, classes in a local's namespace, and environments bound where the
+// function is made.
+TEST(ScriptCases, DeclarationForms) {
+    const Case cases[] = {
+        {"class A { x = 0; function constructor(a) { x = a; } } print(A(5).x)", "5"},
+        {"class A { static function constructor() {} } print(typeof A.constructor)", "function"},
+        {"class A { x = 0 } function A::constructor(a) { x = a * 2; } print(A(4).x)", "8"},
+        {"local t = { function constructor() { return 3; } }; print(t.constructor())", "3"},
+        {"class A { x = 1; constructor() { x = 2; } } print(A().x)", "2"},
+        {"local ns = {}; class ns.Name { v = 1 } print(ns.Name().v)", "1"},
+        {"local ns = {}; class ns[\"Name\"] { v = 2 } print(ns.Name().v)", "2"},
+        {"local ns = { in_ = {} }; class ns.in_.K { v = 3 } print(ns.in_.K().v)", "3"},
+        {"local ns = {}; function f() { class ns.K { v = 4 } return ns.K().v } print(f())", "4"},
+        {"local ns = {}; class ns {}",
+         "compile: cannot create a class in a local with the syntax(class <local>) @1:23"},
+        {"local e = { v = 7 }; local f = function[e]() { return v; }; print(f() + \" \" + f.call({ v = 0 }))", "7 7"},
+        {"local e = { v = 8 }; function g[e]() { return v; } print(g())", "8"},
+        {"local e = { v = 9 }; local function h[e](a = 1) { return v + a; } print(h() + \" \" + h(3))", "10 12"},
+        {"t <- { k = 5 }; local e = { v = 1 }; function t::m[e]() { return v; } print(t.m())", "1"},
+        {"local f = function[\"x\"]() {}", "error: cannot bind a string as environment object"},
+        {"local f = function[[]]() {}", "error: cannot bind a array as environment object"},
+        {"print(_version_ + \" \" + _versionnumber_)", "Squirrel 3.2 stable 320"},
+    };
+    check(cases, std::size(cases));
+}
+
+// Equal elements leave the heap sort in the order scripts have always seen.
+TEST(ScriptCases, SortOrderOfTies) {
+    const Case cases[] = {
+        {"local a = [[1,\"a\"],[0,\"b\"],[1,\"c\"],[0,\"d\"],[1,\"e\"]]; a.sort(@(x, y) x[0] <=> y[0]);"
+         "foreach (e in a) print(e[0] + e[1] + \" \")",
+         "0d 0b 1e 1c 1a "},
+        {"local s = [[\"ann\",3],[\"bob\",5],[\"cy\",3],[\"di\",5],[\"ed\",1],[\"fo\",3]];"
+         "s.sort(@(x, y) y[1] <=> x[1]); foreach (e in s) print(e[0] + \" \")",
+         "di bob cy fo ann ed "},
+        {"local a = [3, 1.5, 2, 1, 3.0, 0]; a.sort(); foreach (e in a) print(e + \" \")", "0 1 1.5 2 3 3 "},
+        {"local a = [2, 1]; a.sort(@(x, y) x < y); print(a[0] + \" \" + a[1])", "1 2"},
+        {"[3, 1, 2].sort(@(x, y) \"no\")", "error: numeric value expected as return value of the compare function"},
+    };
+    check(cases, std::size(cases));
+}
+
+// Conversions and the lines and columns errors report.
+TEST(ScriptCases, ConversionsAndPositions) {
+    const Case cases[] = {
+        {"print(format(\"%.1f\", 16777217))", "16777216.0"},
+        {"print(format(\"%.2f %e\", 3, 1))", "3.00 1.000000e+00"},
+        {"print(\"1f.5\".tointeger(16))", "error: cannot convert the string"},
+        {"print(\"ff.8\".tointeger(16))", "error: cannot convert the string"},
+        {"print(\"1.5\".tointeger(16) + \" \" + \"1F\".tointeger(16) + \" \" + \"1e3\".tointeger(16))", "1 31 483"},
+        {"print(\"12abc\".tointeger() + \" \" + \"1.5x\".tofloat())", "12 1.5"},
+        // a call spread over lines reports the line it starts on
+        {"function f(a, b) { return getstackinfos(2).line; }\nprint(f(1,\n  2))", "2"},
+        {"function f() { return getstackinfos(2).line; }\nlocal x = 0\nprint(f(\n))", "3"},
+        // compile errors: message, line and column
+        {"local a = 1 +", "compile: expression expected @1:13"},
+        {"x = $", "compile: unexpected character @1:4"},
+        {"local x = 1\nx = $", "compile: unexpected character @2:5"},
+        {"local s = \"abc", "compile: unfinished string @1:14"},
+        {"local s = @\"ab\ncd", "compile: unfinished string @2:17"},
+        {"print(1) /* open\ncomment\n", "compile: missing \"*/\" in comment @3:25"},  // the column runs on through a comment
+        {"if (1) { print(1) }; else print(2)", "compile: expression expected @1:25"},
+        {"if (1) print(1); else print(2)", "1"},
+        {"function f() { return class {} } class X extends f() {}", "compile: expected '{' @1:51"},
+        {"function f() { return class { v = 5 } } class X extends (f()) {} print(X().v)", "5"},
+        {"class A {} class B extends A { function m() { base = 1; } }", "compile: 'base' cannot be modified @1:52"},
+        {"class A {} class B extends A { function m() { base++; } }", "compile: 'base' cannot be modified @1:53"},
+    };
+    check(cases, std::size(cases));
+}
+
+}  // namespace
