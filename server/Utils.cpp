@@ -1,7 +1,9 @@
 // Bounded strings, parsing, random strings and 2-D geometry of CUtils.
 #include "Utils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -109,12 +111,13 @@ bool CUtils::FileExists(const char* szPath)
 {
 	if (!szPath)
 		return false;
-	FILE* f = fopen(szPath, "rb");
-	if (!f)
+	// Without blocking: opening a named pipe for reading would wait for a writer.
+	int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
 		return false;
 	struct stat st;
-	bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-	fclose(f);
+	bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+	close(fd);
 	return regular;
 }
 
@@ -172,6 +175,15 @@ uint32_t CUtils::RGBToDWORD(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
 {
 	return (static_cast<uint32_t>(ucRed) << 24) | (static_cast<uint32_t>(ucGreen) << 16) |
 	       (static_cast<uint32_t>(ucBlue) << 8);
+}
+
+uint32_t CUtils::SecondsToMs(int64_t llSeconds)
+{
+	if (llSeconds <= 0)
+		return 0;
+	if (llSeconds > static_cast<int64_t>(UINT32_MAX / 1000))
+		return UINT32_MAX;
+	return static_cast<uint32_t>(llSeconds * 1000);
 }
 
 void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size)

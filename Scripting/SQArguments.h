@@ -1,0 +1,34 @@
+// Reading the arguments of script functions that name server things: a Player argument and
+// a byte.
+#pragma once
+
+#include <cstdint>
+
+#include <squirrel.h>
+
+#include "SQBind.h"
+
+class CPlayerPool;
+
+// False when the value at idx is not a Player instance; otherwise true, with the connected
+// player it names or null (it wraps nothing, or that player has left).
+bool ReadPlayerArgument(HSQUIRRELVM v, SQInteger idx, CPlayerPool** ppPlayer);
+
+// The convention of every function with a Player argument: "invalid instance type" for a value
+// of another kind, false for a player who is not connected, otherwise what fn returns.
+template <class Fn>
+SQInteger WithPlayer(HSQUIRRELVM v, SQInteger idx, Fn fn)
+{
+	CPlayerPool* pPlayer = nullptr;
+	if (!ReadPlayerArgument(v, idx, &pPlayer))
+		return SQBind::InvalidInstance(v);
+	if (!pPlayer)
+		return SQBind::Return(v, false);
+	return fn(pPlayer);
+}
+
+// The low 8 bits of an integer argument (a float truncated, another kind 0).
+inline uint8_t GetByte(HSQUIRRELVM v, SQInteger idx)
+{
+	return static_cast<uint8_t>(SQBind::GetInteger(v, idx));
+}

@@ -1,0 +1,20 @@
+// CSQCameraFuncs: the per-player camera effects of the script API (green and white scan lines,
+// the cinematic border), each stored on the player and told to that player alone.
+#pragma once
+
+#include <squirrel.h>
+
+// Each effect by its name in the script API, the player record and the sender.
+#define SCRIPT_CAMERA_EFFECTS(X) \
+	X(GreenScanLines)            \
+	X(WhiteScanLines)            \
+	X(CinematicBorder)
+
+class CSQCameraFuncs {
+public:
+#define SCRIPT_DECLARE_CAMERA_EFFECT(name)     \
+	static SQInteger Get##name(HSQUIRRELVM v); \
+	static SQInteger Set##name(HSQUIRRELVM v);
+	SCRIPT_CAMERA_EFFECTS(SCRIPT_DECLARE_CAMERA_EFFECT)
+#undef SCRIPT_DECLARE_CAMERA_EFFECT
+};
