@@ -27,6 +27,16 @@ SQInteger WithPlayer(HSQUIRRELVM v, SQInteger idx, Fn fn)
 	return fn(pPlayer);
 }
 
+// The same for a function that only acts on the player: true once it has.
+template <class Fn>
+SQInteger ForPlayer(HSQUIRRELVM v, SQInteger idx, Fn fn)
+{
+	return WithPlayer(v, idx, [&](CPlayerPool* pPlayer) {
+		fn(pPlayer);
+		return SQBind::Return(v, true);
+	});
+}
+
 // The low 8 bits of an integer argument (a float truncated, another kind 0).
 inline uint8_t GetByte(HSQUIRRELVM v, SQInteger idx)
 {

@@ -12,10 +12,9 @@
 	}                                                                                                       \
 	SQInteger CSQCameraFuncs::Set##name(HSQUIRRELVM v)                                                      \
 	{                                                                                                       \
-		return WithPlayer(v, 2, [v](CPlayerPool* pPlayer) {                                                 \
+		return ForPlayer(v, 2, [v](CPlayerPool* pPlayer) {                                                  \
 			pPlayer->Set##name(SQBind::GetBool(v, 3));                                                      \
 			CNetSends::Set##name(pPlayer->GetID());                                                         \
-			return SQBind::Return(v, true);                                                                 \
 		});                                                                                                 \
 	}
 SCRIPT_CAMERA_EFFECTS(SCRIPT_DEFINE_CAMERA_EFFECT)

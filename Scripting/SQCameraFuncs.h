@@ -4,6 +4,8 @@
 
 #include <squirrel.h>
 
+#include "SQBind.h"
+
 // Each effect by its name in the script API, the player record and the sender.
 #define SCRIPT_CAMERA_EFFECTS(X) \
 	X(GreenScanLines)            \
@@ -12,9 +14,5 @@
 
 class CSQCameraFuncs {
 public:
-#define SCRIPT_DECLARE_CAMERA_EFFECT(name)     \
-	static SQInteger Get##name(HSQUIRRELVM v); \
-	static SQInteger Set##name(HSQUIRRELVM v);
-	SCRIPT_CAMERA_EFFECTS(SCRIPT_DECLARE_CAMERA_EFFECT)
-#undef SCRIPT_DECLARE_CAMERA_EFFECT
+	SCRIPT_CAMERA_EFFECTS(SQBIND_DECLARE_GET_SET)
 };

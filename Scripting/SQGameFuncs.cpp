@@ -1,6 +1,8 @@
 // The clock, weather, weapon-shop, marker and game-setting functions of the script API.
 #include "SQGameFuncs.h"
 
+#include <optional>
+
 #include "AmmuPool.h"
 #include "ConfigLoader.h"
 #include "NetSends.h"
@@ -24,6 +26,18 @@ CAmmuPool* ShopWithSlot(HSQUIRRELVM v, uint32_t* puiSlot)
 	return *puiSlot < AMMU_WEAPON_SLOTS ? pShop : nullptr;
 }
 
+// Raises the new time (a part not given stays the current one), then stores and sends the
+// hour and the minute that were given, in that order.
+SQInteger ChangeClock(HSQUIRRELVM v, std::optional<uint8_t> hour, std::optional<uint8_t> minute)
+{
+	CWorld::RaiseTimeChange(hour.value_or(CConfigLoader::GetHour()), minute.value_or(CConfigLoader::GetMinute()));
+	if (hour)
+		CWorld::SetHour(*hour);
+	if (minute)
+		CWorld::SetMinute(*minute);
+	return SQBind::Return(v, true);
+}
+
 } // namespace
 
 SQInteger CSQGameFuncs::GetHour(HSQUIRRELVM v)
@@ -33,10 +47,7 @@ SQInteger CSQGameFuncs::GetHour(HSQUIRRELVM v)
 
 SQInteger CSQGameFuncs::SetHour(HSQUIRRELVM v)
 {
-	uint8_t ucHour = GetByte(v, 2);
-	CWorld::RaiseTimeChange(ucHour, CConfigLoader::GetMinute());
-	CWorld::SetHour(ucHour);
-	return SQBind::Return(v, true);
+	return ChangeClock(v, GetByte(v, 2), std::nullopt);
 }
 
 SQInteger CSQGameFuncs::GetMinute(HSQUIRRELVM v)
@@ -46,20 +57,12 @@ SQInteger CSQGameFuncs::GetMinute(HSQUIRRELVM v)
 
 SQInteger CSQGameFuncs::SetMinute(HSQUIRRELVM v)
 {
-	uint8_t ucMinute = GetByte(v, 2);
-	CWorld::RaiseTimeChange(CConfigLoader::GetHour(), ucMinute);
-	CWorld::SetMinute(ucMinute);
-	return SQBind::Return(v, true);
+	return ChangeClock(v, std::nullopt, GetByte(v, 2));
 }
 
 SQInteger CSQGameFuncs::SetTime(HSQUIRRELVM v)
 {
-	uint8_t ucHour = GetByte(v, 2);
-	uint8_t ucMinute = GetByte(v, 3);
-	CWorld::RaiseTimeChange(ucHour, ucMinute);
-	CWorld::SetHour(ucHour);
-	CWorld::SetMinute(ucMinute);
-	return SQBind::Return(v, true);
+	return ChangeClock(v, GetByte(v, 2), GetByte(v, 3));
 }
 
 SQInteger CSQGameFuncs::GetTimeRate(HSQUIRRELVM v)

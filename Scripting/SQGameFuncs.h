@@ -4,6 +4,8 @@
 
 #include <squirrel.h>
 
+#include "SQBind.h"
+
 // The game settings scripts read and change: the script's name, the configuration's name.
 #define SCRIPT_FLOAT_SETTINGS(X) \
 	X(Gravity, Gravity)          \
@@ -46,10 +48,6 @@ public:
 
 	// Each setter stores the setting, writes its field of the game-settings record and sends
 	// the record to every player.
-#define SCRIPT_DECLARE_SETTING(name, config)   \
-	static SQInteger Get##name(HSQUIRRELVM v); \
-	static SQInteger Set##name(HSQUIRRELVM v);
-	SCRIPT_FLOAT_SETTINGS(SCRIPT_DECLARE_SETTING)
-	SCRIPT_FLAG_SETTINGS(SCRIPT_DECLARE_SETTING)
-#undef SCRIPT_DECLARE_SETTING
+	SCRIPT_FLOAT_SETTINGS(SQBIND_DECLARE_GET_SET)
+	SCRIPT_FLAG_SETTINGS(SQBIND_DECLARE_GET_SET)
 };

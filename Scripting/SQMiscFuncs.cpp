@@ -48,20 +48,22 @@ SQInteger ReturnUnsigned(HSQUIRRELVM v, uint32_t ui)
 }
 
 // The numbered announcements: style 0 to the player alone, style 1 to every player.
-bool SendAnnouncement(CPlayerPool* pPlayer, const char* szText, SQInteger iStyle)
+void SendAnnouncement(CPlayerPool* pPlayer, const char* szText, SQInteger iStyle)
 {
 	if (iStyle == 0)
 		CNetSends::Announce(pPlayer, szText);
 	else
 		CNetSends::Announce2(pPlayer, szText);
-	return true;
 }
 
-// The style argument at idx when there is one; false for a style other than 0 and 1.
-bool ReadStyle(HSQUIRRELVM v, SQInteger idx, SQInteger* piStyle)
+// The text and the style of an announcement with iFixed arguments before the optional style;
+// false for another count, a text that is no string or a style other than 0 and 1.
+bool ReadAnnouncement(HSQUIRRELVM v, SQInteger iFixed, const char** pszText, SQInteger* piStyle)
 {
-	*piStyle = sq_gettop(v) >= idx ? SQBind::GetInteger(v, idx) : 0;
-	return *piStyle == 0 || *piStyle == 1;
+	SQInteger iArgs = ArgCount(v);
+	*pszText = SQBind::GetString(v, 2);
+	*piStyle = iArgs > iFixed ? SQBind::GetInteger(v, iFixed + 2) : 0;
+	return (iArgs == iFixed || iArgs == iFixed + 1) && *pszText && (*piStyle == 0 || *piStyle == 1);
 }
 
 // A weapon id of the sync table (0-36), read whole so that 256 is not weapon 0.
@@ -210,25 +212,22 @@ SQInteger CSQMiscFuncs::Message(HSQUIRRELVM v)
 
 SQInteger CSQMiscFuncs::MessagePlayer(HSQUIRRELVM v)
 {
-	return WithPlayer(v, 3, [v](CPlayerPool* pPlayer) {
+	return ForPlayer(v, 3, [v](CPlayerPool* pPlayer) {
 		CNetSends::AdminChatToPlayer(pPlayer->GetPlayerID(), SQBind::GetString(v, 2));
-		return SQBind::Return(v, true);
 	});
 }
 
 SQInteger CSQMiscFuncs::MessageAllExcept(HSQUIRRELVM v)
 {
-	return WithPlayer(v, 3, [v](CPlayerPool* pPlayer) {
+	return ForPlayer(v, 3, [v](CPlayerPool* pPlayer) {
 		CNetSends::AdminChatAllExcept(pPlayer->GetPlayerID(), SQBind::GetString(v, 2));
-		return SQBind::Return(v, true);
 	});
 }
 
 SQInteger CSQMiscFuncs::PrivMessage(HSQUIRRELVM v)
 {
-	return WithPlayer(v, 3, [v](CPlayerPool* pPlayer) {
+	return ForPlayer(v, 3, [v](CPlayerPool* pPlayer) {
 		CNetSends::AdminMsg(pPlayer->GetID(), SQBind::GetString(v, 2));
-		return SQBind::Return(v, true);
 	});
 }
 
@@ -241,20 +240,18 @@ SQInteger CSQMiscFuncs::PrivMessageAll(HSQUIRRELVM v)
 
 SQInteger CSQMiscFuncs::Announce(HSQUIRRELVM v)
 {
+	const char* szText = nullptr;
 	SQInteger iStyle = 0;
-	const char* szText = SQBind::GetString(v, 2);
-	if (ArgCount(v) < 2 || ArgCount(v) > 3 || !szText || !ReadStyle(v, 4, &iStyle))
+	if (!ReadAnnouncement(v, 2, &szText, &iStyle))
 		return SQBind::Return(v, false);
-	return WithPlayer(v, 3, [&](CPlayerPool* pPlayer) {
-		return SQBind::Return(v, SendAnnouncement(pPlayer, szText, iStyle));
-	});
+	return ForPlayer(v, 3, [&](CPlayerPool* pPlayer) { SendAnnouncement(pPlayer, szText, iStyle); });
 }
 
 SQInteger CSQMiscFuncs::AnnounceAll(HSQUIRRELVM v)
 {
+	const char* szText = nullptr;
 	SQInteger iStyle = 0;
-	const char* szText = SQBind::GetString(v, 2);
-	if (ArgCount(v) < 1 || ArgCount(v) > 2 || !szText || !ReadStyle(v, 3, &iStyle))
+	if (!ReadAnnouncement(v, 1, &szText, &iStyle))
 		return SQBind::Return(v, false);
 	CPlayerPoolManager::ForEach([&](CPlayerPool* pPlayer) { SendAnnouncement(pPlayer, szText, iStyle); });
 	return SQBind::Return(v, true);
@@ -274,10 +271,9 @@ SQInteger CSQMiscFuncs::SendPlayerMessage(HSQUIRRELVM v)
 
 SQInteger CSQMiscFuncs::ClientMessage(HSQUIRRELVM v)
 {
-	return WithPlayer(v, 3, [v](CPlayerPool* pPlayer) {
+	return ForPlayer(v, 3, [v](CPlayerPool* pPlayer) {
 		CNetSends::ClientMessage(pPlayer->GetID(), SQBind::GetString(v, 2),
 		                         CUtils::RGBToDWORD(GetByte(v, 4), GetByte(v, 5), GetByte(v, 6)));
-		return SQBind::Return(v, true);
 	});
 }
 
@@ -328,18 +324,12 @@ SQInteger CSQMiscFuncs::GetFullTime(HSQUIRRELVM v)
 
 SQInteger CSQMiscFuncs::KickPlayer(HSQUIRRELVM v)
 {
-	return WithPlayer(v, 2, [v](CPlayerPool* pPlayer) {
-		CNetSends::KickPlayer(pPlayer->GetID());
-		return SQBind::Return(v, true);
-	});
+	return ForPlayer(v, 2, [](CPlayerPool* pPlayer) { CNetSends::KickPlayer(pPlayer->GetID()); });
 }
 
 SQInteger CSQMiscFuncs::BanPlayer(HSQUIRRELVM v)
 {
-	return WithPlayer(v, 2, [v](CPlayerPool* pPlayer) {
-		CNetSends::BanPlayer(pPlayer->GetID());
-		return SQBind::Return(v, true);
-	});
+	return ForPlayer(v, 2, [](CPlayerPool* pPlayer) { CNetSends::BanPlayer(pPlayer->GetID()); });
 }
 
 SQInteger CSQMiscFuncs::BanIP(HSQUIRRELVM v)

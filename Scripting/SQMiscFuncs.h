@@ -5,6 +5,8 @@
 
 #include <squirrel.h>
 
+#include "SQBind.h"
+
 // The game rules scripts read and change, stored only: the script's name, the configuration's.
 #define SCRIPT_RULE_SETTINGS(X)                            \
 	X(DeathmatchScoreboard, DeathmatchScoreB)              \
@@ -51,11 +53,7 @@ public:
 	static SQInteger GetMaxPlayers(HSQUIRRELVM v);
 	static SQInteger SetMaxPlayers(HSQUIRRELVM v);
 	static SQInteger GetPlayers(HSQUIRRELVM v);
-#define SCRIPT_DECLARE_RULE(name, config)      \
-	static SQInteger Get##name(HSQUIRRELVM v); \
-	static SQInteger Set##name(HSQUIRRELVM v);
-	SCRIPT_RULE_SETTINGS(SCRIPT_DECLARE_RULE)
-#undef SCRIPT_DECLARE_RULE
+	SCRIPT_RULE_SETTINGS(SQBIND_DECLARE_GET_SET)
 	static SQInteger GetSkinEnabledForPlayer(HSQUIRRELVM v);
 	static SQInteger SetSkinEnabledForPlayer(HSQUIRRELVM v);
 	static SQInteger GetWeaponSync(HSQUIRRELVM v);

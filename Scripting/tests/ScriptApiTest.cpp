@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "ScriptEval.h"
 #include "ScriptFixture.h"
 #include "Server.h"
 #include "SquirrelFuncs.h"
@@ -16,24 +17,11 @@ protected:
 	void SetUp() override
 	{
 		ScriptTest::SetUp();
-		m_pScript = Load("function Eval(expr) {\n"
-		                 "  try { local r = compilestring(\"return \" + expr)(); return r == null ? \"null\" : r.tostring(); }\n"
-		                 "  catch (e) { return \"error: \" + e; }\n"
-		                 "}\n");
+		m_pScript = Load(kEvalSource);
 		ASSERT_NE(m_pScript, nullptr);
 	}
 
-	std::string Eval(const std::string& strExpr)
-	{
-		if (!m_pScript->PushFunction("Eval"))
-			return "<no Eval>";
-		m_pScript->PushString(strExpr.c_str());
-		// The error handler reports every exception, caught ones too.
-		testing::internal::CaptureStdout();
-		ScriptReturn r = m_pScript->CallFunctionAndRetn();
-		testing::internal::GetCapturedStdout();
-		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
-	}
+	std::string Eval(const std::string& strExpr) { return EvalIn(m_pScript, strExpr); }
 
 	struct Case {
 		const char* szExpr;

@@ -9,24 +9,11 @@
 #include <vector>
 
 #include "AdminFixture.h"
+#include "ScriptEval.h"
 #include "Squirrel.h"
 
 class ScriptWorldTest : public AdminTest {
 protected:
-	// Eval(expr) gives the text of the result or "error: ..."; Report(...) prints its arguments
-	// with their kinds; Keep(name, value) makes a root-table global.
-	static constexpr const char* kEvalSource =
-		"function Eval(expr) {\n"
-		"  try { local r = compilestring(\"return \" + expr)(); return r == null ? \"null\" : r.tostring(); }\n"
-		"  catch (e) { return \"error: \" + e; }\n"
-		"}\n"
-		"function Report(...) {\n"
-		"  local t = \"Report\";\n"
-		"  foreach (v in vargv) t += \" \" + typeof v + \":\" + v;\n"
-		"  print(t);\n"
-		"}\n"
-		"function Keep(name, value) { getroottable()[name] <- value; }\n";
-
 	void SetUp() override
 	{
 		AdminTest::SetUp();
@@ -53,15 +40,7 @@ protected:
 	// The expression's value as text, evaluated in pScript (the eval script by default).
 	std::string Eval(const std::string& strExpr, CSquirrel* pScript = nullptr)
 	{
-		pScript = pScript ? pScript : m_pEval;
-		if (!pScript->PushFunction("Eval"))
-			return "<no Eval>";
-		pScript->PushString(strExpr.c_str());
-		// The error handler reports every exception, caught ones too.
-		testing::internal::CaptureStdout();
-		ScriptReturn r = pScript->CallFunctionAndRetn();
-		testing::internal::GetCapturedStdout();
-		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
+		return EvalIn(pScript ? pScript : m_pEval, strExpr);
 	}
 
 	struct Case {
