@@ -1,5 +1,5 @@
-// Reading the arguments of script functions that name server things: a Player argument and
-// a byte.
+// Reading the arguments of script functions: a Player argument, a byte, a flag; and the getter
+// and setter pair of a configuration value.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +42,22 @@ inline uint8_t GetByte(HSQUIRRELVM v, SQInteger idx)
 {
 	return static_cast<uint8_t>(SQBind::GetInteger(v, idx));
 }
+
+// A flag argument as the byte the game-settings record holds.
+inline uint8_t GetFlagByte(HSQUIRRELVM v, SQInteger idx)
+{
+	return SQBind::GetBool(v, idx) ? 1 : 0;
+}
+
+// Defines cls::Get<name>, the configuration's Get<config>, and cls::Set<name>, which hands the
+// argument as read(v, 2) to store and returns true.
+#define SCRIPT_DEFINE_CONFIG_GET_SET(cls, name, config, read, store) \
+	SQInteger cls::Get##name(HSQUIRRELVM v)                          \
+	{                                                                \
+		return SQBind::Return(v, CConfigLoader::Get##config());      \
+	}                                                                \
+	SQInteger cls::Set##name(HSQUIRRELVM v)                          \
+	{                                                                \
+		store(read(v, 2));                                           \
+		return SQBind::Return(v, true);                              \
+	}

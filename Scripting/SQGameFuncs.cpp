@@ -170,26 +170,10 @@ SQInteger CSQGameFuncs::SetWeaponDamage(HSQUIRRELVM v)
 	return SQBind::Return(v, true);
 }
 
-#define SCRIPT_DEFINE_FLOAT_SETTING(name, config)          \
-	SQInteger CSQGameFuncs::Get##name(HSQUIRRELVM v)       \
-	{                                                      \
-		return SQBind::Return(v, CConfigLoader::Get##config()); \
-	}                                                      \
-	SQInteger CSQGameFuncs::Set##name(HSQUIRRELVM v)       \
-	{                                                      \
-		CWorld::Set##config(SQBind::GetFloat(v, 2));       \
-		return SQBind::Return(v, true);                    \
-	}
-#define SCRIPT_DEFINE_FLAG_SETTING(name, config)           \
-	SQInteger CSQGameFuncs::Get##name(HSQUIRRELVM v)       \
-	{                                                      \
-		return SQBind::Return(v, CConfigLoader::Get##config()); \
-	}                                                      \
-	SQInteger CSQGameFuncs::Set##name(HSQUIRRELVM v)       \
-	{                                                      \
-		CWorld::Set##config(SQBind::GetBool(v, 2) ? 1 : 0); \
-		return SQBind::Return(v, true);                    \
-	}
+#define SCRIPT_DEFINE_FLOAT_SETTING(name, config) \
+	SCRIPT_DEFINE_CONFIG_GET_SET(CSQGameFuncs, name, config, SQBind::GetFloat, CWorld::Set##config)
+#define SCRIPT_DEFINE_FLAG_SETTING(name, config) \
+	SCRIPT_DEFINE_CONFIG_GET_SET(CSQGameFuncs, name, config, GetFlagByte, CWorld::Set##config)
 SCRIPT_FLOAT_SETTINGS(SCRIPT_DEFINE_FLOAT_SETTING)
 SCRIPT_FLAG_SETTINGS(SCRIPT_DEFINE_FLAG_SETTING)
 #undef SCRIPT_DEFINE_FLOAT_SETTING

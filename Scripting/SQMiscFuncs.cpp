@@ -415,16 +415,8 @@ SQInteger CSQMiscFuncs::GetPlayers(HSQUIRRELVM v)
 	return SQBind::Return(v, int{CPlayerPoolManager::Count()});
 }
 
-#define SCRIPT_DEFINE_RULE(name, config)                        \
-	SQInteger CSQMiscFuncs::Get##name(HSQUIRRELVM v)            \
-	{                                                           \
-		return SQBind::Return(v, CConfigLoader::Get##config()); \
-	}                                                           \
-	SQInteger CSQMiscFuncs::Set##name(HSQUIRRELVM v)            \
-	{                                                           \
-		CConfigLoader::Set##config(SQBind::GetBool(v, 2));      \
-		return SQBind::Return(v, true);                         \
-	}
+#define SCRIPT_DEFINE_RULE(name, config) \
+	SCRIPT_DEFINE_CONFIG_GET_SET(CSQMiscFuncs, name, config, SQBind::GetBool, CConfigLoader::Set##config)
 SCRIPT_RULE_SETTINGS(SCRIPT_DEFINE_RULE)
 #undef SCRIPT_DEFINE_RULE
 
