@@ -374,8 +374,10 @@ TEST_F(ServerFuncsTest, CallFuncHandsValuesOverByKind)
 	                     "function Give(v) { return v; }\n"
 	                     "function GiveTable() { return {}; }\n"
 	                     "function GiveLong() { local s = \"\"; for (local i = 0; i < 300; i++) s += \"y\"; return s; }\n"
-	                     "function Stop() { Halt(); return 1; }\n"),
+	                     "function Stop() { Halt(); return 1; }\n"
+	                     "function onTimeChange(h, m) { print(\"target saw \" + h); }\n"),
 	          nullptr);
+	ASSERT_NE(LoadScript("after.nut", "function onTimeChange(h, m) { print(\"after saw \" + h); }\n"), nullptr);
 	ExpectAll({
 		{"CallFunc(\"target.nut\", \"Kinds\", 1, 2.5, \"s\", \"\", true, null, {}, [], bob, Vector(1, 2, 3), 0x100000002)",
 		 "integer float string null Player integer "},
@@ -401,7 +403,10 @@ TEST_F(ServerFuncsTest, CallFuncHandsValuesOverByKind)
 	// The halt inside the call does not cut the next event short.
 	g_trace.clear();
 	CScripting::PushFunction("onTimeChange");
+	CScripting::PushInteger(9);
+	CScripting::PushInteger(0);
 	EXPECT_EQ(CScripting::CallFunction(), 1);
+	EXPECT_EQ(Printed(), (Lines{"target saw 9", "after saw 9"}));
 }
 
 } // namespace
