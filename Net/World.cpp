@@ -82,12 +82,15 @@ WORLD_FLAG_SETTINGS(WORLD_DEFINE_FLAG_SETTING)
 #undef WORLD_DEFINE_FLOAT_SETTING
 #undef WORLD_DEFINE_FLAG_SETTING
 
-void CWorld::SetServerName(const char* szName, bool bAppendName)
+bool CWorld::SetServerName(const char* szName, bool bAppendName)
 {
+	if (!szName || strnlen(szName, WORLD_SERVER_NAME_LIMIT + 1) > WORLD_SERVER_NAME_LIMIT)
+		return false;
 	char szCut[SERVER_INFO_NAME_SIZE];
 	CUtils::Strcpy(szCut, szName, sizeof(szCut));
 	CConfigLoader::WriteAdvertisedName(szCut, bAppendName ? forcedOptions.szAppendName : nullptr);
 	CConfigLoader::SetServerName(szCut);
+	return true;
 }
 
 bool CWorld::SetGamemodeName(const char* szName)

@@ -50,10 +50,11 @@ public:
 #undef WORLD_DECLARE_FLOAT_SETTING
 #undef WORLD_DECLARE_FLAG_SETTING
 
-	// The name, cut to the 127 characters its fields hold, becomes the configuration's server
-	// name; the advertised name is the same text or, with bAppendName and a "-appendname" text,
-	// the name cut to fit, a blank and that text. The length byte is the advertised text's.
-	static void SetServerName(const char* szName, bool bAppendName);
+	// A name of at most 128 characters, cut to the 127 its fields hold, becomes the
+	// configuration's server name; the advertised name is the same text or, with bAppendName and
+	// a "-appendname" text, the name cut to fit, a blank and that text. The length byte is the
+	// advertised text's. False, changing nothing, for a null name or a longer one.
+	static bool SetServerName(const char* szName, bool bAppendName);
 	// The advertised game-mode name and the configuration's; false (nothing changes) for a null
 	// name or one over 64 characters.
 	static bool SetGamemodeName(const char* szName);

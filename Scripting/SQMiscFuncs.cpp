@@ -30,6 +30,57 @@
 
 namespace {
 
+// Hands the calling script's argument at idx to the target's pending call, as the same
+// value or entity; kinds that do not travel are left out.
+void PassArgument(HSQUIRRELVM v, SQInteger idx, CSquirrel* pTarget)
+{
+	int32_t iKind = SCRIPT_NULL;
+	void* p = nullptr;
+	switch (sq_gettype(v, idx)) {
+	case OT_INTEGER: pTarget->PushInteger(SQBind::GetInteger(v, idx)); break;
+	case OT_FLOAT: pTarget->PushFloat(SQBind::GetFloat(v, idx)); break;
+	case OT_STRING: pTarget->PushString(SQBind::GetString(v, idx)); break;
+	case OT_USERPOINTER:
+		sq_getuserpointer(v, idx, &p);
+		pTarget->PushPointer(p);
+		break;
+	case OT_INSTANCE:
+		if (!GetInstanceTarget(v, idx, &iKind, &p))
+			break;
+		if (iKind == SCRIPT_PLAYER)
+			pTarget->PushPlayerPointer(static_cast<CPlayerPool*>(p));
+		else if (iKind == SCRIPT_VEHICLE)
+			pTarget->PushVehiclePointer(static_cast<CVehiclePool*>(p));
+		else if (iKind == SCRIPT_PICKUP)
+			pTarget->PushPickupPointer(static_cast<CPickupPool*>(p));
+		else if (iKind == SCRIPT_SOCKET)
+			pTarget->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
+		break;
+	default:
+		break;
+	}
+}
+
+// The result, made in the calling script's VM; an instance that cannot be made is null.
+SQInteger ReturnResult(HSQUIRRELVM v, const ScriptReturn& result)
+{
+	bool bPushed = true;
+	switch (result.iKind) {
+	case SCRIPT_STRING: sq_pushstring(v, result.value.szText, -1); break;
+	case SCRIPT_INTEGER: sq_pushinteger(v, result.value.llInteger); break;
+	case SCRIPT_FLOAT: sq_pushfloat(v, result.value.fFloat); break;
+	case SCRIPT_BOOL: sq_pushbool(v, result.value.bBool); break;
+	case SCRIPT_POINTER: sq_pushuserpointer(v, result.value.pPointer); break;
+	case SCRIPT_PLAYER: bPushed = push_Player(v, static_cast<CPlayerPool*>(result.value.pPointer)); break;
+	case SCRIPT_VEHICLE: bPushed = push_Vehicle(v, static_cast<CVehiclePool*>(result.value.pPointer)); break;
+	case SCRIPT_PICKUP: bPushed = push_Pickup(v, static_cast<CPickupPool*>(result.value.pPointer)); break;
+	case SCRIPT_SOCKET: bPushed = push_Socket(v, static_cast<CSquirrelSockets*>(result.value.pPointer)); break;
+	case SCRIPT_TIMER: bPushed = push_Timer(v, static_cast<CSquirrelTimers*>(result.value.pPointer)); break;
+	default: bPushed = false; break;
+	}
+	return bPushed ? 1 : 0;
+}
+
 bool HasText(const char* sz)
 {
 	return sz && sz[0];
@@ -140,56 +191,6 @@ bool PolygonFromArray(HSQUIRRELVM v, SQInteger idx, Polygon* pPolygon)
 }
 
 
-// Hands the calling script's argument at idx to the target's pending call, as the same
-// value or entity; kinds that do not travel are left out.
-void PassArgument(HSQUIRRELVM v, SQInteger idx, CSquirrel* pTarget)
-{
-	int32_t iKind = SCRIPT_NULL;
-	void* p = nullptr;
-	switch (sq_gettype(v, idx)) {
-	case OT_INTEGER: pTarget->PushInteger(SQBind::GetInteger(v, idx)); break;
-	case OT_FLOAT: pTarget->PushFloat(SQBind::GetFloat(v, idx)); break;
-	case OT_STRING: pTarget->PushString(SQBind::GetString(v, idx)); break;
-	case OT_USERPOINTER:
-		sq_getuserpointer(v, idx, &p);
-		pTarget->PushPointer(p);
-		break;
-	case OT_INSTANCE:
-		if (!GetInstanceTarget(v, idx, &iKind, &p))
-			break;
-		if (iKind == SCRIPT_PLAYER)
-			pTarget->PushPlayerPointer(static_cast<CPlayerPool*>(p));
-		else if (iKind == SCRIPT_VEHICLE)
-			pTarget->PushVehiclePointer(static_cast<CVehiclePool*>(p));
-		else if (iKind == SCRIPT_PICKUP)
-			pTarget->PushPickupPointer(static_cast<CPickupPool*>(p));
-		else if (iKind == SCRIPT_SOCKET)
-			pTarget->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
-		break;
-	default:
-		break;
-	}
-}
-
-// The result, made in the calling script's VM; an instance that cannot be made is null.
-SQInteger ReturnResult(HSQUIRRELVM v, const ScriptReturn& result)
-{
-	bool bPushed = true;
-	switch (result.iKind) {
-	case SCRIPT_STRING: sq_pushstring(v, result.value.szText, -1); break;
-	case SCRIPT_INTEGER: sq_pushinteger(v, result.value.llInteger); break;
-	case SCRIPT_FLOAT: sq_pushfloat(v, result.value.fFloat); break;
-	case SCRIPT_BOOL: sq_pushbool(v, result.value.bBool); break;
-	case SCRIPT_POINTER: sq_pushuserpointer(v, result.value.pPointer); break;
-	case SCRIPT_PLAYER: bPushed = push_Player(v, static_cast<CPlayerPool*>(result.value.pPointer)); break;
-	case SCRIPT_VEHICLE: bPushed = push_Vehicle(v, static_cast<CVehiclePool*>(result.value.pPointer)); break;
-	case SCRIPT_PICKUP: bPushed = push_Pickup(v, static_cast<CPickupPool*>(result.value.pPointer)); break;
-	case SCRIPT_SOCKET: bPushed = push_Socket(v, static_cast<CSquirrelSockets*>(result.value.pPointer)); break;
-	case SCRIPT_TIMER: bPushed = push_Timer(v, static_cast<CSquirrelTimers*>(result.value.pPointer)); break;
-	default: bPushed = false; break;
-	}
-	return bPushed ? 1 : 0;
-}
 
 } // namespace
 
@@ -351,11 +352,7 @@ SQInteger CSQMiscFuncs::GetServerName(HSQUIRRELVM v)
 
 SQInteger CSQMiscFuncs::SetServerName(HSQUIRRELVM v)
 {
-	const char* szName = SQBind::GetString(v, 2);
-	if (strnlen(szName, WORLD_SERVER_NAME_LIMIT + 1) > WORLD_SERVER_NAME_LIMIT)
-		return SQBind::Return(v, false);
-	CWorld::SetServerName(szName, true);
-	return SQBind::Return(v, true);
+	return SQBind::Return(v, CWorld::SetServerName(SQBind::GetString(v, 2), true));
 }
 
 SQInteger CSQMiscFuncs::GetGamemodeName(HSQUIRRELVM v)

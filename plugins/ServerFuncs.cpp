@@ -82,12 +82,11 @@ void CServerFuncs::GetServerName(char* szBuffer)
 		CUtils::Strcpy(szBuffer, CConfigLoader::GetServerName(), kServerNameSize);
 }
 
-// A longer name is cut to what the advertised field holds, and the configuration keeps the same
-// cut text, so the name length byte always matches the name.
+// A name over 128 characters is ignored, as the script function refuses it. A name of 128 is
+// cut to what the advertised field holds, and the configuration keeps the same cut text, so the
+// name length byte always matches the name.
 void CServerFuncs::SetServerName(const char* szName)
 {
-	if (!szName)
-		return;
 	CWorld::SetServerName(szName, false);
 }
 

@@ -62,16 +62,18 @@ protected:
 	ServerFuncTable& S = Table();
 };
 
-TEST_F(ServerFuncsTest, ServerNameIsCutToItsFieldEverywhere)
+TEST_F(ServerFuncsTest, ServerNameIsCutToItsFieldEverywhereAndALongerOneIgnored)
 {
 	S.SetServerName("abc");
 	EXPECT_EQ(pServerInfo[SERVER_INFO_NAMELEN], 3);
 	EXPECT_EQ(InfoName(), "abc");
 	EXPECT_STREQ(CConfigLoader::GetServerName(), "abc");
 
-	const std::string longName(129, 'n');
+	const std::string longName(128, 'n');
 	S.SetServerName(longName.c_str());
 	const std::string cut(127, 'n');
+	// Over 128 characters: ignored.
+	S.SetServerName(std::string(129, 'x').c_str());
 	EXPECT_EQ(pServerInfo[SERVER_INFO_NAMELEN], 127);
 	EXPECT_EQ(InfoName(), cut);
 	EXPECT_EQ(CConfigLoader::GetServerName(), cut);
