@@ -190,8 +190,6 @@ bool PolygonFromArray(HSQUIRRELVM v, SQInteger idx, Polygon* pPolygon)
 	return pPolygon->size() >= 3;
 }
 
-
-
 } // namespace
 
 SQInteger CSQMiscFuncs::Print(HSQUIRRELVM v)

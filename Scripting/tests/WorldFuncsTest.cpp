@@ -163,8 +163,9 @@ TEST_F(WorldFuncsTest, GameSettingsReachEveryPlayer)
 		}
 	}
 	// The earlier changes stay in the record.
-	EXPECT_EQ(pGameSettings.fGravity, 0.01f);
-	EXPECT_EQ(pGameSettings.bDriveOnWater, 1);
+	const float fGravity = pGameSettings.fGravity; // the record is packed: no reference into it
+	EXPECT_EQ(fGravity, 0.01f);
+	EXPECT_EQ(int{pGameSettings.bDriveOnWater}, 1);
 }
 
 TEST_F(WorldFuncsTest, WeaponShopSlots)
