@@ -71,6 +71,12 @@ inline SQInteger Return(HSQUIRRELVM v, const char* sz)
 	return 1;
 }
 
+// Declares the natives Get<name> and Set<name> inside a class; any further arguments of the
+// X-macro row are ignored.
+#define SQBIND_DECLARE_GET_SET(name, ...)      \
+	static SQInteger Get##name(HSQUIRRELVM v); \
+	static SQInteger Set##name(HSQUIRRELVM v);
+
 // The error every member raises for an operand of the wrong class.
 inline SQInteger InvalidInstance(HSQUIRRELVM v)
 {

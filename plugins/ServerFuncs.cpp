@@ -12,6 +12,7 @@
 #include "Server.h"
 #include "ServerFuncsKit.h"
 #include "Utils.h"
+#include "World.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ constexpr size_t kServerNameSize = 128;
 constexpr size_t kPasswordSize = 32;
 constexpr size_t kGamemodeSize = 64;
 constexpr size_t kMapNameSize = 64;
-// Longer names are ignored.
-constexpr size_t kGamemodeLimit = 64;
-constexpr size_t kMapNameLimit = 64;
-
-char* InfoText(unsigned uiOffset)
-{
-	return reinterpret_cast<char*>(pServerInfo + uiOffset);
-}
 
 // The console printers bound a formatted text to these many characters.
 constexpr size_t kPrintMax = 254;
@@ -94,12 +87,7 @@ void CServerFuncs::GetServerName(char* szBuffer)
 // name length byte always matches the name.
 void CServerFuncs::SetServerName(const char* szName)
 {
-	if (!szName || strlen(szName) > SERVER_INFO_NAME_SIZE)
-		return;
-	char szCut[SERVER_INFO_NAME_SIZE];
-	CUtils::Strcpy(szCut, szName, sizeof(szCut));
-	CConfigLoader::WriteAdvertisedName(szCut, nullptr);
-	CConfigLoader::SetServerName(szCut);
+	CWorld::SetServerName(szName, false);
 }
 
 void CServerFuncs::GetPassword(char* szBuffer)
@@ -122,30 +110,21 @@ void CServerFuncs::GetGamemodeName(char* szBuffer)
 
 void CServerFuncs::SetGamemodeName(const char* szName)
 {
-	if (!szName || strnlen(szName, kGamemodeLimit + 1) > kGamemodeLimit)
-		return;
-	memset(InfoText(SERVER_INFO_GAMEMODE), 0, SERVER_INFO_GAMEMODE_SIZE);
-	CUtils::Strcpy(InfoText(SERVER_INFO_GAMEMODE), szName, SERVER_INFO_GAMEMODE_SIZE);
-	CConfigLoader::SetGamemodeName(szName);
+	CWorld::SetGamemodeName(szName);
 }
 
 void CServerFuncs::GetMapName(char* szBuffer)
 {
 	if (!szBuffer)
 		return;
-	// The field ends the record: never read past it, even when it holds no terminator.
-	char szMap[SERVER_INFO_MAP_SIZE + 1] = {};
-	memcpy(szMap, InfoText(SERVER_INFO_MAP), SERVER_INFO_MAP_SIZE);
-	szMap[SERVER_INFO_MAP_SIZE - 1] = '\0';
+	char szMap[SERVER_INFO_MAP_SIZE];
+	CWorld::GetMapName(szMap);
 	CUtils::Strcpy(szBuffer, szMap, kMapNameSize);
 }
 
 void CServerFuncs::SetMapName(const char* szName)
 {
-	if (!szName || strnlen(szName, kMapNameLimit + 1) > kMapNameLimit)
-		return;
-	memset(InfoText(SERVER_INFO_MAP), 0, SERVER_INFO_MAP_SIZE);
-	CUtils::Strcpy(InfoText(SERVER_INFO_MAP), szName, SERVER_INFO_MAP_SIZE);
+	CWorld::SetMapName(szName);
 }
 
 void CServerFuncs::GetRconEnabled(uint8_t* pEnabled)
@@ -301,10 +280,8 @@ void CServerFuncs::GetTime(uint8_t* pHour, uint8_t* pMinute)
 
 void CServerFuncs::SetTime(uint8_t ucHour, uint8_t ucMinute)
 {
-	CConfigLoader::SetHour(ucHour);
-	CConfigLoader::SetMinute(ucMinute);
-	CNetSends::SetHour(ucHour);
-	CNetSends::SetMinute(ucMinute);
+	CWorld::SetHour(ucHour);
+	CWorld::SetMinute(ucMinute);
 }
 
 void CServerFuncs::GetWeather(uint8_t* pWeather)
@@ -314,8 +291,7 @@ void CServerFuncs::GetWeather(uint8_t* pWeather)
 
 void CServerFuncs::SetWeather(uint8_t ucWeather)
 {
-	CConfigLoader::SetWeather(ucWeather);
-	CNetSends::SetWeather(ucWeather);
+	CWorld::SetWeather(ucWeather);
 }
 
 void CServerFuncs::GetTimeRate(uint8_t* pRate)
@@ -357,37 +333,25 @@ void CServerFuncs::CreateMarkerForPlayer(void* pHandle, uint8_t ucMarker, float 
 // Game settings: the configuration keeps the value (a flag as on or off), the game-settings
 // record gets it as given (a flag byte of 2 stays 2), and every player gets the whole record.
 
-#define FLOAT_GAME_SETTING(name, field)                  \
+#define FLOAT_GAME_SETTING(name, config, field)          \
 	void CServerFuncs::Get##name(float* pValue)          \
 	{                                                    \
-		Put(pValue, CConfigLoader::Get##name());         \
+		Put(pValue, CConfigLoader::Get##config());       \
 	}                                                    \
 	void CServerFuncs::Set##name(float fValue)           \
 	{                                                    \
-		CConfigLoader::Set##name(fValue);                \
-		pGameSettings.field = fValue;                    \
-		CNetSends::GameSettings(255);                  \
+		CWorld::Set##name(fValue);                       \
 	}
 
-#define FLAG_GAME_SETTING(name, configName, field)       \
+#define FLAG_GAME_SETTING(name, config, field)           \
 	void CServerFuncs::Get##name(uint8_t* pOn)           \
 	{                                                    \
-		Put(pOn, CConfigLoader::Get##configName());      \
+		Put(pOn, CConfigLoader::Get##config());          \
 	}                                                    \
 	void CServerFuncs::Set##name(uint8_t ucOn)           \
 	{                                                    \
-		CConfigLoader::Set##configName(ucOn != 0);       \
-		pGameSettings.field = ucOn;                      \
-		CNetSends::GameSettings(255);                  \
+		CWorld::Set##name(ucOn);                         \
 	}
 
-FLOAT_GAME_SETTING(Gravity, fGravity)
-FLOAT_GAME_SETTING(GameSpeed, fGameSpeed)
-FLOAT_GAME_SETTING(WaterLevel, fWaterLevel)
-FLAG_GAME_SETTING(TaxiBoostJump, TaxiBoostJump, bTaxiBoostJump)
-FLAG_GAME_SETTING(DriveOnWater, DriveOnWater, bDriveOnWater)
-FLAG_GAME_SETTING(FastSwitch, FastSwitch, bFastSwitch)
-FLAG_GAME_SETTING(JumpSwitch, JumpSwitch, bJumpSwitch)
-FLAG_GAME_SETTING(DisableDriveby, DrivebyDisabled, bDisableDriveby)
-FLAG_GAME_SETTING(PerfectHandling, PerfectHandling, bPerfectHandling)
-FLAG_GAME_SETTING(FlyingCars, FlyingCars, bFlyingCars)
+WORLD_FLOAT_SETTINGS(FLOAT_GAME_SETTING)
+WORLD_FLAG_SETTINGS(FLAG_GAME_SETTING)

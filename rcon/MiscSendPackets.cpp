@@ -2,3 +2,4 @@
 #include "MiscSendPackets.h"
 
 void CMiscSendPackets::AdminChat(uint8_t, const char*) {}
+void CMiscSendPackets::RconCommand(const char*, const char*) {}

@@ -15,6 +15,7 @@
 #include "PlayerPool.h"
 #include "Scripting.h"
 #include "VehiclePool.h"
+#include "World.h"
 #include "WorldChanges.h"
 #include "WorldRandom.h"
 
@@ -58,19 +59,13 @@ void CGameProc::StepClock()
 	if (ucMinute >= 59) {
 		ucHour = ucHour >= 23 ? 0 : ucHour + 1;
 		ucMinute = 0;
-		CConfigLoader::SetHour(ucHour);
-		CNetSends::SetHour(ucHour);
+		CWorld::SetHour(ucHour);
 		CGameSendPackets::SetTime(255, ucHour, 0);
 	} else {
 		++ucMinute;
 	}
-	CConfigLoader::SetMinute(ucMinute);
-	CNetSends::SetMinute(ucMinute);
-	CCallbacks::TimeChange(ucHour, ucMinute);
-	CScripting::PushFunction("onTimeChange");
-	CScripting::PushInteger(ucHour);
-	CScripting::PushInteger(ucMinute);
-	CScripting::CallFunction();
+	CWorld::SetMinute(ucMinute);
+	CWorld::RaiseTimeChange(ucHour, ucMinute);
 }
 
 void CGameProc::ChangeWeather()
@@ -78,13 +73,8 @@ void CGameProc::ChangeWeather()
 	uint8_t ucOld = CConfigLoader::GetWeather();
 	uint8_t ucNew = static_cast<uint8_t>(WorldRandom::Next() % kWeathers);
 	// The handlers still read the old weather from the configuration.
-	CCallbacks::WeatherChange(ucOld, ucNew);
-	CScripting::PushFunction("onWeatherChange");
-	CScripting::PushInteger(ucOld);
-	CScripting::PushInteger(ucNew);
-	CScripting::CallFunction();
-	CConfigLoader::SetWeather(ucNew);
-	CNetSends::SetWeather(ucNew);
+	CWorld::RaiseWeatherChange(ucOld, ucNew);
+	CWorld::SetWeather(ucNew);
 	CGameSendPackets::SetWeather(255, ucNew);
 }
 

@@ -228,6 +228,15 @@ bool CUtils::CheckFolderName(const char* szKind, const char* szName)
 	return false;
 }
 
+uint32_t CUtils::SecondsToMs(int64_t llSeconds)
+{
+	if (llSeconds <= 0)
+		return 0;
+	if (llSeconds > static_cast<int64_t>(UINT32_MAX / 1000))
+		return UINT32_MAX;
+	return static_cast<uint32_t>(llSeconds * 1000);
+}
+
 void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size)
 {
 	Strcpy(szDest, szSource, size);

@@ -45,6 +45,8 @@ public:
 	// Strictly inside a rectangle stored as x1, y1, x2, y1, x2, y2, x1, y2.
 	static bool PointInArea(float fX, float fY, const float* fRect);
 	static uint32_t RGBToDWORD(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue);
+	// Seconds as milliseconds, clamped to 0 and to the 32-bit maximum instead of wrapping.
+	static uint32_t SecondsToMs(int64_t llSeconds);
 
 	// Copies outside text (players, remote consoles) for printing: bytes below 0x20
 	// and 0x7F become '?', bounded like Strcpy. Pass the copy as an argument, never

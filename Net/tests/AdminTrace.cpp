@@ -54,6 +54,8 @@ WRAP(_ZN16CGameSendPackets7SetTimeEhhh, (uint8_t u, uint8_t h, uint8_t m), (u, h
 WRAP(_ZN16CGameSendPackets10SetWeatherEhh, (uint8_t u, uint8_t w), (u, w), "rcon SetWeather " + N(u) + " " + N(w))
 WRAP(_ZN16CGameSendPackets14UpdateTimeRateEh, (uint8_t r), (r), "rcon UpdateTimeRate " + N(r))
 WRAP(_ZN16CMiscSendPackets9AdminChatEhPKc, (uint8_t u, const char* t), (u, t), "rcon AdminChat " + N(u) + " " + S(t))
+WRAP(_ZN16CMiscSendPackets11RconCommandEPKcS1_, (const char* c, const char* t), (c, t),
+     "rcon RconCommand " + S(c) + " " + S(t))
 
 // Text arguments of script events, quoted so that an empty one shows.
 extern "C" void __real__ZN10CScripting10PushStringEPKc(const char*);

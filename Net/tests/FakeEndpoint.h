@@ -59,8 +59,10 @@ public:
 	int GetIndexFromPlayerID(netkit::PlayerID id) const override;
 	netkit::PlayerID GetPlayerIDFromIndex(int index) const override;
 	int GetLastPing(netkit::PlayerID) const override { return iPing; }
-	void SetAllowedPlayers(unsigned short) override {}
-	unsigned short GetAllowedPlayers() const override { return 50; }
+	// The player limit the server last set.
+	unsigned short usAllowedPlayers = 50;
+	void SetAllowedPlayers(unsigned short usCount) override { usAllowedPlayers = usCount; }
+	unsigned short GetAllowedPlayers() const override { return usAllowedPlayers; }
 	void SetPassword(const char* password) override
 	{
 		if (password)

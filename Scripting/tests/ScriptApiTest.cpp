@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "ScriptEval.h"
 #include "ScriptFixture.h"
 #include "Server.h"
 #include "SquirrelFuncs.h"
@@ -16,24 +17,11 @@ protected:
 	void SetUp() override
 	{
 		ScriptTest::SetUp();
-		m_pScript = Load("function Eval(expr) {\n"
-		                 "  try { local r = compilestring(\"return \" + expr)(); return r == null ? \"null\" : r.tostring(); }\n"
-		                 "  catch (e) { return \"error: \" + e; }\n"
-		                 "}\n");
+		m_pScript = Load(kEvalSource);
 		ASSERT_NE(m_pScript, nullptr);
 	}
 
-	std::string Eval(const std::string& strExpr)
-	{
-		if (!m_pScript->PushFunction("Eval"))
-			return "<no Eval>";
-		m_pScript->PushString(strExpr.c_str());
-		// The error handler reports every exception, caught ones too.
-		testing::internal::CaptureStdout();
-		ScriptReturn r = m_pScript->CallFunctionAndRetn();
-		testing::internal::GetCapturedStdout();
-		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
-	}
+	std::string Eval(const std::string& strExpr) { return EvalIn(m_pScript, strExpr); }
 
 	struct Case {
 		const char* szExpr;
@@ -152,10 +140,17 @@ TEST_F(ScriptApiTest, ParameterChecksRunBeforeTheFunction)
 		{"SetHour(1.5)", "error: parameter 1 has an invalid type 'float' ; expected: 'integer'"},
 		{"SetHour(1, 2)", "error: wrong number of parameters"},
 		{"SetHour()", "error: wrong number of parameters"},
-		{"SetHour(5)", "error: not available"},
+		{"SetHour(5)", "true"},
 		{"FindPlayer(true)", "error: parameter 1 has an invalid type 'bool' ; expected: 'integer|string'"},
 		{"ClientMessage(\"t\", 1, 1, 2, 3.5)", "error: parameter 5 has an invalid type 'float' ; expected: 'integer'"},
-		{"Announce(1, 2, 3, 4)", "error: not available"},
+		{"Announce(1, 2, 3, 4)", "false"},
+		// Floats are required where the mask says "f": an integer is refused too.
+		{"SetGravity(1)", "error: parameter 1 has an invalid type 'integer' ; expected: 'float'"},
+		{"SetGamespeed(\"1\")", "error: parameter 1 has an invalid type 'string' ; expected: 'float'"},
+		{"DistanceFromPoint(0, 0, 3, 4)", "error: parameter 1 has an invalid type 'integer' ; expected: 'float'"},
+		{"DistanceFromPoint(0.0, 0.0, 3.0, 4.0)", "5"},
+		{"GetDistrictName(1, 2.0)", "error: parameter 1 has an invalid type 'integer' ; expected: 'float'"},
+		{"SetWeaponSync(1, 1)", "error: parameter 2 has an invalid type 'integer' ; expected: 'bool'"},
 		{"Print(5)", "error: parameter 1 has an invalid type 'integer' ; expected: 'string'"},
 		{"Print(\"ok\")", "true"},
 		{"ReloadScripts()", "true"},

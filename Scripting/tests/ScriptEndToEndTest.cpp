@@ -1,17 +1,21 @@
-// The real server binary: with the sample script a bot joins and leaves, and the script's
-// lines for both appear on the server's console; a script's timer and its store across runs;
-// a script's socket answers a TCP client.
+// The real server binary with scripts: the sample script's lines for a bot's join and part
+// appear on the console; a script driven by a bot's command changes the world the bot sees;
+// a script's timer and its store across runs; a script's socket answers a TCP client.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "Bot.h"
+#include "GameplayMessages.h"
 #include "LoopbackPeer.h"
 #include "ServerProcess.h"
 
@@ -134,6 +138,74 @@ TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
 
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// The first message of that name whose decoded value is the one wanted; the clock keeps sending
+// its own hours and minutes meanwhile.
+template <class Decode, class T>
+bool Receives(bot::Bot& b, const std::string& strName, Decode decode, const T& wanted)
+{
+	for (int waited = 0; waited < kWaitMs; waited += 20) {
+		while (std::optional<bot::Message> m = b.WaitFor(strName, 0)) {
+			auto value = decode(*m);
+			if (value && *value == wanted)
+				return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return false;
+}
+
+TEST(ScriptEndToEnd, ABotsCommandChangesTheWorldAndBindsAKey)
+{
+	char szDir[] = "/tmp/script-e2e-XXXXXX";
+	ASSERT_NE(mkdtemp(szDir), nullptr);
+	const std::string strScript = std::string(szDir) + "/world.nut";
+	std::ofstream(strScript) << "function onPlayerCommand(player, command, text) {\n"
+	                            "  if (command != \"world\") return;\n"
+	                            "  SetTimeRate(0);\n"
+	                            "  SetHour(7);\n"
+	                            "  SetWeather(2);\n"
+	                            "  SetGravity(0.02);\n"
+	                            "  BindKey(KEY_ONFOOT_JUMP, true, \"Jumped\", \"high\");\n"
+	                            "  print(\"world changed for \" + player);\n"
+	                            "}\n"
+	                            "function Jumped(player, how) { print(player + \" jumped \" + how); }\n";
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.files = {{strScript, "world.nut"}};
+	options.extraElements = "<script>world.nut</script>\n";
+	ASSERT_TRUE(server.Start(options)) << server.Error();
+
+	std::unique_ptr<bot::Bot> b = bot::Bot::Create();
+	ASSERT_NE(b, nullptr);
+	ASSERT_EQ(b->Connect("127.0.0.1", server.Port(), nullptr, kWaitMs), "ConnectionAccepted");
+	ASSERT_TRUE(b->Join("Driver", kWaitMs));
+	ASSERT_TRUE(b->Call("Commanda", bot::EncodeText("world now")));
+	EXPECT_TRUE(OutputShows(server, "world changed for Driver")) << server.Output();
+	EXPECT_TRUE(Receives(*b, "SetHour", bot::DecodeSetHour, uint8_t{7}));
+	EXPECT_TRUE(Receives(*b, "SetWeather", bot::DecodeSetWeather, uint8_t{2}));
+	auto gravity = [](const bot::Message& m) -> std::optional<float> {
+		std::optional<std::vector<unsigned char>> bytes = bot::DecodeGameSettings(m);
+		if (!bytes || bytes->size() != 21)
+			return std::nullopt;
+		float f = 0.0f;
+		memcpy(&f, bytes->data() + 2, sizeof(f));
+		return f;
+	};
+	EXPECT_TRUE(Receives(*b, "GameSettings", gravity, 0.02f));
+
+	// The key bound in the handler fires from the bot's next sync report.
+	_ONFOOT_SYNC_DATA onFoot = bot::OnFootAt(1.0f, 2.0f, 3.0f);
+	onFoot.wKeys = 0x800;
+	ASSERT_TRUE(b->SendOnFoot(onFoot));
+	EXPECT_TRUE(OutputShows(server, "Driver jumped high")) << server.Output();
+
+	b->Disconnect();
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	std::filesystem::remove_all(szDir);
 }
 
 } // namespace

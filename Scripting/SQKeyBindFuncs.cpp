@@ -1,0 +1,66 @@
+// The key-bind functions of the script API over the server's table of binds.
+#include "SQKeyBindFuncs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "KeyBinds.h"
+#include "SQArguments.h"
+#include "SQBind.h"
+#include "Squirrel.h"
+#include "SquirrelMain.h"
+
+namespace {
+
+constexpr SQInteger kFirstValue = 5; // after this, key, on-press and the function name
+
+// Keeps the value at idx when it is of a kind a bind can pass on; other kinds keep nothing.
+void AddParameter(HSQUIRRELVM v, SQInteger idx, CKeyBind* pBind)
+{
+	switch (sq_gettype(v, idx)) {
+	case OT_INTEGER: {
+		SQInteger i = 0;
+		sq_getinteger(v, idx, &i);
+		pBind->SetParamInt(i);
+		break;
+	}
+	case OT_FLOAT: pBind->SetParamFloat(SQBind::GetFloat(v, idx)); break;
+	case OT_STRING: pBind->SetParamString(SQBind::GetString(v, idx)); break;
+	case OT_USERPOINTER: {
+		SQUserPointer p = nullptr;
+		sq_getuserpointer(v, idx, &p);
+		pBind->SetParamPointer(p);
+		break;
+	}
+	default: break;
+	}
+}
+
+} // namespace
+
+SQInteger CSQKeyBindFuncs::BindKey(HSQUIRRELVM v)
+{
+	SQInteger iTop = sq_gettop(v);
+	if (iTop < 4 || sq_gettype(v, 4) != OT_STRING)
+		return 0;
+	CSquirrel* pOwner = CSquirrelManager::Find(v);
+	if (!pOwner)
+		return 0;
+	uint8_t ucKey = GetByte(v, 2);
+	CKeyBind* pBind = CKeyBinds::New(ucKey);
+	if (!pBind)
+		return 0;
+	pBind->SetDown(SQBind::GetBool(v, 3));
+	pBind->SetFunc(SQBind::GetString(v, 4));
+	SQInteger iLast = std::min(iTop, kFirstValue + CKeyBind::kMaxParams - 1);
+	for (SQInteger idx = kFirstValue; idx <= iLast; ++idx)
+		AddParameter(v, idx, pBind);
+	pBind->SetScript(pOwner->GetID());
+	sq_pushuserpointer(v, reinterpret_cast<SQUserPointer>(static_cast<uintptr_t>(ucKey) + 1));
+	return 1;
+}
+
+SQInteger CSQKeyBindFuncs::RemoveBind(HSQUIRRELVM v)
+{
+	return SQBind::Return(v, CKeyBinds::Remove(GetByte(v, 2)));
+}
