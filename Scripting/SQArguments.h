@@ -7,12 +7,9 @@
 #include <squirrel.h>
 
 #include "SQBind.h"
+#include "SQPlayer.h"
 
 class CPlayerPool;
-
-// False when the value at idx is not a Player instance; otherwise true, with the connected
-// player it names or null (it wraps nothing, or that player has left).
-bool ReadPlayerArgument(HSQUIRRELVM v, SQInteger idx, CPlayerPool** ppPlayer);
 
 // The convention of every function with a Player argument: "invalid instance type" for a value
 // of another kind, false for a player who is not connected, otherwise what fn returns.
@@ -20,7 +17,7 @@ template <class Fn>
 SQInteger WithPlayer(HSQUIRRELVM v, SQInteger idx, Fn fn)
 {
 	CPlayerPool* pPlayer = nullptr;
-	if (!ReadPlayerArgument(v, idx, &pPlayer))
+	if (!GetPlayerOperand(v, idx, &pPlayer))
 		return SQBind::InvalidInstance(v);
 	if (!pPlayer)
 		return SQBind::Return(v, false);

@@ -156,7 +156,7 @@ SQInteger CSQGameFuncs::CreateMarkerForPlayer(HSQUIRRELVM v)
 {
 	CPlayerPool* pPlayer = nullptr;
 	const Vector* pPos = GetVectorInstance(v, 4);
-	if (!ReadPlayerArgument(v, 2, &pPlayer) || !pPos)
+	if (!GetPlayerOperand(v, 2, &pPlayer) || !pPos)
 		return SQBind::InvalidInstance(v);
 	if (!pPlayer)
 		return SQBind::Return(v, false);

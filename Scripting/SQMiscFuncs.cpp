@@ -230,7 +230,7 @@ SQInteger CSQMiscFuncs::SendPlayerMessage(HSQUIRRELVM v)
 {
 	CPlayerPool* pFrom = nullptr;
 	CPlayerPool* pTo = nullptr;
-	if (!ReadPlayerArgument(v, 2, &pFrom) || !ReadPlayerArgument(v, 3, &pTo))
+	if (!GetPlayerOperand(v, 2, &pFrom) || !GetPlayerOperand(v, 3, &pTo))
 		return SQBind::InvalidInstance(v);
 	if (!pFrom || !pTo)
 		return SQBind::Return(v, false);
