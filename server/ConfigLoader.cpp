@@ -173,7 +173,9 @@ enum class Missing {
 	DefaultAndError, // the start value and the "not found" line
 };
 
-struct SettingRule {
+} // namespace
+
+struct CConfigLoader::SettingRule {
 	const char* szName;
 	Kind kind;
 	void* pMember;
@@ -184,8 +186,6 @@ struct SettingRule {
 	uint64_t ullLimit;      // above it the value becomes ullOverLimit; 0 = no limit
 	uint64_t ullOverLimit;
 };
-
-} // namespace
 
 void CConfigLoader::ResetToStartValues()
 {
@@ -241,20 +241,11 @@ static void ReadVector(const TiXmlElement* pElement, ConfigVector& vec)
 	vec.z = AttrFloat(pElement, "z");
 }
 
-void CConfigLoader::LoadSettings()
+// The rows over one settings record: LoadSettings fills m_Settings through them, and
+// SettingNames lists their names.
+std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 {
-	Settings& s = m_Settings;
-	const char* szConfig = m_szConfig ? m_szConfig : "";
-	TiXmlElement* pSettings = m_xmlDoc ? m_xmlDoc->FirstChildElement("Settings") : nullptr;
-	if (!pSettings) {
-		if (m_xmlDoc)
-			CConsole::PrintC("Error", COLOUR_RED, "'Settings' section not found in %s", szConfig);
-		if (!s.m_szAdminPassword[0])
-			GenerateAdminPassword(s.m_szAdminPassword, sizeof(s.m_szAdminPassword), szConfig);
-		return;
-	}
-
-	const SettingRule rules[] = {
+	return {
 		{"MaxPlayers", Kind::Number, &s.m_ucMaxPlayers, 1, Missing::Default, 50, nullptr, 50, 50},
 		{"ListenPort", Kind::Number, &s.m_usListenPort, 2, Missing::Default, 5192, nullptr, 0, 0},
 		{"ListenIP", Kind::Text, s.m_szListenIP, sizeof(s.m_szListenIP), Missing::Keep, 0, nullptr, 0, 0},
@@ -303,8 +294,53 @@ void CConfigLoader::LoadSettings()
 		{"ShootInAir", Kind::Flag, &s.m_bShootInAir, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"DeathMessages", Kind::Flag, &s.m_bDeathMessages, 0, Missing::Keep, 0, nullptr, 0, 0},
 	};
+}
 
-	for (const SettingRule& rule : rules) {
+struct CConfigLoader::VectorRule {
+	const char* szName;
+	ConfigVector& vec;
+};
+
+std::vector<CConfigLoader::VectorRule> CConfigLoader::VectorRules(Settings& s)
+{
+	return {
+		{"PlayerPos", s.m_vecInitPlayerPos},
+		{"CamPos", s.m_vecInitCameraPos},
+		{"CamLook", s.m_vecInitCameraLook},
+	};
+}
+
+// The older element names its corners in another slot order; it wins when both exist.
+static const char* const kWorldBounds = "WorldBounds";
+static const char* const kWorldBoundaries = "WorldBoundaries";
+
+std::vector<const char*> CConfigLoader::SettingNames()
+{
+	Settings scratch;
+	std::vector<const char*> vecNames;
+	for (const SettingRule& rule : SettingRules(scratch))
+		vecNames.push_back(rule.szName);
+	for (const VectorRule& rule : VectorRules(scratch))
+		vecNames.push_back(rule.szName);
+	vecNames.push_back(kWorldBounds);
+	vecNames.push_back(kWorldBoundaries);
+	return vecNames;
+}
+
+void CConfigLoader::LoadSettings()
+{
+	Settings& s = m_Settings;
+	const char* szConfig = m_szConfig ? m_szConfig : "";
+	TiXmlElement* pSettings = m_xmlDoc ? m_xmlDoc->FirstChildElement("Settings") : nullptr;
+	if (!pSettings) {
+		if (m_xmlDoc)
+			CConsole::PrintC("Error", COLOUR_RED, "'Settings' section not found in %s", szConfig);
+		if (!s.m_szAdminPassword[0])
+			GenerateAdminPassword(s.m_szAdminPassword, sizeof(s.m_szAdminPassword), szConfig);
+		return;
+	}
+
+	for (const SettingRule& rule : SettingRules(s)) {
 		const char* szText = ElementText(pSettings->FirstChildElement(rule.szName));
 		if (!szText) {
 			if (rule.kind == Kind::AdminPassword) {
@@ -356,30 +392,20 @@ void CConfigLoader::LoadSettings()
 		}
 	}
 
-	struct VectorRule {
-		const char* szName;
-		ConfigVector& vec;
-	};
-	const VectorRule vectors[] = {
-		{"PlayerPos", s.m_vecInitPlayerPos},
-		{"CamPos", s.m_vecInitCameraPos},
-		{"CamLook", s.m_vecInitCameraLook},
-	};
-	for (const VectorRule& rule : vectors) {
+	for (const VectorRule& rule : VectorRules(s)) {
 		if (const TiXmlElement* pElement = pSettings->FirstChildElement(rule.szName))
 			ReadVector(pElement, rule.vec);
 		else
 			CConsole::PrintC("Error", COLOUR_RED, "'%s' not found in %s", rule.szName, szConfig);
 	}
 
-	// The older element names its corners in another slot order; it wins when both exist.
-	if (const TiXmlElement* pBounds = pSettings->FirstChildElement("WorldBounds")) {
+	if (const TiXmlElement* pBounds = pSettings->FirstChildElement(kWorldBounds)) {
 		s.m_WorldBounds[0] = AttrFloat(pBounds, "x1");
 		s.m_WorldBounds[1] = AttrFloat(pBounds, "y1");
 		s.m_WorldBounds[2] = AttrFloat(pBounds, "x2");
 		s.m_WorldBounds[3] = AttrFloat(pBounds, "y2");
 		CConsole::PrintC2("Warning", COLOUR_YELLOW, "'WorldBounds' is depreciated use 'WorldBoundaries' where possible.");
-	} else if (const TiXmlElement* pBoundaries = pSettings->FirstChildElement("WorldBoundaries")) {
+	} else if (const TiXmlElement* pBoundaries = pSettings->FirstChildElement(kWorldBoundaries)) {
 		s.m_WorldBounds[0] = AttrFloat(pBoundaries, "x1");
 		s.m_WorldBounds[1] = AttrFloat(pBoundaries, "x2");
 		s.m_WorldBounds[2] = AttrFloat(pBoundaries, "y1");

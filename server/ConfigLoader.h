@@ -182,8 +182,12 @@ public:
 
 	// Every setting back to its start value, the document and the lists dropped.
 	static void ResetToStartValues();
+	// The name of every child of <Settings> that LoadSettings reads.
+	static std::vector<const char*> SettingNames();
 
 private:
+	struct SettingRule;
+	struct VectorRule;
 	static char* m_szConfig;
 	static TiXmlDocument* m_xmlDoc;
 	static std::vector<std::string> m_vecScripts;
@@ -243,4 +247,7 @@ private:
 			true, true, true, true, true, true, true, true, true, true, true};
 	};
 	static Settings m_Settings;
+
+	static std::vector<SettingRule> SettingRules(Settings& s);
+	static std::vector<VectorRule> VectorRules(Settings& s);
 };
