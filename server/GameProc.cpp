@@ -65,6 +65,11 @@ void CGameProc::StepClock()
 	}
 	CConfigLoader::SetMinute(ucMinute);
 	CNetSends::SetMinute(ucMinute);
+	RaiseTimeChange(ucHour, ucMinute);
+}
+
+void CGameProc::RaiseTimeChange(uint8_t ucHour, uint8_t ucMinute)
+{
 	CCallbacks::TimeChange(ucHour, ucMinute);
 	CScripting::PushFunction("onTimeChange");
 	CScripting::PushInteger(ucHour);
@@ -74,8 +79,12 @@ void CGameProc::StepClock()
 
 void CGameProc::ChangeWeather()
 {
+	ChangeWeatherTo(static_cast<uint8_t>(WorldRandom::Next() % kWeathers), 255);
+}
+
+void CGameProc::ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser)
+{
 	uint8_t ucOld = CConfigLoader::GetWeather();
-	uint8_t ucNew = static_cast<uint8_t>(WorldRandom::Next() % kWeathers);
 	// The handlers still read the old weather from the configuration.
 	CCallbacks::WeatherChange(ucOld, ucNew);
 	CScripting::PushFunction("onWeatherChange");
@@ -84,7 +93,7 @@ void CGameProc::ChangeWeather()
 	CScripting::CallFunction();
 	CConfigLoader::SetWeather(ucNew);
 	CNetSends::SetWeather(ucNew);
-	CGameSendPackets::SetWeather(255, ucNew);
+	CGameSendPackets::SetWeather(ucUser, ucNew);
 }
 
 namespace {
@@ -193,12 +202,18 @@ void CGameProc::VehicleRespawn()
 				     pVehicle->SetColour2(pColours->RandomColour2());
 		     }
 		     CNetSends::SpawnVehicleForAll(ucID);
-		     CCallbacks::VehicleRespawn(pVehicle);
-		     // Vehicles are deleted at once: the event gets it only while it still exists.
-		     if (CVehiclePoolManager::Find(ucID) != pVehicle)
-			     return;
-		     CScripting::PushFunction("onVehicleRespawn");
-		     CScripting::PushVehiclePointer(pVehicle);
-		     CScripting::CallFunction();
+		     RaiseVehicleRespawn(pVehicle);
 	     });
+}
+
+void CGameProc::RaiseVehicleRespawn(CVehiclePool* pVehicle)
+{
+	uint8_t ucID = pVehicle->GetID();
+	CCallbacks::VehicleRespawn(pVehicle);
+	// Vehicles are deleted at once: the event gets it only while it still exists.
+	if (CVehiclePoolManager::Find(ucID) != pVehicle)
+		return;
+	CScripting::PushFunction("onVehicleRespawn");
+	CScripting::PushVehiclePointer(pVehicle);
+	CScripting::CallFunction();
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CVehiclePool;
+
 // A vehicle left without a driver this long goes back to its spawn point.
 constexpr uint32_t VEHICLE_RESPAWN_DELAY = 210000;
 // Health of a vehicle brought back by the tick.
@@ -19,6 +21,15 @@ public:
 	// both start at the clock's reading when the program starts.
 	static uint32_t m_uiLastTimeSync;
 	static uint32_t m_uiLastWeatherSync;
+
+	// The one weather change of the tick and of remote consoles: events, store, the
+	// players, the consoles (ucUser the console user, 255 the server).
+	static void ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser);
+	// The plug-in callback and script event of a clock change.
+	static void RaiseTimeChange(uint8_t ucHour, uint8_t ucMinute);
+	// The plug-in callback and, while the vehicle still exists, the script event of a
+	// respawn.
+	static void RaiseVehicleRespawn(CVehiclePool* pVehicle);
 
 private:
 	static void StepClock();
