@@ -170,22 +170,15 @@ void Unban(CRconCommand& c)
 	CBanList::RemoveFromBanList(szAddress);
 }
 
-void MessageAllExcept(CRconCommand& c)
+// Administrator chat addressed by the player's connection.
+template <void (*Send)(const netkit::PlayerID&, const char*)>
+void AdminChatBy(CRconCommand& c)
 {
 	CPlayerPool* pPlayer = ReadPlayer(c);
 	Text text;
 	c.in.Text(text.sz, sizeof(text.sz));
 	if (pPlayer)
-		CNetSends::AdminChatAllExcept(pPlayer->GetPlayerID(), text.sz);
-}
-
-void MessagePlayer(CRconCommand& c)
-{
-	CPlayerPool* pPlayer = ReadPlayer(c);
-	Text text;
-	c.in.Text(text.sz, sizeof(text.sz));
-	if (pPlayer)
-		CNetSends::AdminChatToPlayer(pPlayer->GetPlayerID(), text.sz);
+		Send(pPlayer->GetPlayerID(), text.sz);
 }
 
 void SendPlayerMessage(CRconCommand& c)
@@ -277,8 +270,8 @@ const RconHandlerRow kRows[] = {
 	{20, BanPlayer},
 	{21, BanIP},
 	{22, Unban},
-	{23, MessageAllExcept},
-	{24, MessagePlayer},
+	{23, AdminChatBy<&CNetSends::AdminChatAllExcept>},
+	{24, AdminChatBy<&CNetSends::AdminChatToPlayer>},
 	{25, SendPlayerMessage},
 	{26, SetServerName},
 	{27, SetGamemodeName},

@@ -13,42 +13,38 @@ CPlayerPool* ReadPlayer(CRconCommand& c)
 	return CPlayerPoolManager::Find(c.in.U8());
 }
 
-// A compressed byte stored in the record, then the sender that reads it back.
+uint8_t ReadByte(CRconReader& in)
+{
+	return in.U8();
+}
+int32_t ReadInt(CRconReader& in)
+{
+	return in.I32();
+}
+bool ReadFlag(CRconReader& in)
+{
+	return in.Bit();
+}
+
+// A value stored in the record, then the sender (if any) that reads it back.
+template <class T, T (*Read)(CRconReader&), void (CPlayerPool::*Store)(T), void (*Send)(uint8_t) = nullptr>
+void StoreCommand(CRconCommand& c)
+{
+	CPlayerPool* pPlayer = ReadPlayer(c);
+	T value = Read(c.in);
+	if (!pPlayer)
+		return;
+	(pPlayer->*Store)(value);
+	if constexpr (Send != nullptr)
+		Send(pPlayer->GetID());
+}
+
 template <void (CPlayerPool::*Store)(uint8_t), void (*Send)(uint8_t) = nullptr>
-void ByteCommand(CRconCommand& c)
-{
-	CPlayerPool* pPlayer = ReadPlayer(c);
-	uint8_t ucValue = c.in.U8();
-	if (!pPlayer)
-		return;
-	(pPlayer->*Store)(ucValue);
-	if constexpr (Send != nullptr)
-		Send(pPlayer->GetID());
-}
-
+constexpr RconHandler ByteCommand = StoreCommand<uint8_t, ReadByte, Store, Send>;
 template <void (CPlayerPool::*Store)(int32_t), void (*Send)(uint8_t) = nullptr>
-void IntCommand(CRconCommand& c)
-{
-	CPlayerPool* pPlayer = ReadPlayer(c);
-	int32_t iValue = c.in.I32();
-	if (!pPlayer)
-		return;
-	(pPlayer->*Store)(iValue);
-	if constexpr (Send != nullptr)
-		Send(pPlayer->GetID());
-}
-
+constexpr RconHandler IntCommand = StoreCommand<int32_t, ReadInt, Store, Send>;
 template <void (CPlayerPool::*Store)(bool), void (*Send)(uint8_t) = nullptr>
-void FlagCommand(CRconCommand& c)
-{
-	CPlayerPool* pPlayer = ReadPlayer(c);
-	bool bOn = c.in.Bit();
-	if (!pPlayer)
-		return;
-	(pPlayer->*Store)(bOn);
-	if constexpr (Send != nullptr)
-		Send(pPlayer->GetID());
-}
+constexpr RconHandler FlagCommand = StoreCommand<bool, ReadFlag, Store, Send>;
 
 // A flag whose sender takes the value itself.
 template <void (CPlayerPool::*Store)(bool), void (*Send)(uint8_t, bool)>

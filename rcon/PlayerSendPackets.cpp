@@ -40,6 +40,16 @@ void KillNotice(uint8_t ucSubID, uint8_t ucKiller, uint8_t ucKillerTeam, uint8_t
 	Bytes(ucSubID, RCON_MEDIUM, {ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart});
 }
 
+netkit::BitStream VehicleNotice(uint8_t ucSubID, uint8_t ucPlayer, uint8_t ucVehicle, uint8_t ucModel, float fHealth)
+{
+	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, ucSubID);
+	bs.WriteCompressed(ucPlayer);
+	bs.WriteCompressed(ucVehicle);
+	bs.WriteCompressed(ucModel);
+	bs.Write(fHealth);
+	return bs;
+}
+
 } // namespace
 
 void CPlayerSendPackets::Chat(CPlayerPool* pPlayer, const char* szText)
@@ -105,25 +115,15 @@ void CPlayerSendPackets::EnterVehicle(uint8_t ucPlayer, uint8_t ucVehicle, uint8
 {
 	if (!CRcon::GetInterface() || !Exists(ucPlayer))
 		return;
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, 7);
-	bs.WriteCompressed(ucPlayer);
-	bs.WriteCompressed(ucVehicle);
-	bs.WriteCompressed(ucModel);
-	bs.Write(fHealth);
+	netkit::BitStream bs = VehicleNotice(7, ucPlayer, ucVehicle, ucModel, fHealth);
 	bs.WriteCompressed(ucPassenger);
 	CRcon::Broadcast(bs, RCON_MEDIUM);
 }
 
 void CPlayerSendPackets::ExitVehicle(uint8_t ucPlayer, uint8_t ucVehicle, uint8_t ucModel, float fHealth)
 {
-	if (!CRcon::GetInterface() || !Exists(ucPlayer))
-		return;
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, 8);
-	bs.WriteCompressed(ucPlayer);
-	bs.WriteCompressed(ucVehicle);
-	bs.WriteCompressed(ucModel);
-	bs.Write(fHealth);
-	CRcon::Broadcast(bs, RCON_MEDIUM);
+	if (CRcon::GetInterface() && Exists(ucPlayer))
+		CRcon::Broadcast(VehicleNotice(8, ucPlayer, ucVehicle, ucModel, fHealth), RCON_MEDIUM);
 }
 
 void CPlayerSendPackets::Kill(uint8_t ucKiller, uint8_t ucKillerTeam, uint8_t ucVictim, uint8_t ucVictimTeam,

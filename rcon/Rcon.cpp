@@ -126,20 +126,17 @@ void CRcon::HandlePacket(const netkit::Packet* pPacket)
 		Closed(pPacket, COLOUR_RED, "%s Connection lost.");
 		break;
 	case ID_RCON_MISC:
-		CMiscRecvPackets::Parse(pPacket);
-		break;
 	case ID_RCON_GAME:
-		CGameRecvPackets::Parse(pPacket);
-		break;
 	case ID_RCON_PLAYER:
-		CPlayerRecvPackets::Parse(pPacket);
-		break;
 	case ID_RCON_VEHICLE:
-		CVehicleRecvPackets::Parse(pPacket);
+	case ID_RCON_PICKUP: {
+		static void (*const kParsers[])(const netkit::Packet*) = {
+			&CMiscRecvPackets::Parse,    &CGameRecvPackets::Parse,   &CPlayerRecvPackets::Parse,
+			&CVehicleRecvPackets::Parse, &CPickupRecvPackets::Parse,
+		};
+		kParsers[pPacket->data[0] - ID_RCON_MISC](pPacket);
 		break;
-	case ID_RCON_PICKUP:
-		CPickupRecvPackets::Parse(pPacket);
-		break;
+	}
 	default:
 		break;
 	}
