@@ -38,7 +38,8 @@ void SetMarker(CRconCommand& c)
 	uint8_t ucMarker = c.in.U8();
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
-	CNetSends::SetMarker(ucMarker, fX, fY, fZ);
+	if (c.in.Finite())
+		CNetSends::SetMarker(ucMarker, fX, fY, fZ);
 }
 
 // The shop and a slot it has, or null.
@@ -86,23 +87,16 @@ void CreateMarkerForPlayer(CRconCommand& c)
 	uint8_t ucMarker = c.in.U8();
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
-	if (pPlayer)
+	if (pPlayer && c.in.Finite())
 		CNetSends::SetMarkerForPlayer(pPlayer->GetID(), ucMarker, fX, fY, fZ);
 }
 
-void SetGravity(CRconCommand& c)
+template <void (*Set)(float)>
+void GameSetting(CRconCommand& c)
 {
-	CServerFuncs::SetGravity(c.in.Float());
-}
-
-void SetGamespeed(CRconCommand& c)
-{
-	CServerFuncs::SetGameSpeed(c.in.Float());
-}
-
-void SetWaterLevel(CRconCommand& c)
-{
-	CServerFuncs::SetWaterLevel(c.in.Float());
+	float fValue = c.in.Float();
+	if (c.in.Finite())
+		Set(fValue);
 }
 
 void SetStuntBike(CRconCommand& c)
@@ -128,9 +122,9 @@ const RconHandlerRow kRows[] = {
 	{6, SetWeatherRate},
 	{7, CreateMarkerForPlayer},
 	{8, SetAmmuWeapon},
-	{9, SetGravity},
-	{10, SetGamespeed},
-	{11, SetWaterLevel},
+	{9, GameSetting<&CServerFuncs::SetGravity>},
+	{10, GameSetting<&CServerFuncs::SetGameSpeed>},
+	{11, GameSetting<&CServerFuncs::SetWaterLevel>},
 	{12, SetStuntBike},
 	{13, SetShootInAir},
 };

@@ -2,6 +2,8 @@
 // script commands.
 #include "MiscSendPackets.h"
 
+#include <cstring>
+
 #include "AmmuPool.h"
 #include "ConfigLoader.h"
 #include "PickupPool.h"
@@ -61,7 +63,8 @@ void CMiscSendPackets::ServerData(uint8_t ucUser)
 	bs.WriteCompressed(CConfigLoader::GetMaxPlayers());
 	bs.Write(CConfigLoader::GetDeathmatchScoreB());
 	bs.Write(CConfigLoader::GetDrivebyEnabled());
-	WriteText(bs, CConfigLoader::GetPassword(), RCON_PASSWORD_SIZE);
+	// Whether there is a join password, never the password: it would travel in the clear.
+	WriteText(bs, strcmp(CConfigLoader::GetPassword(), "none") == 0 ? "none" : "set", RCON_PASSWORD_SIZE);
 	WriteText(bs, CConfigLoader::GetServerName(), RCON_NAME_SIZE);
 	WriteText(bs, CConfigLoader::GetGamemodeName(), RCON_GAMEMODE_SIZE);
 	bs.Write(CConfigLoader::GetGravity());

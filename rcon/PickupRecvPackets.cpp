@@ -21,6 +21,8 @@ void CreatePickup(CRconCommand& c)
 	uint32_t uiModel = c.in.PlainU32();
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
+	if (!c.in.Finite())
+		return;
 	if (auto* pPickup = static_cast<CPickupPool*>(CServerFuncs::CreatePickup(uiModel, fX, fY, fZ)))
 		CPickupSendPackets::NewPickup(pPickup->GetID());
 }

@@ -80,7 +80,7 @@ void SetPosition(CRconCommand& c)
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
 	uint8_t ucInterior = c.in.U8();
-	if (!pPlayer)
+	if (!pPlayer || !c.in.Finite())
 		return;
 	pPlayer->SetX(fX);
 	pPlayer->SetY(fY);

@@ -2,6 +2,7 @@
 // reader of an incoming one.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -62,6 +63,9 @@ public:
 	CRconReader(const unsigned char* data, size_t length) : m_bs(data, length) {}
 
 	bool Ended() const { return m_bEnded; }
+	// False once a float or vector read was NaN or infinite: a command then leaves the
+	// world alone rather than store a place or a setting no game client can use.
+	bool Finite() const { return m_bFinite; }
 	void Skip(size_t bits) { Check(m_bs.IgnoreBits(bits)); }
 
 	uint8_t U8() { return Compressed<uint8_t>(); }
@@ -69,7 +73,13 @@ public:
 	int32_t I32() { return Compressed<int32_t>(); }
 	uint16_t PlainU16() { return Plain<uint16_t>(); }
 	uint32_t PlainU32() { return Plain<uint32_t>(); }
-	float Float() { return Plain<float>(); }
+	float Float()
+	{
+		float f = Plain<float>();
+		if (!std::isfinite(f))
+			m_bFinite = false;
+		return f;
+	}
 	bool Bit(bool bMissing = false)
 	{
 		bool b = false;
@@ -80,6 +90,8 @@ public:
 		fX = fY = fZ = 0.0f;
 		float x = 0, y = 0, z = 0;
 		if (Check(!m_bEnded && m_bs.ReadVector(x, y, z))) {
+			if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+				m_bFinite = false;
 			fX = x;
 			fY = y;
 			fZ = z;
@@ -115,4 +127,5 @@ private:
 
 	netkit::BitStream m_bs;
 	bool m_bEnded = false;
+	bool m_bFinite = true;
 };

@@ -19,7 +19,7 @@ void SetPosition(CRconCommand& c)
 	CVehiclePool* pVehicle = ReadVehicle(c);
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
-	if (!pVehicle)
+	if (!pVehicle || !c.in.Finite())
 		return;
 	pVehicle->SetX(fX);
 	pVehicle->SetY(fY);
@@ -47,7 +47,7 @@ void SetHealth(CRconCommand& c)
 {
 	CVehiclePool* pVehicle = ReadVehicle(c);
 	float fHealth = c.in.Float();
-	if (!pVehicle)
+	if (!pVehicle || !c.in.Finite())
 		return;
 	pVehicle->SetHealth(fHealth);
 	CNetSends::SetVehicleHealth(pVehicle->GetID());
@@ -80,7 +80,7 @@ void RespawnVehicleAt(CRconCommand& c)
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
 	float fRotation = c.in.Float();
-	if (pVehicle)
+	if (pVehicle && c.in.Finite())
 		Respawn(pVehicle, fX, fY, fZ, fRotation);
 }
 
@@ -92,7 +92,7 @@ void RespawnVehicleAs(CRconCommand& c)
 	float fX, fY, fZ;
 	c.in.Vector(fX, fY, fZ);
 	float fRotation = c.in.Float();
-	if (!pVehicle || ucModel >= VEHICLE_MODEL_SLOTS)
+	if (!pVehicle || ucModel >= VEHICLE_MODEL_SLOTS || !c.in.Finite())
 		return;
 	pVehicle->SetModel(ucModel);
 	Respawn(pVehicle, fX, fY, fZ, fRotation);

@@ -548,4 +548,31 @@ TEST_F(RconCommandsTest, HostileMessagesAreDroppedWithoutHarm)
 	EXPECT_NE(CRconPoolManager::Find(0u), nullptr);
 }
 
+TEST_F(RconCommandsTest, NonFiniteNumbersChangeNothing)
+{
+	CVehiclePool* pCar = AddVehicle(130, 5, 5);
+	float gravity = CConfigLoader::GetGravity();
+	// A vector whose magnitude is NaN: the reader would give NaN components.
+	auto nanVector = [](Cmd& cmd) { cmd.Float(NAN).Plain16(1).Plain16(2).Plain16(3); };
+	Cmd move(ID_RCON_PLAYER, 15);
+	move.U8(1);
+	nanVector(move);
+	Cmd respawn(ID_RCON_VEHICLE, 6);
+	respawn.U8(pCar->GetID()).Vec(1, 2, 3).Float(INFINITY);
+	Cmd pickup(ID_RCON_PICKUP, 0);
+	pickup.Plain32(1240);
+	nanVector(pickup);
+	Forget();
+	for (const Cmd* cmd : {&move, &respawn, &pickup})
+		Run(*cmd);
+	Run(Cmd(ID_RCON_GAME, 9).Float(NAN));
+	Run(Cmd(ID_RCON_VEHICLE, 3).U8(pCar->GetID()).Float(-INFINITY));
+	EXPECT_EQ(CConfigLoader::GetGravity(), gravity);
+	EXPECT_EQ(pCar->GetX(), 5.0f);
+	EXPECT_EQ(pCar->GetHealth(), 1000.0f);
+	EXPECT_EQ(CPickupPoolManager::Count(), 0u);
+	EXPECT_EQ(CPlayerPoolManager::Find(1u)->GetX(), 0.0f);
+	EXPECT_TRUE(fake.sent.empty());
+}
+
 } // namespace

@@ -257,6 +257,28 @@ TEST_F(RconTest, ThePlayerListAlwaysCarriesTeamAndSkin)
 	EXPECT_TRUE(in.Ended());
 }
 
+TEST_F(RconTest, ServerDataSaysWhetherThereIsAJoinPasswordButNeverWhich)
+{
+	Console(0);
+	for (const char* password : {"hunter2", "none"}) {
+		CNet::SetPassword(password);
+		console.sent.clear();
+		CMiscSendPackets::ServerData(0);
+		CRconReader in = Notices()[0].Reader();
+		in.U32();
+		for (int i = 0; i < 5; ++i)
+			in.U8();
+		in.Bit();
+		in.Bit();
+		char text[RCON_PASSWORD_SIZE];
+		in.Text(text, sizeof(text));
+		EXPECT_STREQ(text, strcmp(password, "none") == 0 ? "none" : "set");
+		char name[RCON_NAME_SIZE];
+		in.Text(name, sizeof(name));
+		EXPECT_STREQ(name, "S");
+	}
+}
+
 TEST_F(RconTest, ThePickupListCountsPlainAndWalksInIdOrder)
 {
 	for (uint32_t id : {9u, 1u, 5u}) {
