@@ -285,8 +285,10 @@ TEST_F(RconCommandsTest, RatesAndGameSettings)
 	Run(Cmd(ID_RCON_GAME, 10).Float(2.0f));
 	Run(Cmd(ID_RCON_GAME, 11).Float(-3.0f));
 	EXPECT_EQ(CConfigLoader::GetGravity(), 0.02f);
-	EXPECT_EQ(pGameSettings.fGameSpeed, 2.0f);
-	EXPECT_EQ(pGameSettings.fWaterLevel, -3.0f);
+	// The record is packed: its fields are read by value.
+	float speed = pGameSettings.fGameSpeed, water = pGameSettings.fWaterLevel;
+	EXPECT_EQ(speed, 2.0f);
+	EXPECT_EQ(water, -3.0f);
 	EXPECT_EQ(GameNames(), (Strings{"GameSettings", "GameSettings", "GameSettings"}));
 
 	Forget();
