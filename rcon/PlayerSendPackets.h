@@ -1,5 +1,5 @@
-// CPlayerSendPackets: the remote console notices of player events. Not written yet:
-// every notice does nothing.
+// CPlayerSendPackets: the remote console notices of player events (family 92), each
+// sent to every console.
 #pragma once
 
 #include <cstdint>

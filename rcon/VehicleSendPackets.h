@@ -1,5 +1,4 @@
-// CVehicleSendPackets: the remote console notices of vehicle events. Not written yet:
-// every notice does nothing.
+// CVehicleSendPackets: the remote console notices of vehicles (family 93).
 #pragma once
 
 #include <cstdint>

@@ -70,12 +70,16 @@ void CGameProc::StepClock()
 
 void CGameProc::ChangeWeather()
 {
+	ChangeWeatherTo(static_cast<uint8_t>(WorldRandom::Next() % kWeathers), 255);
+}
+
+void CGameProc::ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser)
+{
 	uint8_t ucOld = CConfigLoader::GetWeather();
-	uint8_t ucNew = static_cast<uint8_t>(WorldRandom::Next() % kWeathers);
 	// The handlers still read the old weather from the configuration.
 	CWorld::RaiseWeatherChange(ucOld, ucNew);
 	CWorld::SetWeather(ucNew);
-	CGameSendPackets::SetWeather(255, ucNew);
+	CGameSendPackets::SetWeather(ucUser, ucNew);
 }
 
 namespace {

@@ -20,6 +20,10 @@ public:
 	static uint32_t m_uiLastTimeSync;
 	static uint32_t m_uiLastWeatherSync;
 
+	// The one weather change of the tick and of remote consoles: events, store, the
+	// players, the consoles (ucUser the console user, 255 the server).
+	static void ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser);
+
 private:
 	static void StepClock();
 	static void ChangeWeather();

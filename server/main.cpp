@@ -48,6 +48,8 @@ std::mutex startMutex;
 std::condition_variable startChanged;
 enum class NetStart { Pending, Opened, Failed } netStart = NetStart::Pending;
 bool bBannerShown = false;
+// The console's start types a banner too: the main thread goes on once it is done.
+bool bRconTried = false;
 
 void SetNetStart(NetStart result)
 {
@@ -67,6 +69,19 @@ void WaitForBanner()
 {
 	std::unique_lock<std::mutex> lock(startMutex);
 	startChanged.wait(lock, [] { return bBannerShown; });
+}
+
+void SetRconTried()
+{
+	std::lock_guard<std::mutex> lock(startMutex);
+	bRconTried = true;
+	startChanged.notify_all();
+}
+
+void WaitForRcon()
+{
+	std::unique_lock<std::mutex> lock(startMutex);
+	startChanged.wait(lock, [] { return bRconTried; });
 }
 
 void NetTurn()
@@ -102,6 +117,7 @@ void* NetThread(void*)
 	if (CConfigLoader::GetRconEnabled())
 		CRcon::Start();
 	world.Unlock();
+	SetRconTried();
 
 	while (bRunning) {
 		world.Lock();
@@ -253,6 +269,7 @@ int main(int argc, char* argv[])
 	CConsole::PrintTime("*** Server started on port %i ***", COLOUR_WHITE, kBannerDelay,
 	                    CConfigLoader::GetListenPort());
 	SetBannerShown();
+	WaitForRcon();
 
 	{
 		ScopedLock lock(CScripting::GetMutex());

@@ -42,6 +42,7 @@ fuzz() { # name, binary, kept corpus, seconds
   rm -rf "$scratch"
 }
 fuzz client-calls build-asan/Net/fuzz/net_fuzz Net/fuzz/corpus 60
+fuzz console-calls build-asan/Net/fuzz/rcon_fuzz Net/fuzz/rcon-corpus 25
 fuzz script-compiler build-asan/squirrel/fuzz/sq_fuzz_compile squirrel/fuzz/corpus 20
 echo "== all done at ${SECONDS}s"
 exit $status

@@ -133,12 +133,13 @@ TEST(EndToEndRefusal, WrongPasswordAndFullServer)
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 }
 
-TEST(EndToEndQuery, TheGamePortAnswersServerBrowsers)
+TEST(EndToEndQuery, TheGameAndConsolePortsAnswerServerBrowsers)
 {
 	bot::ServerProcess server;
 	bot::ServerOptions options;
 	options.binary = SERVER_BINARY;
 	options.maxPlayers = 12;
+	options.rcon = true;
 	ASSERT_TRUE(server.Start(options)) << server.Error();
 	std::unique_ptr<Bot> alice = Joined(server.Port(), "alice");
 
@@ -161,6 +162,15 @@ TEST(EndToEndQuery, TheGamePortAnswersServerBrowsers)
 	AppendLe(list, 0, 4);
 	EXPECT_EQ(replies[1].bytes, list);
 	EXPECT_EQ(replies[2].bytes, QueryDatagram('p', 4));
+
+	// The remote-console port answers the same, from its own port.
+	const uint16_t usConsole = server.RconPort();
+	ASSERT_NE(usConsole, 0);
+	std::vector<QueryReply> console = probe.Exchange(usConsole, {QueryDatagram('i'), QueryDatagram('p', 9)});
+	ASSERT_EQ(console.size(), 2u);
+	EXPECT_EQ(console[0].bytes, info);
+	EXPECT_EQ(console[0].usFromPort, usConsole);
+	EXPECT_EQ(console[1].bytes, QueryDatagram('p', 9));
 
 	alice.reset();
 	EXPECT_EQ(server.Stop(), 0);

@@ -80,11 +80,14 @@ struct Client::Impl final : Endpoint {
         return true;
     }
 
-    void Disconnect(std::uint32_t waitMs) {
+    void Disconnect(std::uint32_t waitMs, bool afterDelivery = false) {
         std::lock_guard lock(mutex_);
         if (host_ == nullptr) return;
         if (peer != nullptr && state != State::Idle) {
-            enet_peer_disconnect(peer, handshake::kNotice);
+            if (afterDelivery && state == State::Connected)
+                enet_peer_disconnect_later(peer, handshake::kNotice);
+            else
+                enet_peer_disconnect(peer, handshake::kNotice);
             enet_host_flush(host_);
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
             ENetEvent event;
@@ -209,6 +212,7 @@ bool Client::Connect(const char* host, unsigned short port, const char* password
 }
 
 void Client::Disconnect(std::uint32_t waitMs) { impl_->Disconnect(waitMs); }
+void Client::DisconnectAfterDelivery(std::uint32_t waitMs) { impl_->Disconnect(waitMs, true); }
 
 bool Client::IsConnected() const {
     std::lock_guard lock(impl_->mutex_);

@@ -45,8 +45,9 @@ std::string Config(const ServerOptions& o)
 	       "  <GameModeName>test</GameModeName>\n"
 	       "  <Password>" + o.password + "</Password>\n"
 	       "  <AdminPassword>test-admin-password</AdminPassword>\n"
-	       "  <Announce>false</Announce>\n"
-	       "  <RconEnabled>false</RconEnabled>\n"
+	       "  <Announce>false</Announce>\n" +
+	       std::string(o.rcon ? "  <RconEnabled>true</RconEnabled>\n  <RconPort>0</RconPort>\n"
+	               : "  <RconEnabled>false</RconEnabled>\n") +
 	       "  <PlayerPos x=\"0\" y=\"0\" z=\"10\"/>\n"
 	       "  <CamPos x=\"0\" y=\"0\" z=\"20\"/>\n"
 	       "  <CamLook x=\"0\" y=\"0\" z=\"10\"/>\n"
@@ -156,6 +157,32 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 	}
 	m_strError = "no free port";
 	return false;
+}
+
+uint16_t ServerProcess::RconPort(uint32_t timeoutMs) const
+{
+	const std::string kBanner = "*** Remote Console started on port ";
+	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	do {
+		// The banner is typed one coloured character at a time: without the colours.
+		std::string plain;
+		std::string out = Output();
+		for (size_t i = 0; i < out.size(); ++i) {
+			if (out[i] == '\x1b') {
+				size_t end = out.find('m', i);
+				if (end == std::string::npos)
+					break;
+				i = end;
+				continue;
+			}
+			plain += out[i];
+		}
+		size_t at = plain.find(kBanner);
+		if (at != std::string::npos && plain.find(" ***", at + kBanner.size()) != std::string::npos)
+			return static_cast<uint16_t>(atoi(plain.c_str() + at + kBanner.size()));
+		SleepMs(20);
+	} while (std::chrono::steady_clock::now() < until);
+	return 0;
 }
 
 bool ServerProcess::Running()

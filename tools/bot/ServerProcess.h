@@ -22,6 +22,9 @@ struct ServerOptions {
 	// Files copied into the server's folder before it starts: the source path, and the path
 	// inside the folder (its folders are made).
 	std::vector<std::pair<std::string, std::string>> files;
+	// The remote console on a free port (see RconPort), with the administrator password of
+	// every test server, "test-admin-password".
+	bool rcon = false;
 	// Run under "valgrind" or the like: prepended to the command line.
 	std::vector<std::string> wrapper;
 };
@@ -42,6 +45,9 @@ public:
 	bool Running();
 	pid_t Pid() const { return m_pid; }
 	uint16_t Port() const { return m_usPort; }
+	// The remote console's port from its start-up banner, waiting up to timeoutMs; 0 when
+	// it did not start.
+	uint16_t RconPort(uint32_t timeoutMs = 10000) const;
 	const std::string& Folder() const { return m_strDir; }
 	const std::string& Error() const { return m_strError; }
 	// Everything the server printed so far (standard output and error).

@@ -282,6 +282,10 @@ public:
     bool Connect(const char* host, unsigned short port, const char* password);
     // Tells the server the connection ends (it sees 20), waiting up to waitMs.
     void Disconnect(std::uint32_t waitMs);
+    // The same, but only once the server has acknowledged every reliable message
+    // sent before, so it handles them all before it sees the end (Disconnect drops
+    // what is still on its way).
+    void DisconnectAfterDelivery(std::uint32_t waitMs);
     // Whether the server has accepted us and the connection still stands.
     bool IsConnected() const;
     // The index the server gave this connection (valid while connected).

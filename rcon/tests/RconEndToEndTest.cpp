@@ -1,0 +1,147 @@
+// The remote console over loopback: the real server binary with its console on a free
+// port, driven by the rcon program as a person or a script would, with bots as the
+// game clients that see what the commands change.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "EndToEndFixture.h"
+#include "GameplayMessages.h"
+#include "RconProcess.h"
+
+namespace {
+
+using bot::Bot;
+using bot::Message;
+
+constexpr const char* kAdminPassword = "test-admin-password";
+
+class RconEndToEndTest : public ServerSuite {
+protected:
+	static void SetUpTestSuite()
+	{
+		bot::ServerOptions options;
+		options.rcon = true;
+		options.extraElements =
+			"<Class team=\"1\" skin=\"7\" x=\"10\" y=\"20\" z=\"5\" angle=\"90\" />\n"
+			"<Vehicle model=\"141\" x=\"12\" y=\"22\" z=\"5\" angle=\"0\" col1=\"0\" col2=\"0\" />\n";
+		StartServer(options);
+		s_usConsole = s_server->RconPort();
+		ASSERT_NE(s_usConsole, 0) << s_server->Output();
+	}
+	static std::vector<std::string> At() { return {"--port", std::to_string(s_usConsole)}; }
+
+	// A console that has joined and printed its six answers.
+	static std::unique_ptr<RconProcess> Joined()
+	{
+		auto p = std::make_unique<RconProcess>();
+		EXPECT_TRUE(p->Start(At(), kAdminPassword));
+		for (const char* answer : {"server: test server", "consoles: ", "players: ", "vehicles: 1", "pickups: 0",
+		                           "weapon shops: 0"})
+			EXPECT_TRUE(p->WaitForOutput(answer)) << answer << "\n" << p->Out() << p->Err();
+		return p;
+	}
+
+	// Whether a message of that name with these bytes comes (others are passed over).
+	static bool Until(Bot& b, const std::string& name, const std::vector<unsigned char>& bytes)
+	{
+		while (std::optional<Message> m = b.WaitFor(name, kWait))
+			if (m->bytes == bytes)
+				return true;
+		return false;
+	}
+
+	static inline uint16_t s_usConsole = 0;
+};
+
+TEST_F(RconEndToEndTest, AWrongPasswordIsRefusedWithoutAUserOrATrace)
+{
+	RconProcess p;
+	ASSERT_TRUE(p.Start(At(), "not-the-password"));
+	p.CloseInput();
+	EXPECT_EQ(p.Wait(), 2);
+	EXPECT_NE(p.Err().find("refused the password"), std::string::npos) << p.Err();
+	EXPECT_EQ(s_server->Output().find("Connected"), std::string::npos) << s_server->Output();
+	EXPECT_EQ(s_server->Output().find("not-the-password"), std::string::npos);
+	EXPECT_EQ(s_server->Output().find(kAdminPassword), std::string::npos) << "the password is never printed";
+
+	RconProcess none;
+	ASSERT_TRUE(none.Start(At(), nullptr));
+	EXPECT_NE(none.Wait(), 0) << "no password without a terminal";
+	EXPECT_NE(none.Err().find("RCON_PASSWORD"), std::string::npos);
+}
+
+TEST_F(RconEndToEndTest, AServerThatDoesNotAnswerEndsWithAClearMessage)
+{
+	// A loopback port that takes datagrams and never answers them.
+	int silent = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	socklen_t size = sizeof(address);
+	getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+	RconProcess p;
+	ASSERT_TRUE(p.Start({"--port", std::to_string(ntohs(address.sin_port))}, kAdminPassword));
+	EXPECT_EQ(p.Wait(), 3);
+	EXPECT_NE(p.Err().find("no answer"), std::string::npos) << p.Err();
+	close(silent);
+}
+
+TEST_F(RconEndToEndTest, AGameJoinChatAndDeathAreSeenInOrder)
+{
+	std::unique_ptr<RconProcess> console = Joined();
+	std::unique_ptr<Bot> alice = ::Joined(Port(), "alice");
+	std::string id = "[" + std::to_string(alice->ID()) + "] alice";
+	alice->Call("RequestClass", bot::EncodeRequestClass(0));
+	ASSERT_TRUE(alice->WaitFor("RequestClass", kWait));
+	alice->Call("Spawn", bot::EncodeSpawn());
+	alice->Call("Chat", bot::EncodeText("hello console"));
+	alice->Call("Death", bot::EncodeDeath(24, 255, 3));
+
+	for (const std::string& line : {"join: " + id + " (127.0.0.1)", "spawn: " + id + " (skin 7, team 1)",
+	                                "chat: " + id + ": hello console", "death: " + id + " died, reason 24"})
+		EXPECT_TRUE(console->WaitForOutput(line)) << line << "\n" << console->Out();
+	alice->Disconnect();
+	EXPECT_TRUE(console->WaitForOutput("part: " + id + " (left)")) << console->Out();
+	console->CloseInput();
+	EXPECT_EQ(console->Wait(), 0);
+}
+
+TEST_F(RconEndToEndTest, PipedCommandsChangeWhatGameClientsSee)
+{
+	std::unique_ptr<Bot> bob = ::Joined(Port(), "bob");
+	std::unique_ptr<Bot> carol = ::Joined(Port(), "carol");
+	bob->Clear();
+	RconProcess p;
+	ASSERT_TRUE(p.Start(At(), kAdminPassword));
+	p.Write("say hello players\nsethour 5\nno such command\nhealth " + std::to_string(bob->ID()) +
+	        " 250\nkick " + std::to_string(carol->ID()) + "\n");
+	p.CloseInput();
+	EXPECT_EQ(p.Wait(), 0) << p.Err();
+	EXPECT_NE(p.Err().find("unknown command \"no\""), std::string::npos) << p.Err();
+
+	std::optional<Message> chat = bob->WaitFor("AdminChat", kWait);
+	ASSERT_TRUE(chat);
+	EXPECT_EQ(bot::DecodeAdminChat(*chat), "hello players");
+	EXPECT_TRUE(Until(*bob, "SetHour", {5}));
+	std::string health = "10 " + std::to_string(bob->ID()) + " 250";
+	std::vector<unsigned char> command{static_cast<unsigned char>(health.size())};
+	command.insert(command.end(), health.begin(), health.end());
+	EXPECT_TRUE(Until(*bob, "Set", command));
+	EXPECT_TRUE(carol->WaitFor("Kicked", kWait));
+	std::optional<Message> quit = bob->WaitFor("ServerQuit", kWait);
+	ASSERT_TRUE(quit);
+	EXPECT_EQ(quit->bytes.at(0), carol->ID());
+}
+
+TEST_F(RconEndToEndTest, HelpListsEveryCommand)
+{
+	RconProcess p;
+	ASSERT_TRUE(p.Start({"--help"}, nullptr));
+	EXPECT_EQ(p.Wait(), 0);
+	for (const char* command : {"say TEXT", "kick ID", "ban ID", "banip ADDRESS", "sethour HOUR", "players", "help"})
+		EXPECT_NE(p.Out().find(command), std::string::npos) << command;
+}
+
+} // namespace
