@@ -189,6 +189,8 @@ void RemovePlayer(CPlayerPool* pPlayer, uint8_t ucID)
 
 void CNet::PlayerClosed(CPlayerPool* pPlayer)
 {
+	if (!pPlayer->BeginRemoval())
+		return;
 	CPlayerRef ref(pPlayer);
 	uint8_t ucID = ref.ID();
 	if (CConfigLoader::GetOutputConsole())
@@ -209,6 +211,8 @@ void CNet::PlayerClosed(CPlayerPool* pPlayer)
 
 void CNet::PlayerLost(CPlayerPool* pPlayer)
 {
+	if (!pPlayer->BeginRemoval())
+		return;
 	CPlayerRef ref(pPlayer);
 	uint8_t ucID = ref.ID();
 	if (CConfigLoader::GetOutputConsole())
