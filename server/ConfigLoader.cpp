@@ -20,6 +20,7 @@
 #include "SpawnPool.h"
 #include "Utils.h"
 #include "VehiclePool.h"
+#include "XmlFile.h"
 
 unsigned char pServerInfo[SERVER_INFO_SIZE];
 _GAME_SETTINGS pGameSettings;
@@ -136,9 +137,10 @@ TiXmlDocument* LoadDocument(const char* szPath)
 		return nullptr;
 	}
 	TiXmlDocument* pDoc = new (std::nothrow) TiXmlDocument(szPath);
-	if (pDoc && !pDoc->LoadFile(pFile)) {
-		CConsole::PrintC("Error", COLOUR_RED, "Could not parse %s (row %d, column %d): %s", szPath, pDoc->ErrorRow(),
-		                 pDoc->ErrorCol(), pDoc->ErrorDesc());
+	XmlError error;
+	if (pDoc && !LoadXmlFile(*pDoc, pFile, error)) {
+		CConsole::PrintC("Error", COLOUR_RED, "Could not parse %s (row %d, column %d): %s", szPath, error.iRow,
+		                 error.iCol, error.strReason.c_str());
 		delete pDoc;
 		pDoc = nullptr;
 	}
