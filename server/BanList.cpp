@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "ConfigLoader.h"
@@ -103,23 +102,16 @@ bool CBanList::RemoveFromBanList(const char* szAddress)
 		pEndpoint->RemoveFromBanList(szAddress);
 	if (!CUtils::FileExists(kFile))
 		return true;
-	std::ifstream in(kFile, std::ios::binary);
-	if (!in)
-		return false;
 	// Comments and entries that are never applied stay; empty lines go.
 	std::string kept;
-	std::string line;
-	while (std::getline(in, line)) {
+	bool bRead = CUtils::ReadLines(kFile, [&](const std::string& line) {
 		std::string entry = Entry(line.c_str());
 		if (entry.empty() || entry == szAddress)
-			continue;
+			return;
 		kept += line;
 		kept += '\n';
-	}
-	if (in.bad())
-		return false;
-	in.close();
-	return ReplaceFile(kept);
+	});
+	return bRead && ReplaceFile(kept);
 }
 
 void CBanList::Clear()

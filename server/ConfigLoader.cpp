@@ -3,13 +3,11 @@
 #include "ConfigLoader.h"
 
 #include <sodium.h>
-#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "AmmuPool.h"
@@ -128,14 +126,9 @@ void ReadNameList(TiXmlDocument* pDoc, const char* szName, std::vector<std::stri
 // line; a file that is not there is left to the caller to report.
 TiXmlDocument* LoadDocument(const char* szPath)
 {
-	FILE* pFile = fopen(szPath, "rb");
+	FILE* pFile = CUtils::OpenRegularFile(szPath);
 	if (!pFile)
 		return nullptr;
-	struct stat st;
-	if (fstat(fileno(pFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-		fclose(pFile);
-		return nullptr;
-	}
 	TiXmlDocument* pDoc = new (std::nothrow) TiXmlDocument(szPath);
 	XmlError error;
 	if (pDoc && !LoadXmlFile(*pDoc, pFile, error)) {
@@ -568,12 +561,7 @@ void CConfigLoader::LoadPlugins()
 
 void CConfigLoader::LoadBans()
 {
-	if (!CUtils::FileExists(CBanList::kFile))
-		return;
-	std::ifstream in(CBanList::kFile, std::ios::binary);
-	std::string line;
-	while (std::getline(in, line))
-		CBanList::Parse(line.c_str());
+	CUtils::ReadLines(CBanList::kFile, [](const std::string& line) { CBanList::Parse(line.c_str()); });
 }
 
 void CConfigLoader::SetListenIP(const char* szIP)

@@ -1,7 +1,9 @@
 // Bounded strings, parsing, random strings and 2-D geometry of CUtils.
 #include "Utils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -105,17 +107,51 @@ bool CUtils::ToBool(char* szText)
 	return szText[0] == 'y' || szText[0] == '1' || strcmp(szText, "on") == 0 || strcmp(szText, "true") == 0;
 }
 
-bool CUtils::FileExists(const char* szPath)
+FILE* CUtils::OpenRegularFile(const char* szPath)
 {
 	if (!szPath)
-		return false;
-	FILE* f = fopen(szPath, "rb");
+		return nullptr;
+	// Without O_NONBLOCK the open itself would wait for a FIFO's writer.
+	int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return nullptr;
+	struct stat st;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+		close(fd);
+		return nullptr;
+	}
+	FILE* f = fdopen(fd, "rb");
+	if (!f)
+		close(fd);
+	return f;
+}
+
+bool CUtils::ReadLines(const char* szPath, const std::function<void(const std::string&)>& fn)
+{
+	FILE* f = OpenRegularFile(szPath);
 	if (!f)
 		return false;
-	struct stat st;
-	bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+	char* pLine = nullptr;
+	size_t capacity = 0;
+	ssize_t n;
+	while ((n = getline(&pLine, &capacity, f)) > 0) {
+		size_t length = static_cast<size_t>(n);
+		if (pLine[length - 1] == '\n')
+			--length;
+		fn(std::string(pLine, length));
+	}
+	free(pLine);
+	bool bRead = !ferror(f);
 	fclose(f);
-	return regular;
+	return bRead;
+}
+
+bool CUtils::FileExists(const char* szPath)
+{
+	FILE* f = OpenRegularFile(szPath);
+	if (f)
+		fclose(f);
+	return f != nullptr;
 }
 
 void CUtils::RandomString(char* szDest)

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 // One polygon vertex for CUtils::InPoly.
 struct AreaPoints {
@@ -33,6 +36,12 @@ public:
 	static void Strlwr(char* szText);
 	// Lower-cases szText in place; true for "y...", "1...", "on" and "true".
 	static bool ToBool(char* szText);
+	// Opens a file for reading ("rb") only when it is a regular file; null otherwise. A FIFO
+	// or device is never waited on. Every file the server reads is opened here.
+	static FILE* OpenRegularFile(const char* szPath);
+	// Hands every line of a regular file to fn, without its newline; false when the file
+	// did not open or a read failed.
+	static bool ReadLines(const char* szPath, const std::function<void(const std::string&)>& fn);
 	// True for a regular file that opens for reading.
 	static bool FileExists(const char* szPath);
 	// 2 to 29 random letters and a terminator; szDest holds at least 30 bytes.
