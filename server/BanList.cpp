@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConfigLoader.h"
 #include "Net.h"
@@ -63,6 +65,15 @@ bool ReplaceFile(const std::string& text)
 	return true;
 }
 
+// Whether bans.lst already holds the entry: a ban is written once, so the file never
+// grows from repeats. The file is read each time, so hand edits count at once.
+bool Listed(const char* szAddress)
+{
+	bool bListed = false;
+	CUtils::ReadLines(CBanList::kFile, [&](const std::string& line) { bListed = bListed || Entry(line.c_str()) == szAddress; });
+	return bListed;
+}
+
 } // namespace
 
 bool CBanList::IsValidAddress(const char* szAddress)
@@ -79,6 +90,8 @@ bool CBanList::AddToBanList(const char* szAddress)
 		return false;
 	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
 		pEndpoint->AddToBanList(szAddress);
+	if (Listed(szAddress))
+		return true;
 	// A file that cannot be opened loses the line; the endpoint's ban holds until restart.
 	int fd = open(kFile, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 	if (fd < 0)
@@ -123,11 +136,21 @@ void CBanList::Clear()
 
 void CBanList::Reload()
 {
-	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
-	if (!pEndpoint)
-		return;
-	pEndpoint->ClearBanList();
-	CConfigLoader::LoadBans();
+	if (CNet::GetInterface())
+		Load();
+}
+
+void CBanList::Load()
+{
+	// Read whole, then swapped in: peers are tested against the old list meanwhile.
+	std::vector<std::string> entries;
+	CUtils::ReadLines(kFile, [&](const std::string& line) {
+		std::string entry = Entry(line.c_str());
+		if (!entry.empty() && entry[0] != '#' && IsValidAddress(entry.c_str()))
+			entries.push_back(std::move(entry));
+	});
+	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+		pEndpoint->ReplaceBanList(entries);
 }
 
 void CBanList::Parse(const char* szLine)

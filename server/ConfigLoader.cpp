@@ -561,7 +561,7 @@ void CConfigLoader::LoadPlugins()
 
 void CConfigLoader::LoadBans()
 {
-	CUtils::ReadLines(CBanList::kFile, [](const std::string& line) { CBanList::Parse(line.c_str()); });
+	CBanList::Load();
 }
 
 void CConfigLoader::SetListenIP(const char* szIP)

@@ -572,6 +572,7 @@ bool Server::HasPassword() const {
 void Server::AddToBanList(const char* address) { impl_->bans.Add(address); }
 void Server::RemoveFromBanList(const char* address) { impl_->bans.Remove(address); }
 void Server::ClearBanList() { impl_->bans.Clear(); }
+void Server::ReplaceBanList(const std::vector<std::string>& entries) { impl_->bans.Replace(entries); }
 bool Server::IsBanned(const char* dottedIP) const { return impl_->bans.Matches(dottedIP); }
 
 }  // namespace netkit

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "netkit/bitstream.h"
 
@@ -189,6 +190,12 @@ public:
     virtual void AddToBanList(const char* address) = 0;       // once per text
     virtual void RemoveFromBanList(const char* address) = 0;  // whole-text match
     virtual void ClearBanList() = 0;
+    // The list becomes exactly these entries, in one step: matching goes on
+    // against the old list while the new one is built.
+    virtual void ReplaceBanList(const std::vector<std::string>& entries) {
+        ClearBanList();
+        for (const std::string& e : entries) AddToBanList(e.c_str());
+    }
     virtual bool IsBanned(const char* dottedIP) const = 0;
 
     // Dotted IPv4 text of id into 16 bytes, and its port when port is not null.
@@ -256,6 +263,7 @@ public:
     void AddToBanList(const char* address) override;
     void RemoveFromBanList(const char* address) override;
     void ClearBanList() override;
+    void ReplaceBanList(const std::vector<std::string>& entries) override;
     bool IsBanned(const char* dottedIP) const override;
 
 private:
