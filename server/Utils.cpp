@@ -210,12 +210,12 @@ uint32_t CUtils::RGBToDWORD(uint8_t ucRed, uint8_t ucGreen, uint8_t ucBlue)
 	       (static_cast<uint32_t>(ucBlue) << 8);
 }
 
-void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size)
+void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size, bool bKeepLayout)
 {
 	Strcpy(szDest, szSource, size);
 	if (!szDest || size == 0)
 		return;
 	for (unsigned char* p = reinterpret_cast<unsigned char*>(szDest); *p; ++p)
-		if (*p < 0x20 || *p == 0x7F)
+		if ((*p < 0x20 || *p == 0x7F) && !(bKeepLayout && (*p == '\t' || *p == '\n')))
 			*p = '?';
 }

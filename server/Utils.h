@@ -55,8 +55,8 @@ public:
 
 	// Copies outside text (players, remote consoles) for printing: bytes below 0x20
 	// and 0x7F become '?', bounded like Strcpy. Pass the copy as an argument, never
-	// as a format.
-	static void MakePrintable(char* szDest, const char* szSource, size_t size);
+	// as a format. Script output keeps its tabs and newlines (bKeepLayout).
+	static void MakePrintable(char* szDest, const char* szSource, size_t size, bool bKeepLayout = false);
 
 	// Name tables; every result is a constant text.
 	static const char* GetDeathReason(uint8_t ucReason);
