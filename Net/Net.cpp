@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Announce.h"
+#include "Budget.h"
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
@@ -111,7 +112,11 @@ uint8_t CNet::GetPacketID(const Packet* pPacket)
 
 void CNet::HandlePacket(Packet* pPacket)
 {
-	switch (GetPacketID(pPacket)) {
+	uint8_t ucID = GetPacketID(pPacket);
+	bool bSync = ucID == ID_PLAYER_SYNC || ucID == ID_VEHICLE_SYNC || ucID == ID_PASSENGER_SYNC || ucID == ID_AIM_SYNC;
+	if (bSync && !CBudget::Take(pPacket->playerIndex, pPacket->playerId, BudgetKind::Sync))
+		return;
+	switch (ucID) {
 	case netkit::ID_NEW_INCOMING_CONNECTION:
 		NewConnection(pPacket);
 		break;
@@ -144,6 +149,7 @@ void CNet::NewConnection(const Packet* pPacket)
 {
 	char szIP[16] = {};
 	GetIP(szIP, pPacket->playerIndex);
+	CBudget::Reset(pPacket->playerIndex);
 	CPlayerPool* pPlayer = pPacket->playerIndex < PLAYER_SLOTS
 	                           ? CPlayerPoolManager::New(static_cast<uint8_t>(pPacket->playerIndex))
 	                           : nullptr;

@@ -298,6 +298,9 @@ void CConfigLoader::LoadSettings()
 		{"StuntMode", Kind::Flag, &s.m_bStuntBike, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"ShootInAir", Kind::Flag, &s.m_bShootInAir, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"DeathMessages", Kind::Flag, &s.m_bDeathMessages, 0, Missing::Keep, 0, nullptr, 0, 0},
+		{"SyncBudget", Kind::Number, &s.m_uiSyncBudget, 4, Missing::Default, 200, nullptr, 0, 0},
+		{"CallBudget", Kind::Number, &s.m_uiCallBudget, 4, Missing::Default, 50, nullptr, 0, 0},
+		{"HalfOpenPerAddress", Kind::Number, &s.m_uiHalfOpenPerAddress, 4, Missing::Default, 4, nullptr, 0, 0},
 	};
 
 	for (const SettingRule& rule : rules) {

@@ -435,6 +435,13 @@ std::size_t ServerEndpoint::SendToEach(const BitStream& message, PacketPriority 
     return sent;
 }
 
+std::size_t ServerEndpoint::RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                                      PacketReliability reliability, int channel, std::span<const PlayerID> targets) {
+    std::size_t sent = 0;
+    for (const PlayerID& target : targets) sent += RPC(name, parameters, priority, reliability, channel, target, false);
+    return sent;
+}
+
 // ---------------------------------------------------------------- Server
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
@@ -511,6 +518,20 @@ std::size_t Server::SendToEach(const BitStream& message, PacketPriority priority
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return 0;
     return impl_->DeliverToEach(message.GetData(), length, reliability, channel, targets);
+}
+
+std::size_t Server::RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                              PacketReliability reliability, int channel, std::span<const PlayerID> targets) {
+    if (!ValidRpcName(name) || targets.empty() || !ValidSendClass(priority, reliability, channel)) return 0;
+    std::lock_guard lock(impl_->mutex_);
+    if (impl_->host_ == nullptr) return 0;
+    ENetPacket* packet = NewRpcPacket(name, parameters, reliability);
+    if (packet == nullptr) return 0;
+    std::size_t sent = 0;
+    for (const PlayerID& target : targets)
+        if (Connection* c = impl_->Accepted(target)) sent += impl_->SendWhole(c, channel, packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    return sent;
 }
 
 void Server::CloseConnection(PlayerID target) {

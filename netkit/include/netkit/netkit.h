@@ -163,6 +163,10 @@ public:
     // skipped), 0 for bad arguments or when the endpoint is not running.
     virtual std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
                                    int channel, std::span<const PlayerID> targets);
+    // One remote procedure call to each target in turn, encoded once (reliable
+    // calls share one copy of the bytes); returns as SendToEach does.
+    virtual std::size_t RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                                  PacketReliability reliability, int channel, std::span<const PlayerID> targets);
 
     // Closes a connection once what is already queued for it has been
     // delivered; its disconnection event (20) follows through Receive.
@@ -252,6 +256,8 @@ public:
              int channel, PlayerID target, bool broadcast) override;
     std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
                            int channel, std::span<const PlayerID> targets) override;
+    std::size_t RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                          PacketReliability reliability, int channel, std::span<const PlayerID> targets) override;
     void CloseConnection(PlayerID target) override;
     int GetIndexFromPlayerID(PlayerID id) const override;
     PlayerID GetPlayerIDFromIndex(int index) const override;
