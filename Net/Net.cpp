@@ -38,6 +38,7 @@ bool CNet::Start()
 		return false;
 	}
 	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
+	m_pServer->SetHalfOpenPerAddress(CConfigLoader::GetHalfOpenPerAddress());
 	m_pRakServer = m_pServer.get();
 	SetPassword(CConfigLoader::GetPassword());
 	iNextPingUpdate = 0;

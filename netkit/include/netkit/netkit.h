@@ -262,6 +262,11 @@ public:
     int GetIndexFromPlayerID(PlayerID id) const override;
     PlayerID GetPlayerIDFromIndex(int index) const override;
     int GetLastPing(PlayerID id) const override;
+    // Connections from one address that may be short of acceptance (connecting,
+    // or not yet past the challenge) at once; further connects from it are
+    // dropped unanswered. At least 1; 4 by default. ENet's limit of peers per
+    // address follows: the allowed connections plus this.
+    void SetHalfOpenPerAddress(unsigned limit);
     void SetAllowedPlayers(unsigned short allowed) override;
     unsigned short GetAllowedPlayers() const override;
     void SetPassword(const char* password) override;
