@@ -29,14 +29,6 @@ constexpr std::size_t kSparePeers = 64;
 // Connections from one address that may be short of acceptance at once.
 constexpr unsigned kDefaultHalfOpenPerAddress = 4;
 
-// Whether the datagram's first command is ENet's connect (header: peer id with
-// flags, the sent time when flagged; then the command byte, low 4 bits).
-bool IsEnetConnect(const unsigned char* data, std::size_t length) {
-    if (length < 2) return false;
-    std::size_t offset = (data[0] & 0x80) ? 4 : 2;
-    return length > offset && (data[offset] & 0x0F) == ENET_PROTOCOL_COMMAND_CONNECT;
-}
-
 bool HalfOpen(const ENetPeer& peer) {
     switch (peer.state) {
     case ENET_PEER_STATE_CONNECTING:
