@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	if (auto challenge = netkit::handshake::DecodeChallenge(data, size)) {
 		unsigned char again[netkit::handshake::kChallengeSize];
 		netkit::handshake::EncodeChallenge(*challenge, again);
-		Check(size == sizeof(again) && std::memcmp(again, data + 2, netkit::handshake::kNonceSize) == 0);
+		Check(size == sizeof(again) && std::memcmp(again + 2, data + 2, netkit::handshake::kNonceSize) == 0);
 	}
 	static const unsigned char nonce[netkit::handshake::kNonceSize] = {7};
 	netkit::handshake::ResponseMatches(data, size, "password", nonce);
