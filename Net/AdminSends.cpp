@@ -69,14 +69,14 @@ void RemoveRecord(CPlayerPool* pPlayer)
 void CNetSends::KickPlayer(uint8_t ucPlayerID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	if (pPlayer && RunRemoval(pPlayer, {"Kicked", PARTREASON_KICKED}))
+	if (pPlayer && pPlayer->BeginRemoval() && RunRemoval(pPlayer, {"Kicked", PARTREASON_KICKED}))
 		RemoveRecord(pPlayer);
 }
 
 void CNetSends::BanPlayer(uint8_t ucPlayerID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	if (!pPlayer)
+	if (!pPlayer || !pPlayer->BeginRemoval())
 		return;
 	// Kept apart from the record: the ban holds even when a part handler removes it.
 	std::string strIP = pPlayer->GetIP();

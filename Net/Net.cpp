@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Announce.h"
+#include "Budget.h"
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
@@ -39,6 +40,7 @@ bool CNet::Start()
 	}
 	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
 	InstallQueryHooks(*m_pServer);
+	m_pServer->SetHalfOpenPerAddress(CConfigLoader::GetHalfOpenPerAddress());
 	m_pRakServer = m_pServer.get();
 	SetPassword(CConfigLoader::GetPassword());
 	iNextPingUpdate = 0;
@@ -113,7 +115,11 @@ uint8_t CNet::GetPacketID(const Packet* pPacket)
 
 void CNet::HandlePacket(Packet* pPacket)
 {
-	switch (GetPacketID(pPacket)) {
+	uint8_t ucID = GetPacketID(pPacket);
+	bool bSync = ucID == ID_PLAYER_SYNC || ucID == ID_VEHICLE_SYNC || ucID == ID_PASSENGER_SYNC || ucID == ID_AIM_SYNC;
+	if (bSync && !CBudget::Take(pPacket->playerIndex, pPacket->playerId, BudgetKind::Sync))
+		return;
+	switch (ucID) {
 	case netkit::ID_NEW_INCOMING_CONNECTION:
 		NewConnection(pPacket);
 		break;
@@ -146,6 +152,7 @@ void CNet::NewConnection(const Packet* pPacket)
 {
 	char szIP[16] = {};
 	GetIP(szIP, pPacket->playerIndex);
+	CBudget::Reset(pPacket->playerIndex);
 	CPlayerPool* pPlayer = pPacket->playerIndex < PLAYER_SLOTS
 	                           ? CPlayerPoolManager::New(static_cast<uint8_t>(pPacket->playerIndex))
 	                           : nullptr;
@@ -191,6 +198,8 @@ void RemovePlayer(CPlayerPool* pPlayer, uint8_t ucID)
 
 void CNet::PlayerClosed(CPlayerPool* pPlayer)
 {
+	if (!pPlayer->BeginRemoval())
+		return;
 	CPlayerRef ref(pPlayer);
 	uint8_t ucID = ref.ID();
 	if (CConfigLoader::GetOutputConsole())
@@ -211,6 +220,8 @@ void CNet::PlayerClosed(CPlayerPool* pPlayer)
 
 void CNet::PlayerLost(CPlayerPool* pPlayer)
 {
+	if (!pPlayer->BeginRemoval())
+		return;
 	CPlayerRef ref(pPlayer);
 	uint8_t ucID = ref.ID();
 	if (CConfigLoader::GetOutputConsole())

@@ -1,6 +1,7 @@
 // The table of client calls, their registration, and the handler frame.
 #include "NetRPC.h"
 
+#include "Budget.h"
 #include "PlayerPool.h"
 
 netkit::ServerEndpoint* pRak = nullptr;
@@ -14,8 +15,12 @@ static_assert(sizeof(g_ClientRPCs) / sizeof(g_ClientRPCs[0]) == 34);
 void RegisterRPCs(netkit::Server* pServer)
 {
 	pRak = pServer;
+	// Every call is counted against its sender's budget before its handler runs.
 	for (const ClientRPC& rpc : g_ClientRPCs)
-		pServer->RegisterAsRemoteProcedureCall(rpc.szName, rpc.pfnHandler);
+		pServer->RegisterAsRemoteProcedureCall(rpc.szName, [pfnHandler = rpc.pfnHandler](RPCParameters* rpcParams) {
+			if (CBudget::Take(rpcParams->senderIndex, rpcParams->sender, BudgetKind::Call))
+				pfnHandler(rpcParams);
+		});
 }
 
 void UnRegisterRPCs(netkit::Server* pServer)

@@ -349,9 +349,18 @@ void CNetSends::PassengerSync(CPlayerPool* pPlayer, CVehiclePool* pVehicle, uint
 	bs.Write(pPlayer->GetID());
 	bs.Write(pVehicle->GetID());
 	bs.Write(uiSeat);
-	// Like the other relays, it skips the players the subject's sync is withheld from.
+	// Like the other relays, it skips the players the subject's sync is withheld from;
+	// the rest share one encoded message.
+	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
+	if (!pEndpoint)
+		return;
+	PlayerID aTargets[PLAYER_SLOTS];
+	size_t uiTargets = 0;
 	CPlayerPoolManager::ForEach([&](CPlayerPool* pOther) {
-		if (pOther != pPlayer && !pPlayer->GetSyncBlockedTo(pOther->GetID()))
-			ToPlayer("Passenger", bs, pOther->GetPlayerID());
+		if (pOther != pPlayer && !pPlayer->GetSyncBlockedTo(pOther->GetID()) && uiTargets < PLAYER_SLOTS)
+			aTargets[uiTargets++] = pOther->GetPlayerID();
 	});
+	if (uiTargets > 0)
+		pEndpoint->RPCToEach("Passenger", bs, SEND_RELIABLE.priority, SEND_RELIABLE.reliability, SEND_RELIABLE.channel,
+		                     {aTargets, uiTargets});
 }

@@ -49,6 +49,9 @@ void EnterVehicle(RPCParameters* rpcParams)
 	CPlayerRef ref(pPlayer);
 	uint8_t ucID = ref.ID();
 	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID);
+	// A driver's seat held by another connected player is never taken, nor the attempt relayed.
+	if (pVehicle && ucEntry == ENTRY_DRIVER && DriverSeatHeldByOther(pVehicle, ucID))
+		return;
 	if (pVehicle && !pVehicle->GetLocked()) {
 		uint32_t uiNow = netkit::GetTime();
 		LeavePreviousDriverSeat(pPlayer, ucVehicleID);

@@ -25,6 +25,7 @@
 #include "SquirrelFuncs.h"
 #include "SquirrelModules.h"
 #include "SquirrelObjects.h"
+#include "Utils.h"
 
 namespace {
 
@@ -46,8 +47,11 @@ void Print(HSQUIRRELVM, const SQChar* szFormat, ...)
 	va_start(args, szFormat);
 	FormatOutput(szText, szFormat, args);
 	va_end(args);
+	// Scripts print what players typed: no escape sequence reaches the terminal.
+	char szShown[kOutputSize];
+	CUtils::MakePrintable(szShown, szText, sizeof(szShown), true);
 	if (CConfigLoader::GetOutputConsole())
-		CConsole::PrintC2("SCRIPT", COLOUR_CYAN, szText);
+		CConsole::PrintC2("SCRIPT", COLOUR_CYAN, szShown);
 }
 
 // The standard error handlers bring their own line ends.
@@ -58,7 +62,9 @@ void ErrorPrintFunc(HSQUIRRELVM, const SQChar* szFormat, ...)
 	va_start(args, szFormat);
 	FormatOutput(szText, szFormat, args);
 	va_end(args);
-	fputs(szText, stdout);
+	char szShown[kOutputSize];
+	CUtils::MakePrintable(szShown, szText, sizeof(szShown), true);
+	fputs(szShown, stdout);
 	fflush(stdout);
 }
 

@@ -11,6 +11,7 @@
 #include <tinyxml.h>
 
 #include "Files.h"
+#include "XmlFile.h"
 
 namespace {
 
@@ -249,7 +250,8 @@ bool CXmlNode::LoadFile(const char* szPath)
 	if (!pFile)
 		return false;
 	TiXmlDocument parsed;
-	bool bParsed = parsed.LoadFile(pFile);
+	XmlError error;
+	bool bParsed = LoadXmlFile(parsed, pFile, error);
 	fclose(pFile);
 	if (!bParsed)
 		return false;

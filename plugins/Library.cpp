@@ -3,9 +3,12 @@
 
 #include <dlfcn.h>
 
+#include "Utils.h"
+
 bool CLibrary::Open(const char* szPath)
 {
-	if (m_pHandle || !szPath)
+	// dlopen would wait on a FIFO: only regular files are loaded.
+	if (m_pHandle || !CUtils::FileExists(szPath))
 		return false;
 	m_pHandle = dlopen(szPath, RTLD_LAZY);
 	return m_pHandle != nullptr;

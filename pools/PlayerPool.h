@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Entity.h"
 #include "PlayerID.h"
@@ -26,6 +27,10 @@ public:
 	void SetIP(const char* szIP);
 	PlayerID GetPlayerID() const { return m_PlayerID; }
 	void SetPlayerID(PlayerID playerID) { m_PlayerID = playerID; }
+
+	// Every way out (kick, ban, quit, close, loss) starts here: false when the player's
+	// removal has already begun, so a part handler that kicks again does nothing.
+	bool BeginRemoval() { return !std::exchange(m_bLeaving, true); }
 
 	int16_t GetPing() const { return m_sPing; }
 	void SetPing(int16_t s) { m_sPing = s; }
@@ -140,6 +145,7 @@ private:
 	uint8_t m_ucPatchVersion = 0;
 	uint8_t m_ucWantedLevel = 0;
 	bool m_bSpikes = false;
+	bool m_bLeaving = false;
 };
 
 class CPlayerPoolManager {

@@ -9,8 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConfigLoader.h"
 #include "Files.h"
@@ -30,6 +31,15 @@ std::string Entry(const char* szLine)
 	return entry;
 }
 
+// Whether bans.lst already holds the entry: a ban is written once, so the file never
+// grows from repeats. The file is read each time, so hand edits count at once.
+bool Listed(const char* szAddress)
+{
+	bool bListed = false;
+	CUtils::ReadLines(CBanList::kFile, [&](const std::string& line) { bListed = bListed || Entry(line.c_str()) == szAddress; });
+	return bListed;
+}
+
 } // namespace
 
 bool CBanList::IsValidAddress(const char* szAddress)
@@ -46,6 +56,8 @@ bool CBanList::AddToBanList(const char* szAddress)
 		return false;
 	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
 		pEndpoint->AddToBanList(szAddress);
+	if (Listed(szAddress))
+		return true;
 	// A file that cannot be opened loses the line; the endpoint's ban holds until restart.
 	int fd = open(kFile, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 	if (fd < 0)
@@ -69,23 +81,16 @@ bool CBanList::RemoveFromBanList(const char* szAddress)
 		pEndpoint->RemoveFromBanList(szAddress);
 	if (!CUtils::FileExists(kFile))
 		return true;
-	std::ifstream in(kFile, std::ios::binary);
-	if (!in)
-		return false;
 	// Comments and entries that are never applied stay; empty lines go.
 	std::string kept;
-	std::string line;
-	while (std::getline(in, line)) {
+	bool bRead = CUtils::ReadLines(kFile, [&](const std::string& line) {
 		std::string entry = Entry(line.c_str());
 		if (entry.empty() || entry == szAddress)
-			continue;
+			return;
 		kept += line;
 		kept += '\n';
-	}
-	if (in.bad())
-		return false;
-	in.close();
-	return CFiles::Replace(kFile, kept, kTempFile);
+	});
+	return bRead && CFiles::Replace(kFile, kept, kTempFile);
 }
 
 void CBanList::Clear()
@@ -97,11 +102,21 @@ void CBanList::Clear()
 
 void CBanList::Reload()
 {
-	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
-	if (!pEndpoint)
-		return;
-	pEndpoint->ClearBanList();
-	CConfigLoader::LoadBans();
+	if (CNet::GetInterface())
+		Load();
+}
+
+void CBanList::Load()
+{
+	// Read whole, then swapped in: peers are tested against the old list meanwhile.
+	std::vector<std::string> entries;
+	CUtils::ReadLines(kFile, [&](const std::string& line) {
+		std::string entry = Entry(line.c_str());
+		if (!entry.empty() && entry[0] != '#' && IsValidAddress(entry.c_str()))
+			entries.push_back(std::move(entry));
+	});
+	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+		pEndpoint->ReplaceBanList(entries);
 }
 
 void CBanList::Parse(const char* szLine)

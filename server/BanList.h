@@ -10,7 +10,8 @@ public:
 	static bool IsValidAddress(const char* szAddress);
 
 	// Bans the address on the endpoint (when it runs) and appends one line to
-	// bans.lst; false, changing nothing, for an address that is not valid.
+	// bans.lst unless the file lists it already; false, changing nothing, for an
+	// address that is not valid.
 	static bool AddToBanList(const char* szAddress);
 	// Lifts the ban on the endpoint (when it runs) and rewrites bans.lst without
 	// every line that holds exactly this address; false for an address that is not
@@ -18,8 +19,11 @@ public:
 	static bool RemoveFromBanList(const char* szAddress);
 	// Empties the endpoint's list (when it runs) and deletes bans.lst.
 	static void Clear();
-	// While the endpoint runs: empties its list and applies bans.lst again.
+	// While the endpoint runs: applies bans.lst again, in place of its list.
 	static void Reload();
+	// The endpoint's list becomes the valid entries of bans.lst (nothing without an
+	// endpoint); the list is built first and swapped in at once.
+	static void Load();
 	// Applies one line of bans.lst (up to its newline, a '\r' before it ignored);
 	// empty lines, "#" comments and entries that are not valid addresses are skipped.
 	static void Parse(const char* szLine);

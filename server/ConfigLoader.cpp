@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 #include "AmmuPool.h"
@@ -20,6 +19,7 @@
 #include "SpawnPool.h"
 #include "Utils.h"
 #include "VehiclePool.h"
+#include "XmlFile.h"
 
 unsigned char pServerInfo[SERVER_INFO_SIZE];
 _GAME_SETTINGS pGameSettings;
@@ -131,9 +131,10 @@ TiXmlDocument* LoadDocument(const char* szPath)
 	if (!pFile)
 		return nullptr;
 	TiXmlDocument* pDoc = new (std::nothrow) TiXmlDocument(szPath);
-	if (pDoc && !pDoc->LoadFile(pFile)) {
-		CConsole::PrintC("Error", COLOUR_RED, "Could not parse %s (row %d, column %d): %s", szPath, pDoc->ErrorRow(),
-		                 pDoc->ErrorCol(), pDoc->ErrorDesc());
+	XmlError error;
+	if (pDoc && !LoadXmlFile(*pDoc, pFile, error)) {
+		CConsole::PrintC("Error", COLOUR_RED, "Could not parse %s (row %d, column %d): %s", szPath, error.iRow,
+		                 error.iCol, error.strReason.c_str());
 		delete pDoc;
 		pDoc = nullptr;
 	}
@@ -293,6 +294,9 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 		{"StuntMode", Kind::Flag, &s.m_bStuntBike, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"ShootInAir", Kind::Flag, &s.m_bShootInAir, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"DeathMessages", Kind::Flag, &s.m_bDeathMessages, 0, Missing::Keep, 0, nullptr, 0, 0},
+		{"SyncBudget", Kind::Number, &s.m_uiSyncBudget, 4, Missing::Default, 200, nullptr, 0, 0},
+		{"CallBudget", Kind::Number, &s.m_uiCallBudget, 4, Missing::Default, 50, nullptr, 0, 0},
+		{"HalfOpenPerAddress", Kind::Number, &s.m_uiHalfOpenPerAddress, 4, Missing::Default, 4, nullptr, 0, 0},
 	};
 }
 
@@ -591,12 +595,7 @@ void CConfigLoader::LoadPlugins()
 
 void CConfigLoader::LoadBans()
 {
-	if (!CUtils::FileExists(CBanList::kFile))
-		return;
-	std::ifstream in(CBanList::kFile, std::ios::binary);
-	std::string line;
-	while (std::getline(in, line))
-		CBanList::Parse(line.c_str());
+	CBanList::Load();
 }
 
 void CConfigLoader::SetListenIP(const char* szIP)

@@ -166,6 +166,11 @@ public:
 	static void SetShootInAir(bool b) { m_Settings.m_bShootInAir = b; }
 	static bool GetDeathMessages() { return m_Settings.m_bDeathMessages; }
 	static void SetDeathMessages(bool b) { m_Settings.m_bDeathMessages = b; }
+	// Messages a connection may send per second: sync reports, and every other call.
+	static uint32_t GetSyncBudget() { return m_Settings.m_uiSyncBudget; }
+	static uint32_t GetCallBudget() { return m_Settings.m_uiCallBudget; }
+	// Connections from one address that may wait in the handshake at once.
+	static uint32_t GetHalfOpenPerAddress() { return m_Settings.m_uiHalfOpenPerAddress; }
 	static ConfigVector GetInitPlayerPos() { return m_Settings.m_vecInitPlayerPos; }
 	static ConfigVector GetInitCameraPos() { return m_Settings.m_vecInitCameraPos; }
 	static ConfigVector GetInitCameraLook() { return m_Settings.m_vecInitCameraLook; }
@@ -237,6 +242,9 @@ private:
 		bool m_bStuntBike = false;
 		bool m_bShootInAir = false;
 		bool m_bDeathMessages = true;
+		uint32_t m_uiSyncBudget = 200;
+		uint32_t m_uiCallBudget = 50;
+		uint32_t m_uiHalfOpenPerAddress = 4;
 		ConfigVector m_vecInitPlayerPos = {};
 		ConfigVector m_vecInitCameraPos = {};
 		ConfigVector m_vecInitCameraLook = {};

@@ -117,6 +117,26 @@ bool CUtils::FileExists(const char* szPath)
 	return true;
 }
 
+bool CUtils::ReadLines(const char* szPath, const std::function<void(const std::string&)>& fn)
+{
+	FILE* f = CFiles::OpenRegular(szPath);
+	if (!f)
+		return false;
+	char* pLine = nullptr;
+	size_t capacity = 0;
+	ssize_t n;
+	while ((n = getline(&pLine, &capacity, f)) > 0) {
+		size_t length = static_cast<size_t>(n);
+		if (pLine[length - 1] == '\n')
+			--length;
+		fn(std::string(pLine, length));
+	}
+	free(pLine);
+	bool bRead = !ferror(f);
+	fclose(f);
+	return bRead;
+}
+
 void CUtils::RandomString(char* szDest)
 {
 	const int iLen = 52;
@@ -237,12 +257,12 @@ uint32_t CUtils::SecondsToMs(int64_t llSeconds)
 	return static_cast<uint32_t>(llSeconds * 1000);
 }
 
-void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size)
+void CUtils::MakePrintable(char* szDest, const char* szSource, size_t size, bool bKeepLayout)
 {
 	Strcpy(szDest, szSource, size);
 	if (!szDest || size == 0)
 		return;
 	for (unsigned char* p = reinterpret_cast<unsigned char*>(szDest); *p; ++p)
-		if (*p < 0x20 || *p == 0x7F)
+		if ((*p < 0x20 || *p == 0x7F) && !(bKeepLayout && (*p == '\t' || *p == '\n')))
 			*p = '?';
 }

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 // One polygon vertex for CUtils::InPoly.
 struct AreaPoints {
@@ -33,6 +36,9 @@ public:
 	static void Strlwr(char* szText);
 	// Lower-cases szText in place; true for "y...", "1...", "on" and "true".
 	static bool ToBool(char* szText);
+	// Hands every line of a regular file to fn, without its newline; false when the file
+	// did not open or a read failed.
+	static bool ReadLines(const char* szPath, const std::function<void(const std::string&)>& fn);
 	// True for a regular file that opens for reading.
 	static bool FileExists(const char* szPath);
 	// 2 to 29 random letters and a terminator; szDest holds at least 30 bytes.
@@ -50,8 +56,8 @@ public:
 
 	// Copies outside text (players, remote consoles) for printing: bytes below 0x20
 	// and 0x7F become '?', bounded like Strcpy. Pass the copy as an argument, never
-	// as a format.
-	static void MakePrintable(char* szDest, const char* szSource, size_t size);
+	// as a format. Script output keeps its tabs and newlines (bKeepLayout).
+	static void MakePrintable(char* szDest, const char* szSource, size_t size, bool bKeepLayout = false);
 
 	// A plug-in or module name must stay inside its folder: null for a good name, or why it
 	// is refused (an absolute path, a ".." segment, a control byte), as text for the console.

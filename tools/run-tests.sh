@@ -44,5 +44,6 @@ fuzz() { # name, binary, kept corpus, seconds
 fuzz client-calls build-asan/Net/fuzz/net_fuzz Net/fuzz/corpus 60
 fuzz console-calls build-asan/Net/fuzz/rcon_fuzz Net/fuzz/rcon-corpus 25
 fuzz script-compiler build-asan/squirrel/fuzz/sq_fuzz_compile squirrel/fuzz/corpus 20
+fuzz netkit-receive build-asan/netkit/fuzz/netkit_fuzz netkit/fuzz/corpus 30
 echo "== all done at ${SECONDS}s"
 exit $status

@@ -4,12 +4,16 @@
 // when it comes back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "Bot.h"
+#include "GameplayMessages.h"
 #include "ServerProcess.h"
 
 namespace {
@@ -125,6 +129,59 @@ TEST(AdminEndToEnd, AnAdministratorKicksAndBansAndTheBannedStaysOut)
 	EXPECT_EQ(output.find(kAdminPassword), std::string::npos) << "the password is never printed";
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// 200,000 bans: the server starts with them, a reload leaves the joined players
+// connected, and a ban already listed is not written again.
+TEST(AdminEndToEnd, TwoHundredThousandBansLoadAndReloadWhilePlayersStay)
+{
+	char szTemplate[] = "/tmp/bans-load-XXXXXX";
+	ASSERT_NE(mkdtemp(szTemplate), nullptr);
+	const std::string banFile = std::string(szTemplate) + "/bans.lst";
+	{
+		std::ofstream out(banFile);
+		for (int i = 0; i < 200000; ++i)
+			out << "10." << (i >> 16) << '.' << ((i >> 8) & 255) << '.' << (i & 255) << '\n';
+		out << "172.16.*\n";
+	}
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.consoleInput = true;
+	options.files = {{banFile, "bans.lst"}};
+	ASSERT_TRUE(server.Start(options)) << server.Error();
+	std::unique_ptr<Bot> alice = Joined(server.Port(), "alice");
+	std::unique_ptr<Bot> bob = Joined(server.Port(), "bob");
+
+	// Console lines run in order: once the ban after the reload is told, the reload is over.
+	ASSERT_TRUE(server.Type("reload_bans"));
+	ASSERT_TRUE(server.Type("banip 10.0.0.1"));
+	ASSERT_TRUE(server.Type("banip 192.0.2.1"));
+	const std::string done = "Server Banned IP: 192.0.2.1";
+	for (int i = 0; i < 1000 && server.Output().find(done) == std::string::npos; ++i) {
+		alice->Poll();
+		bob->Poll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	ASSERT_NE(server.Output().find(done), std::string::npos) << server.Output();
+	alice->Call("Chat", bot::EncodeText("still here"));
+	EXPECT_TRUE(bob->WaitFor("Chat", kWait)) << "bob was dropped";
+	EXPECT_TRUE(alice->IsConnected());
+
+	std::ifstream in(server.Folder() + "/bans.lst");
+	std::string line;
+	int lines = 0, repeats = 0, added = 0;
+	while (std::getline(in, line)) {
+		++lines;
+		repeats += line == "10.0.0.1";
+		added += line == "192.0.2.1";
+	}
+	EXPECT_EQ(lines, 200002);
+	EXPECT_EQ(repeats, 1);
+	EXPECT_EQ(added, 1);
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	std::filesystem::remove_all(szTemplate);
 }
 
 } // namespace

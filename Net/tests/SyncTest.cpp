@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Budget.h"
 #include "NetFixture.h"
 
 namespace {
@@ -481,6 +482,43 @@ TEST_F(SyncTest, PassengerReports)
 	p->SetSyncBlocked(true);
 	send(v->GetID(), 1, 13.0f);
 	EXPECT_EQ(To(other->GetID(), "Passenger").size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SyncTest, ABudgetPerSecondDropsTheExcessAndKicksAFlood)
+{
+	At(0, 0, 0);
+	At(1, 0, 0);
+	const uint32_t budget = CConfigLoader::GetSyncBudget();
+	EXPECT_EQ(Reports(static_cast<int>(budget) + 1, 0), budget) << "one second's worth, then dropped";
+	EXPECT_EQ(CBudget::Dropped(0), 1u);
+	netkit::AdvanceManualTime(1000);
+	fake.sent.clear();
+	EXPECT_EQ(Reports(1, 0), 1u) << "a new second, a new budget";
+
+	// Far over: kicked once, with one line; what follows is dropped quietly.
+	g_trace.clear();
+	Reports(static_cast<int>(budget * kFloodFactor) + 10, 0);
+	EXPECT_EQ(CPlayerPoolManager::Find(uint8_t{0}), nullptr);
+	std::vector<std::string> names = fake.Names();
+	EXPECT_EQ(std::count(names.begin(), names.end(), "Kicked"), 1);
+	std::vector<std::string> lines = TraceOf("console CONNECTION");
+	ASSERT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("Flood from") != l.npos; }), 1)
+	    << ::testing::PrintToString(lines);
+	EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+	                       [](auto& l) { return l.find("Flood from [10.0.0.0] | Index [0] | Dropped [") != l.npos; }),
+	          lines.end());
+	EXPECT_NE(CPlayerPoolManager::Find(uint8_t{1}), nullptr) << "the others stay";
+
+	// Other calls have a budget of their own, far smaller.
+	const uint32_t calls = CConfigLoader::GetCallBudget();
+	for (uint32_t i = 0; i < calls; ++i)
+		EXPECT_TRUE(CBudget::Take(1, AddressOf(1), BudgetKind::Call));
+	EXPECT_FALSE(CBudget::Take(1, AddressOf(1), BudgetKind::Call));
+	EXPECT_TRUE(CBudget::Take(1, AddressOf(1), BudgetKind::Sync));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Entering and leaving vehicles, picking up pickups, weapon shops, and the
 // removal senders, through the in-memory endpoint.
+#include <functional>
+
 #include "GameplayFixture.h"
 
 namespace {
@@ -120,6 +122,43 @@ TEST_F(WorldCallsTest, PutPlayerInVehicleSeatsRaisesAndTellsEveryPlayer)
 	CNetSends::PutPlayerInVehicle(0, AddVehicle()->GetID());
 	EXPECT_EQ(Events(), (Strings{"rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false"}));
 	EXPECT_TRUE(fake.sent.empty());
+}
+
+TEST_F(WorldCallsTest, NoPathTakesTheSeatOfAConnectedDriver)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	Player(1, "Bob");
+	CVehiclePool* v = AddVehicle();
+	Call(&EnterVehicle, 1, Fields(v->GetID(), uint8_t{ENTRY_DRIVER}));
+	std::vector<unsigned char> driverReport(57, 0);
+	driverReport[0] = ID_VEHICLE_SYNC;
+	driverReport[1] = v->GetID();
+	struct Path {
+		const char* name;
+		std::function<void()> take;
+	} paths[] = {
+		{"EnterVehicle", [&] { Call(&EnterVehicle, 0, Fields(v->GetID(), uint8_t{ENTRY_DRIVER})); }},
+		{"PutPlayerInVehicle", [&] { EXPECT_FALSE(CNetSends::PutPlayerInVehicle(0, v->GetID())); }},
+		{"driver report", [&] { Raw(0, driverReport); }},
+	};
+	for (const Path& path : paths) {
+		SCOPED_TRACE(path.name);
+		Forget();
+		path.take();
+		EXPECT_TRUE(Events().empty());
+		EXPECT_TRUE(fake.sent.empty());
+		EXPECT_EQ(a->GetVehicle(), -1);
+		EXPECT_EQ(a->GetVehiclePassenger(), 0);
+		EXPECT_EQ(v->GetDriver(), 1);
+	}
+
+	// A passenger still gets in; once Bob has left the seat, it is free for anybody.
+	Call(&EnterVehicle, 0, Fields(v->GetID(), uint8_t{3}));
+	EXPECT_EQ(a->GetVehicle(), v->GetID());
+	EXPECT_EQ(v->GetDriver(), 1);
+	Call(&ExitVehicle, 1, Fields(uint8_t{0}));
+	Call(&EnterVehicle, 0, Fields(v->GetID(), uint8_t{ENTRY_DRIVER}));
+	EXPECT_EQ(v->GetDriver(), 0);
 }
 
 TEST_F(WorldCallsTest, Exits)

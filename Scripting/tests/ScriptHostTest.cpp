@@ -242,6 +242,25 @@ TEST_F(ScriptTest, PrintIsVerbatimAndCut)
 	EXPECT_NE(strOut.find("api %n"), std::string::npos);
 }
 
+TEST_F(ScriptTest, ControlBytesInScriptOutputAreShownNotObeyed)
+{
+	// A chat line a script prints: escape sequences, a carriage return that would overwrite
+	// the line, and a forged line of its own; the tab and the newline stay.
+	CSquirrel* pScript = Load("function chat() { print(\"a\\x1b[2J\\rb\\tc\\nSCRIPT: forged\\x07\\x7f\"); }\n"
+	                          "function fail() { throw \"bad\\x1b[31m\"; }\n");
+	testing::internal::CaptureStdout();
+	for (const char* szName : {"chat", "fail"}) {
+		ASSERT_TRUE(pScript->PushFunction(szName));
+		pScript->CallFunction();
+	}
+	std::string strOut = testing::internal::GetCapturedStdout();
+	EXPECT_NE(strOut.find("a?[2J?b\tc\nSCRIPT: forged??"), std::string::npos) << strOut;
+	EXPECT_NE(strOut.find("bad?[31m"), std::string::npos) << strOut;
+	EXPECT_EQ(strOut.find("\x1b[2J"), std::string::npos);
+	EXPECT_EQ(strOut.find("\x1b[31m"), std::string::npos);
+	EXPECT_EQ(strOut.find('\r'), std::string::npos);
+}
+
 TEST_F(ScriptTest, ResultsComeBackByKind)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::New(4);

@@ -211,11 +211,16 @@ TEST_F(XmlTest, FailedLoadsKeepTheContentAndFailedSavesTheFile)
 {
 	Write("good.xml", "<good />\n");
 	Write("broken.xml", "<broken>");
+	std::string strDeep;
+	for (int i = 0; i < 50000; ++i)
+		strDeep += "<a>";
+	Write("deep.xml", strDeep); // TinyXML would recurse once a level and overflow the stack
 	ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
 	ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
 	ShowCase cases[] = {
 		{"(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("good.xml") + "); })()", "bool true"},
 		{"held.LoadFile(" + Quoted("broken.xml") + ")", "bool false"},
+		{"held.LoadFile(" + Quoted("deep.xml") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("folder") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("pipe") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("missing.xml") + ")", "bool false"},
@@ -232,7 +237,7 @@ TEST_F(XmlTest, FailedLoadsKeepTheContentAndFailedSavesTheFile)
 	OnFullDisk([&] { strResult = Show(m_pScript, "held.SaveFile(" + Quoted("good.xml") + ")"); });
 	EXPECT_EQ(strResult, "bool false");
 	EXPECT_EQ(Read(Path("good.xml")), "<good />\n");
-	EXPECT_EQ(Files(), (std::vector<std::string>{"broken.xml", "folder", "good.xml", "pipe", "script0.nut"}));
+	EXPECT_EQ(Files(), (std::vector<std::string>{"broken.xml", "deep.xml", "folder", "good.xml", "pipe", "script0.nut"}));
 	EXPECT_EQ(Show(m_pScript, "held.SaveFile(" + Quoted("folder") + ")"), "bool false");
 }
 

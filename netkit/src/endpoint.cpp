@@ -54,6 +54,12 @@ void PacketAccess::Free(Packet* packet) {
     delete packet;
 }
 
+bool IsEnetConnect(const unsigned char* data, std::size_t length) {
+    if (length < 2) return false;
+    std::size_t offset = (data[0] & 0x80) ? 4 : 2;
+    return length > offset && (data[offset] & 0x0F) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
+
 Incoming Classify(const unsigned char* data, std::size_t length) {
     if (length == 0) return Incoming::Drop;
     if (data[0] >= ID_FIRST_USER_MESSAGE) return Incoming::Message;

@@ -30,6 +30,9 @@ struct PacketAccess {
 // How a message from a peer is taken: kit ids are not the peer's to send.
 enum class Incoming { Drop, Rpc, Message };
 Incoming Classify(const unsigned char* data, std::size_t length);
+// Whether a raw datagram's first command is ENet's connect (header: peer id with
+// flags, the sent time when flagged; then the command byte, low 4 bits).
+bool IsEnetConnect(const unsigned char* data, std::size_t length);
 
 // ENet and libsodium, once per process; false when either fails.
 bool InitializeLibraries();

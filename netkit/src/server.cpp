@@ -20,10 +20,24 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A peer that has not answered the challenge by then is sent away.
-constexpr auto kHandshakeTime = std::chrono::seconds(10);
-// Room beyond the allowed connections for handshakes and refusals in flight.
-constexpr std::size_t kSparePeers = 32;
+// A peer that has not answered the challenge by then is sent away; so is one
+// whose ENet connect has not completed by then (it never acknowledged).
+constexpr auto kHandshakeTime = std::chrono::seconds(4);
+// Room beyond the allowed connections for handshakes and refusals in flight:
+// more than one address may hold half-open, so a flood never fills the table.
+constexpr std::size_t kSparePeers = 64;
+// Connections from one address that may be short of acceptance at once.
+constexpr unsigned kDefaultHalfOpenPerAddress = 4;
+
+bool HalfOpen(const ENetPeer& peer) {
+    switch (peer.state) {
+    case ENET_PEER_STATE_CONNECTING:
+    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+    case ENET_PEER_STATE_CONNECTION_PENDING:
+    case ENET_PEER_STATE_CONNECTION_SUCCEEDED: return true;
+    default: return false;
+    }
+}
 constexpr std::size_t kMaxPeers = 4000;
 
 struct Connection {
@@ -79,6 +93,9 @@ struct Server::Impl final : Endpoint {
     };
     std::vector<BannedAttempt> bannedAttempts;
     SteadyClock::time_point nextDeadlineScan{};
+    unsigned halfOpenPerAddress = kDefaultHalfOpenPerAddress;
+    // Since when each ENet peer has been connecting (zero: it is not).
+    std::vector<SteadyClock::time_point> connectingSince;
 
     ~Impl() override {
         std::lock_guard lock(mutex_);
@@ -116,11 +133,13 @@ struct Server::Impl final : Endpoint {
             return false;
         std::size_t peers = std::min<std::size_t>(std::max<std::size_t>(allowedConnections, 64) + kSparePeers, kMaxPeers);
         if (!OpenHost(&address, peers)) return false;
+        connectingSince.assign(peers, SteadyClock::time_point{});
         ENetAddress bound{};
         port = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : listenPort;
         slots.assign(peers - kSparePeers, Slot{});
         usedIndex.Reserve(slots.size());
         allowed = static_cast<unsigned short>(std::min<std::size_t>(allowedConnections, slots.size()));
+        ApplyDuplicateLimit();
         return true;
     }
 
@@ -281,10 +300,41 @@ struct Server::Impl final : Endpoint {
         if (now < nextDeadlineScan) return;
         nextDeadlineScan = now + std::chrono::milliseconds(500);
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
-            auto* c = static_cast<Connection*>(host_->peers[i].data);
+            ENetPeer& peer = host_->peers[i];
+            auto* c = static_cast<Connection*>(peer.data);
             if (c != nullptr && c->state == Connection::State::Challenged && now > c->deadline)
                 Refuse(c, handshake::kHandshakeTimeout);
+            // A connect that is never acknowledged would hold its peer for
+            // ENet's full timeout.
+            SteadyClock::time_point& since = connectingSince[i];
+            if (c != nullptr || !HalfOpen(peer)) {
+                since = {};
+            } else if (since == SteadyClock::time_point{}) {
+                since = now;
+            } else if (now - since > kHandshakeTime) {
+                enet_peer_reset(&peer);
+                since = {};
+            }
         }
+    }
+
+    // ENet's own limit on peers per address: every player slot may share one
+    // address, beyond that only the half-open allowance.
+    void ApplyDuplicateLimit() {
+        if (host_ != nullptr) host_->duplicatePeers = allowed + halfOpenPerAddress;
+    }
+
+    // Peers of this address not yet accepted: ENet's connecting ones and ours
+    // waiting for the challenge's answer.
+    unsigned HalfOpenFrom(enet_uint32 host) const {
+        unsigned n = 0;
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            const ENetPeer& peer = host_->peers[i];
+            if (peer.address.host != host) continue;
+            auto* c = static_cast<const Connection*>(peer.data);
+            if (c != nullptr ? c->state == Connection::State::Challenged : HalfOpen(peer)) ++n;
+        }
+        return n;
     }
 
     // ---- datagram hooks
@@ -292,6 +342,8 @@ struct Server::Impl final : Endpoint {
     int OnDatagram(const ENetAddress& from, const unsigned char* data, std::size_t length) override {
         PlayerID sender = ToPlayerID(from);
         if (queryHook) queryHook(sender, data, length, DatagramReply(host_->socket, sender));
+        // A connect beyond the address's half-open allowance is dropped unseen.
+        if (IsEnetConnect(data, length) && HalfOpenFrom(from.host) >= halfOpenPerAddress) return 1;
         if (bans.Empty() || live.contains(AddressKey(from))) return 0;
         char ip[16];
         FormatIP(sender, ip);
@@ -435,6 +487,13 @@ std::size_t ServerEndpoint::SendToEach(const BitStream& message, PacketPriority 
     return sent;
 }
 
+std::size_t ServerEndpoint::RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                                      PacketReliability reliability, int channel, std::span<const PlayerID> targets) {
+    std::size_t sent = 0;
+    for (const PlayerID& target : targets) sent += RPC(name, parameters, priority, reliability, channel, target, false);
+    return sent;
+}
+
 // ---------------------------------------------------------------- Server
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
@@ -513,6 +572,20 @@ std::size_t Server::SendToEach(const BitStream& message, PacketPriority priority
     return impl_->DeliverToEach(message.GetData(), length, reliability, channel, targets);
 }
 
+std::size_t Server::RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                              PacketReliability reliability, int channel, std::span<const PlayerID> targets) {
+    if (!ValidRpcName(name) || targets.empty() || !ValidSendClass(priority, reliability, channel)) return 0;
+    std::lock_guard lock(impl_->mutex_);
+    if (impl_->host_ == nullptr) return 0;
+    ENetPacket* packet = NewRpcPacket(name, parameters, reliability);
+    if (packet == nullptr) return 0;
+    std::size_t sent = 0;
+    for (const PlayerID& target : targets)
+        if (Connection* c = impl_->Accepted(target)) sent += impl_->SendWhole(c, channel, packet);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    return sent;
+}
+
 void Server::CloseConnection(PlayerID target) {
     std::lock_guard lock(impl_->mutex_);
     if (impl_->host_ == nullptr) return;
@@ -546,11 +619,18 @@ int Server::GetLastPing(PlayerID id) const {
     return c == nullptr ? -1 : static_cast<int>(c->peer->lastRoundTripTime);
 }
 
+void Server::SetHalfOpenPerAddress(unsigned limit) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->halfOpenPerAddress = std::max(limit, 1u);
+    impl_->ApplyDuplicateLimit();
+}
+
 void Server::SetAllowedPlayers(unsigned short allowed) {
     std::lock_guard lock(impl_->mutex_);
     impl_->allowed = impl_->host_ == nullptr
                          ? allowed
                          : static_cast<unsigned short>(std::min<std::size_t>(allowed, impl_->slots.size()));
+    impl_->ApplyDuplicateLimit();
 }
 
 unsigned short Server::GetAllowedPlayers() const {
@@ -572,6 +652,7 @@ bool Server::HasPassword() const {
 void Server::AddToBanList(const char* address) { impl_->bans.Add(address); }
 void Server::RemoveFromBanList(const char* address) { impl_->bans.Remove(address); }
 void Server::ClearBanList() { impl_->bans.Clear(); }
+void Server::ReplaceBanList(const std::vector<std::string>& entries) { impl_->bans.Replace(entries); }
 bool Server::IsBanned(const char* dottedIP) const { return impl_->bans.Matches(dottedIP); }
 
 }  // namespace netkit

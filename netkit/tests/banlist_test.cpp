@@ -1,6 +1,10 @@
 // Ban entries: the matching rule and what adding and removing accept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "banlist.h"
 
 namespace {
@@ -51,6 +55,39 @@ TEST(BanList, AddIgnoresBadAndRepeatedTextsAndRemoveNeedsTheWholeText) {
     bans.Clear();
     EXPECT_TRUE(bans.Empty());
     EXPECT_FALSE(bans.Matches("123.123.123.123"));
+}
+
+TEST(BanList, IndexedMatchingAgreesWithTheRuleOverEveryEntry) {
+    const std::vector<std::string> entries = {
+        "10.0.0.1", "10.0.*", "10.0.0.*", "1*", "12.*", "10.*.0.1", "*", "192.168.1.1*", "5.5.5.5", "7.*.*",
+        "1*.2*", "10.0.*"};
+    const char* addresses[] = {"10.0.0.1", "10.0.0.12", "10.0.3.7", "10.0.", "10.0.0.", "10.1.3.7", "1.2.3.4",
+                               "12.9.9.9", "192.168.1.1", "192.168.1.10", "5.5.5.5", "5.5.5.55", "7.1.1.1",
+                               "7.", "1*.2*", "", "1234567890123456789"};
+    // Each entry alone, then every entry at once, against the rule applied one entry at a time.
+    for (std::size_t only = 0; only <= entries.size(); ++only) {
+        std::vector<std::string> listed = only < entries.size() ? std::vector<std::string>{entries[only]} : entries;
+        netkit::BanList bans;
+        bans.Replace(listed);
+        for (const char* address : addresses) {
+            bool expected = std::any_of(listed.begin(), listed.end(),
+                                        [&](const std::string& e) { return netkit::BanEntryMatches(e, address); });
+            EXPECT_EQ(bans.Matches(address), expected) << address << " with " << listed.size() << " entries";
+        }
+    }
+}
+
+TEST(BanList, ReplaceSwapsTheWholeListAndRemovalKeepsTheIndexRight) {
+    netkit::BanList bans;
+    bans.Add("1.1.1.1");
+    bans.Replace({"2.2.*", "2.2.*", "", "3.3.3.3"});
+    EXPECT_FALSE(bans.Matches("1.1.1.1"));
+    EXPECT_TRUE(bans.Matches("2.2.9.9"));
+    EXPECT_TRUE(bans.Matches("3.3.3.3"));
+    bans.Remove("2.2.*");  // listed once, however often it was given
+    EXPECT_FALSE(bans.Matches("2.2.9.9"));
+    bans.Replace({});
+    EXPECT_TRUE(bans.Empty());
 }
 
 }  // namespace

@@ -164,6 +164,7 @@ void PluginFixture::SetUp()
 	const std::pair<const char*, const char*> copies[] = {
 		{RECORDER_A_PATH, "Plugins/recorder_a.so"}, {RECORDER_B_PATH, "Plugins/recorder_b.so"},
 		{NOINIT_PATH, "Plugins/noinit.so"},         {MINIMAL_PATH, "Plugins/minimal.so"},
+		{REMOVER_PATH, "Plugins/remover.so"},
 		{RECORDER_B_PATH, "Plugins/sub/nested.so"}, {RECORDER_B_PATH, "outside.so"},
 	};
 	for (const auto& [from, to] : copies)

@@ -174,11 +174,15 @@ TEST_F(BanListTest, TheFileRoundTrip)
 	EXPECT_EQ(g_fileSteps, expected) << "every rewrite syncs its working file before the rename, and the folder after it";
 }
 
-TEST_F(BanListTest, BanningTwiceWritesTwoLinesThatOneRemovalTakes)
+TEST_F(BanListTest, BanningTwiceWritesOneLineAndOneRemovalTakesEveryCopy)
 {
 	CBanList::AddToBanList("3.3.3.3");
 	CBanList::AddToBanList("3.3.3.3");
-	EXPECT_EQ(Read(CBanList::kFile), "3.3.3.3\n3.3.3.3\n");
+	EXPECT_EQ(Read(CBanList::kFile), "3.3.3.3\n");
+	// A hand edit counts at once: a copy made by hand, with '\r', is a listing too.
+	Write(CBanList::kFile, "3.3.3.3\r\n3.3.3.3\n");
+	CBanList::AddToBanList("3.3.3.3");
+	EXPECT_EQ(Read(CBanList::kFile), "3.3.3.3\r\n3.3.3.3\n");
 	EXPECT_TRUE(Banned("3.3.3.3"));
 	CBanList::RemoveFromBanList("3.3.3.3");
 	EXPECT_EQ(Read(CBanList::kFile), "");

@@ -95,7 +95,8 @@ TEST_F(ConsoleCommandsTest, BanipAppendsAValidAddressAndSaysSo)
 {
 	Type("banip 10.0.*\n");
 	Type("banip 10.0.*\n");
-	EXPECT_EQ(ReadFile(CBanList::kFile), "10.0.*\n10.0.*\n");
+	// The repeat is said again but written once.
+	EXPECT_EQ(ReadFile(CBanList::kFile), "10.0.*\n");
 	EXPECT_EQ(TraceOf("console"), (std::vector<std::string>{"console ADMIN 2 Server Banned IP: 10.0.*",
 	                                                        "console ADMIN 2 Server Banned IP: 10.0.*"}));
 	g_trace.clear();
@@ -107,9 +108,9 @@ TEST_F(ConsoleCommandsTest, BanipAppendsAValidAddressAndSaysSo)
 	          (std::vector<std::string>{
 	              "console ADMIN 2 Not a ban address (digits, dots and '*', at most 15): 1.2.3.4?[2J",
 	              "console ADMIN 2 Not a ban address (digits, dots and '*', at most 15): 1234567890.12345"}));
-	EXPECT_EQ(ReadFile(CBanList::kFile), "10.0.*\n10.0.*\n");
+	EXPECT_EQ(ReadFile(CBanList::kFile), "10.0.*\n");
 
-	// One removal takes both lines; clear_bans then deletes the file.
+	// clear_bans deletes the file.
 	EXPECT_TRUE(CBanList::RemoveFromBanList("10.0.*"));
 	EXPECT_EQ(ReadFile(CBanList::kFile), "");
 	Type("banip 1.2.3.4\n");

@@ -66,6 +66,8 @@ bool HasSanitizerReport(const std::string& output)
 
 ServerProcess::~ServerProcess()
 {
+	if (m_iInput >= 0)
+		close(m_iInput);
 	if (m_pid > 0 && !m_bReaped) {
 		kill(m_pid, SIGKILL);
 		waitpid(m_pid, nullptr, 0);
@@ -105,20 +107,27 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 		char* szBinary = realpath(options.binary.c_str(), nullptr);
 		args.push_back(szBinary ? szBinary : options.binary);
 		free(szBinary);
-		for (const char* a : {"-noinput", "-bindip", "127.0.0.1", "-port"})
+		if (!options.consoleInput)
+			args.push_back("-noinput");
+		for (const char* a : {"-bindip", "127.0.0.1", "-port"})
 			args.push_back(a);
 		args.push_back(std::to_string(m_usPort));
 		args.push_back("-maxplayers");
 		args.push_back(std::to_string(options.maxPlayers));
 		args.push_back("server.conf");
 
+		int fds[2] = {-1, -1};
+		if (options.consoleInput && pipe2(fds, O_CLOEXEC) != 0) {
+			m_strError = "no pipe";
+			return false;
+		}
 		m_bReaped = false;
 		m_pid = fork();
 		if (m_pid == 0) {
 			if (chdir(m_strDir.c_str()) != 0)
 				_exit(126);
 			int out = open("output.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
-			int in = open("/dev/null", O_RDONLY);
+			int in = options.consoleInput ? fds[0] : open("/dev/null", O_RDONLY);
 			dup2(in, STDIN_FILENO);
 			dup2(out, STDOUT_FILENO);
 			dup2(out, STDERR_FILENO);
@@ -132,6 +141,12 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 			argv.push_back(nullptr);
 			execvp(argv[0], argv.data());
 			_exit(127);
+		}
+		if (options.consoleInput) {
+			close(fds[0]);
+			if (m_iInput >= 0)
+				close(m_iInput);
+			m_iInput = fds[1];
 		}
 		if (m_pid < 0) {
 			m_strError = "fork failed";
@@ -183,6 +198,12 @@ uint16_t ServerProcess::RconPort(uint32_t timeoutMs) const
 		SleepMs(20);
 	} while (std::chrono::steady_clock::now() < until);
 	return 0;
+}
+
+bool ServerProcess::Type(const std::string& line)
+{
+	std::string text = line + "\n";
+	return m_iInput >= 0 && write(m_iInput, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 bool ServerProcess::Running()

@@ -27,6 +27,8 @@ struct ServerOptions {
 	bool rcon = false;
 	// Run under "valgrind" or the like: prepended to the command line.
 	std::vector<std::string> wrapper;
+	// Console commands through Type(); otherwise the server runs with -noinput.
+	bool consoleInput = false;
 };
 
 class ServerProcess {
@@ -43,6 +45,9 @@ public:
 	int Stop(uint32_t timeoutMs = 10000);
 
 	bool Running();
+	// One console line (a newline is added) on the server's standard input, when
+	// started with consoleInput.
+	bool Type(const std::string& line);
 	pid_t Pid() const { return m_pid; }
 	uint16_t Port() const { return m_usPort; }
 	// The remote console's port from its start-up banner, waiting up to timeoutMs; 0 when
@@ -62,6 +67,7 @@ private:
 	bool Listening() const;
 
 	pid_t m_pid = -1;
+	int m_iInput = -1;
 	uint16_t m_usPort = 0;
 	std::string m_strDir;
 	std::string m_strError;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "netkit/bitstream.h"
 
@@ -162,6 +163,10 @@ public:
     // skipped), 0 for bad arguments or when the endpoint is not running.
     virtual std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
                                    int channel, std::span<const PlayerID> targets);
+    // One remote procedure call to each target in turn, encoded once (reliable
+    // calls share one copy of the bytes); returns as SendToEach does.
+    virtual std::size_t RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                                  PacketReliability reliability, int channel, std::span<const PlayerID> targets);
 
     // Closes a connection once what is already queued for it has been
     // delivered; its disconnection event (20) follows through Receive.
@@ -189,6 +194,12 @@ public:
     virtual void AddToBanList(const char* address) = 0;       // once per text
     virtual void RemoveFromBanList(const char* address) = 0;  // whole-text match
     virtual void ClearBanList() = 0;
+    // The list becomes exactly these entries, in one step: matching goes on
+    // against the old list while the new one is built.
+    virtual void ReplaceBanList(const std::vector<std::string>& entries) {
+        ClearBanList();
+        for (const std::string& e : entries) AddToBanList(e.c_str());
+    }
     virtual bool IsBanned(const char* dottedIP) const = 0;
 
     // Dotted IPv4 text of id into 16 bytes, and its port when port is not null.
@@ -245,10 +256,17 @@ public:
              int channel, PlayerID target, bool broadcast) override;
     std::size_t SendToEach(const BitStream& message, PacketPriority priority, PacketReliability reliability,
                            int channel, std::span<const PlayerID> targets) override;
+    std::size_t RPCToEach(const char* name, const BitStream& parameters, PacketPriority priority,
+                          PacketReliability reliability, int channel, std::span<const PlayerID> targets) override;
     void CloseConnection(PlayerID target) override;
     int GetIndexFromPlayerID(PlayerID id) const override;
     PlayerID GetPlayerIDFromIndex(int index) const override;
     int GetLastPing(PlayerID id) const override;
+    // Connections from one address that may be short of acceptance (connecting,
+    // or not yet past the challenge) at once; further connects from it are
+    // dropped unanswered. At least 1; 4 by default. ENet's limit of peers per
+    // address follows: the allowed connections plus this.
+    void SetHalfOpenPerAddress(unsigned limit);
     void SetAllowedPlayers(unsigned short allowed) override;
     unsigned short GetAllowedPlayers() const override;
     void SetPassword(const char* password) override;
@@ -256,6 +274,7 @@ public:
     void AddToBanList(const char* address) override;
     void RemoveFromBanList(const char* address) override;
     void ClearBanList() override;
+    void ReplaceBanList(const std::vector<std::string>& entries) override;
     bool IsBanned(const char* dottedIP) const override;
 
 private:

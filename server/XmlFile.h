@@ -1,0 +1,25 @@
+// Reading an XML file for TinyXML, which recurses once per element level: a document
+// nested deeper than any configuration or script needs is refused before it is parsed.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class TiXmlDocument;
+
+constexpr unsigned kMaxXmlDepth = 100;
+
+// Where an element of szText first opens below uiMaxDepth levels (row and column from 1),
+// or false when none does. One pass over the text, so the guard costs linear time.
+bool FindDeepNesting(const char* szText, size_t length, unsigned uiMaxDepth, int* pRow, int* pCol);
+
+struct XmlError {
+	int iRow = 0;
+	int iCol = 0;
+	std::string strReason;
+};
+
+// Parses an open file into doc; false with the row, column and reason of the failure (the
+// nesting guard's or TinyXML's). The caller opens only regular files.
+bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error);
