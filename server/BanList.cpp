@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConfigLoader.h"
+#include "Console.h"
 #include "Files.h"
 #include "Net.h"
 #include "Utils.h"
@@ -58,19 +59,23 @@ bool CBanList::AddToBanList(const char* szAddress)
 		pEndpoint->AddToBanList(szAddress);
 	if (Listed(szAddress))
 		return true;
-	// A file that cannot be opened loses the line; the endpoint's ban holds until restart.
 	int fd = open(kFile, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return true;
-	std::string line = std::string(szAddress) + "\n";
-	// A hand-edited last line without its newline must not run into this one.
-	struct stat st;
-	char last = '\n';
-	if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-		line.insert(line.begin(), '\n');
-	CFiles::WriteAll(fd, line);
-	close(fd);
-	return true;
+	bool bWritten = fd >= 0;
+	if (bWritten) {
+		std::string line = std::string(szAddress) + "\n";
+		// A hand-edited last line without its newline must not run into this one.
+		struct stat st;
+		char last = '\n';
+		if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+			line.insert(line.begin(), '\n');
+		bWritten = CFiles::WriteAll(fd, line);
+		bWritten = close(fd) == 0 && bWritten;
+	}
+	// The endpoint's ban holds until the server stops, but the operator must know it will
+	// not outlive a restart.
+	if (!bWritten)
+		CConsole::PrintC("ERROR", COLOUR_RED, "Could not write the ban of %s to %s", szAddress, kFile);
+	return bWritten;
 }
 
 bool CBanList::RemoveFromBanList(const char* szAddress)

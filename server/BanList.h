@@ -11,7 +11,8 @@ public:
 
 	// Bans the address on the endpoint (when it runs) and appends one line to
 	// bans.lst unless the file lists it already; false, changing nothing, for an
-	// address that is not valid.
+	// address that is not valid, and false with one ERROR line when the line could not
+	// be written (the endpoint's ban then holds only until the server stops).
 	static bool AddToBanList(const char* szAddress);
 	// Lifts the ban on the endpoint (when it runs) and rewrites bans.lst without
 	// every line that holds exactly this address; false for an address that is not

@@ -132,10 +132,10 @@ void CmdBanIP(const char* szAddress)
 {
 	if (!szAddress[0])
 		return;
-	if (CBanList::AddToBanList(szAddress))
-		PrintLine("ADMIN", "Server Banned IP: %s", szAddress);
-	else
+	if (!CBanList::IsValidAddress(szAddress))
 		PrintLine("ADMIN", "Not a ban address (digits, dots and '*', at most 15): %s", szAddress);
+	else if (CBanList::AddToBanList(szAddress)) // a failed write has printed its own line
+		PrintLine("ADMIN", "Server Banned IP: %s", szAddress);
 }
 
 void CmdBan(const char* szArguments)

@@ -256,4 +256,16 @@ TEST_F(BanListTest, AFailedRewriteLeavesTheOldFileWhole)
 	EXPECT_FALSE(Banned("1.1.1.1")) << "the endpoint's ban is lifted all the same";
 }
 
+// A ban that cannot reach bans.lst is in force until the server stops, and says so.
+TEST_F(BanListTest, AFailedAppendIsReportedNotHidden)
+{
+	ASSERT_EQ(mkdir(CBanList::kFile, 0755), 0); // bans.lst cannot be opened for writing
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(CBanList::AddToBanList("3.3.3.3"));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("ERROR: "), std::string::npos) << out;
+	EXPECT_NE(out.find("Could not write the ban of 3.3.3.3 to bans.lst"), std::string::npos) << out;
+	EXPECT_TRUE(Banned("3.3.3.3"));
+}
+
 } // namespace
