@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -185,7 +186,8 @@ struct Server::Impl final : Endpoint {
     }
 
     void OnConnect(ENetPeer* peer, std::uint32_t data) {
-        if (data != handshake::kProtocolMagic) {
+        // A peer with fewer channels could never send on the ones calls and sync use.
+        if (data != handshake::kProtocolMagic || peer->channelCount < kEnetChannels) {
             enet_peer_disconnect_now(peer, handshake::kProtocolMismatch);
             return;
         }
@@ -197,7 +199,11 @@ struct Server::Impl final : Endpoint {
                 return;
             }
         }
-        auto* c = new Connection;
+        auto* c = new (std::nothrow) Connection;
+        if (c == nullptr) {
+            enet_peer_reset(peer);
+            return;
+        }
         c->peer = peer;
         c->id = ToPlayerID(peer->address);
         c->challenge = handshake::NewChallenge(password.has_value());

@@ -381,18 +381,20 @@ struct SilentPeer {
     std::vector<int> channelsSeen;
     handshake::Challenge challenge;
     bool challenged = false;
+    int disconnectCode = -1;
 
-    explicit SilentPeer(unsigned short port) {
-        host = enet_host_create(nullptr, 1, 33, 0, 0);
+    explicit SilentPeer(unsigned short port, std::size_t channels = 33) {
+        host = enet_host_create(nullptr, 1, channels, 0, 0);
         ENetAddress to{};
         enet_address_set_host_ip(&to, "127.0.0.1");
         to.port = port;
-        peer = enet_host_connect(host, &to, 33, handshake::kProtocolMagic);
+        peer = enet_host_connect(host, &to, channels, handshake::kProtocolMagic);
     }
     ~SilentPeer() { enet_host_destroy(host); }
     void Step() {
         ENetEvent e;
         while (enet_host_service(host, &e, 0) > 0) {
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnectCode = static_cast<int>(e.data);
             if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
             channelsSeen.push_back(e.channelID);
             if (auto c = handshake::DecodeChallenge(e.packet->data, e.packet->dataLength)) {
@@ -578,6 +580,20 @@ TEST_F(Loopback, BroadcastsSkipConnectionsStillInTheHandshake) {
         silent.Step();
     }
     EXPECT_EQ(silent.channelsSeen, std::vector<int>{0});  // the challenge, nothing else
+}
+
+// With fewer than 33 channels a peer could never send on the channels calls and sync use:
+// it is refused as another protocol and never challenged.
+TEST_F(Loopback, APeerWithFewerChannelsIsRefused) {
+    StartServer();
+    SilentPeer few(port, 32);
+    ASSERT_TRUE(WaitUntil([&] {
+        few.Step();
+        return few.disconnectCode >= 0;
+    }));
+    EXPECT_EQ(few.disconnectCode, static_cast<int>(handshake::kProtocolMismatch));
+    EXPECT_FALSE(few.challenged);
+    EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
 }
 
 TEST_F(Loopback, ReliableMessagesKeepTheirOrderUnderLoss) {
