@@ -1,76 +1,152 @@
-// The element-depth scan run on every XML file before TinyXML parses it, and the one
-// loader that runs it.
+// The one-pass scan run on every XML file before TinyXML parses it (nesting depth, markup
+// left open, where a failure starts), and the one loader that runs it.
 #include "XmlFile.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-// Counts open elements as TinyXML would read them. Where the two could disagree about
-// where a construct ends, the scan takes the earlier end, so it counts no fewer levels.
-class CDepthScan {
-public:
-	CDepthScan(const char* szText, size_t length) : m_p(szText), m_pEnd(szText + length) {}
+struct SMark {
+	bool bSet = false;
+	size_t uOffset = 0;
+	int iRow = 0;
+	int iCol = 0;
+};
 
-	bool Run(unsigned uiMaxDepth, int* pRow, int* pCol)
+// Reads the text as TinyXML would, counting rows and columns the way it does. Where the
+// two could disagree about where a construct ends, the scan takes the earlier end, so it
+// counts no fewer levels and calls nothing open that TinyXML would close.
+class CXmlScan {
+public:
+	CXmlScan(const char* szText, size_t length) : m_pBegin(szText), m_p(szText), m_pEnd(szText + length)
 	{
-		unsigned uiDepth = 0;
+		if (Starts("\xef\xbb\xbf"))
+			m_p += 3; // TinyXML skips the byte-order mark without counting it
+	}
+
+	// False when an element opens below uiMaxDepth levels; m_Deep is where.
+	bool Run(unsigned uiMaxDepth)
+	{
 		while (m_p < m_pEnd) {
 			if (*m_p != '<') {
+				if (!m_Stray.bSet && (*m_p == '\0' || (!m_bElementSeen && !isspace(static_cast<unsigned char>(*m_p))))) {
+					m_Stray = Here();
+					m_cStray = static_cast<unsigned char>(*m_p);
+				}
 				Step();
 				continue;
 			}
+			SMark start = Here();
 			if (Starts("<!--")) {
-				SkipPast("-->");
+				SkipPast("-->", start, "Comment not closed.");
 			} else if (Starts("<![CDATA[")) {
-				SkipPast("]]>");
+				SkipPast("]]>", start, "CDATA section not closed.");
 			} else if (Starts("</")) {
-				if (uiDepth > 0)
-					--uiDepth;
-				SkipPast(">");
+				if (!m_vecOpen.empty())
+					m_vecOpen.pop_back();
+				SkipPast(">", start, "Tag not closed.");
 			} else if (m_p + 1 < m_pEnd && (isalpha(static_cast<unsigned char>(m_p[1])) || m_p[1] == '_')) {
-				int iRow = m_iRow, iCol = m_iCol;
-				if (!SkipStartTag() && ++uiDepth > uiMaxDepth) {
-					*pRow = iRow;
-					*pCol = iCol;
-					return true;
+				m_bElementSeen = true;
+				SOpen open{start, m_p + 1, 0};
+				while (open.pName + open.uNameLength < m_pEnd && IsNameByte(open.pName[open.uNameLength]))
+					++open.uNameLength;
+				if (!SkipStartTag(start)) {
+					if (m_vecOpen.size() >= uiMaxDepth) {
+						m_Deep = start;
+						return false;
+					}
+					m_vecOpen.push_back(open);
 				}
 			} else {
-				SkipPast(">"); // declarations and anything else TinyXML keeps as unknown
+				SkipPast(">", start, "Declaration not closed."); // anything else TinyXML keeps as unknown
 			}
 		}
-		return false;
+		return true;
 	}
 
+	// Where TinyXML's failure at the end of the text (or at no position) starts: the first
+	// byte TinyXML stops reading at, markup left open, or else the innermost open element.
+	bool Explain(XmlError& error) const
+	{
+		const SMark* pMark = nullptr;
+		if (m_Stray.bSet && (!m_Unclosed.bSet || m_Stray.uOffset < m_Unclosed.uOffset)) {
+			pMark = &m_Stray;
+			error.strReason = m_cStray < 0x20 || m_cStray == 0x7f ? "Binary data, not XML text." : "Text outside any element.";
+		} else if (m_Unclosed.bSet) {
+			pMark = &m_Unclosed;
+			error.strReason = m_szUnclosed;
+		} else if (!m_vecOpen.empty()) {
+			const SOpen& open = m_vecOpen.back();
+			pMark = &open.mark;
+			error.strReason = "Element '" + std::string(open.pName, std::min<size_t>(open.uNameLength, 64)) + "' not closed.";
+		} else {
+			return false;
+		}
+		error.iRow = pMark->iRow;
+		error.iCol = pMark->iCol;
+		return true;
+	}
+
+	SMark Here() const { return {true, static_cast<size_t>(m_p - m_pBegin), m_iRow, m_iCol}; }
+
+	SMark m_Deep;
+	SMark m_Unclosed;
+	const char* m_szUnclosed = nullptr;
+
 private:
+	struct SOpen {
+		SMark mark;
+		const char* pName;
+		size_t uNameLength;
+	};
+
+	static bool IsNameByte(char c)
+	{
+		return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
+	}
 	bool Starts(const char* szWord) const
 	{
 		size_t n = strlen(szWord);
 		return static_cast<size_t>(m_pEnd - m_p) >= n && memcmp(m_p, szWord, n) == 0;
 	}
+	// TinyXML reads CR LF and a lone CR as one line break, and a tab as up to the next
+	// multiple of four columns.
 	void Step()
 	{
-		if (*m_p == '\n') {
+		char c = *m_p++;
+		if (c == '\n' || (c == '\r' && (m_p == m_pEnd || *m_p != '\n'))) {
 			++m_iRow;
 			m_iCol = 1;
-		} else {
+		} else if (c == '\t') {
+			m_iCol = ((m_iCol - 1) / 4 + 1) * 4 + 1;
+		} else if (c != '\r') {
 			++m_iCol;
 		}
-		++m_p;
 	}
-	void SkipPast(const char* szWord)
+	void Unclosed(const SMark& start, const char* szReason)
+	{
+		if (!m_Unclosed.bSet) {
+			m_Unclosed = start;
+			m_szUnclosed = szReason;
+		}
+	}
+	void SkipPast(const char* szWord, const SMark& start, const char* szReason)
 	{
 		while (m_p < m_pEnd && !Starts(szWord))
 			Step();
+		if (m_p == m_pEnd)
+			Unclosed(start, szReason);
 		for (size_t n = strlen(szWord); n > 0 && m_p < m_pEnd; --n)
 			Step();
 	}
 	// Past the '>' of a start tag; true for an empty element ("/>"). A quote opens a value
 	// only after '=', as in TinyXML's attribute reader.
-	bool SkipStartTag()
+	bool SkipStartTag(const SMark& start)
 	{
 		char cLast = 0;
 		while (m_p < m_pEnd) {
@@ -92,20 +168,31 @@ private:
 				cLast = c;
 			Step();
 		}
+		Unclosed(start, "Tag not closed.");
 		return false;
 	}
 
+	const char* m_pBegin;
 	const char* m_p;
 	const char* m_pEnd;
 	int m_iRow = 1;
 	int m_iCol = 1;
+	bool m_bElementSeen = false;
+	SMark m_Stray;
+	unsigned char m_cStray = 0;
+	std::vector<SOpen> m_vecOpen;
 };
 
 } // namespace
 
 bool FindDeepNesting(const char* szText, size_t length, unsigned uiMaxDepth, int* pRow, int* pCol)
 {
-	return CDepthScan(szText, length).Run(uiMaxDepth, pRow, pCol);
+	CXmlScan scan(szText, length);
+	if (scan.Run(uiMaxDepth))
+		return false;
+	*pRow = scan.m_Deep.iRow;
+	*pCol = scan.m_Deep.iCol;
+	return true;
 }
 
 bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error)
@@ -119,13 +206,25 @@ bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error)
 		error = {0, 0, "Error reading the file."};
 		return false;
 	}
-	if (FindDeepNesting(text.data(), text.size(), kMaxXmlDepth, &error.iRow, &error.iCol)) {
-		error.strReason = "Elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels.";
+	CXmlScan scan(text.data(), text.size());
+	if (!scan.Run(kMaxXmlDepth)) {
+		error = {scan.m_Deep.iRow, scan.m_Deep.iCol,
+		         "Elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels."};
 		return false;
 	}
 	rewind(pFile);
-	if (doc.LoadFile(pFile))
-		return true;
-	error = {doc.ErrorRow(), doc.ErrorCol(), doc.ErrorDesc() ? doc.ErrorDesc() : ""};
+	if (doc.LoadFile(pFile)) {
+		// TinyXML takes markup left open at the end (a comment, say) as running to the end.
+		if (!scan.m_Unclosed.bSet)
+			return true;
+		error = {scan.m_Unclosed.iRow, scan.m_Unclosed.iCol, scan.m_szUnclosed};
+		return false;
+	}
+	// TinyXML places a failure it meets at the end of the text there, or nowhere (row 0).
+	SMark end = scan.Here();
+	bool bNowhere = doc.ErrorRow() <= 0;
+	if ((bNowhere || (doc.ErrorRow() == end.iRow && doc.ErrorCol() == end.iCol)) && scan.Explain(error))
+		return false;
+	error = {bNowhere ? 1 : doc.ErrorRow(), bNowhere ? 1 : doc.ErrorCol(), doc.ErrorDesc() ? doc.ErrorDesc() : ""};
 	return false;
 }

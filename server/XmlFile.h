@@ -1,5 +1,6 @@
 // Reading an XML file for TinyXML, which recurses once per element level: a document
-// nested deeper than any configuration or script needs is refused before it is parsed.
+// nested deeper than any configuration or script needs is refused before it is parsed, and
+// a failure is placed where it starts.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +22,6 @@ struct XmlError {
 };
 
 // Parses an open file into doc; false with the row, column and reason of the failure (the
-// nesting guard's or TinyXML's). The caller opens only regular files.
+// nesting guard's, TinyXML's, or markup left open at the end, which TinyXML may accept).
+// The caller opens only regular files.
 bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error);

@@ -1,7 +1,9 @@
-// The nesting guard in front of TinyXML: what counts as a level, and a configuration
-// nested far too deep refused with the usual parse-error line.
+// The scan in front of TinyXML: what counts as a level, where a failure is placed and
+// what it is called, and a configuration nested far too deep refused with the usual line.
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ConfigTestKit.h"
@@ -50,7 +52,71 @@ TEST(XmlDepthTest, OnlyOpenElementsCountAsLevels)
 	}
 }
 
+TEST(XmlErrorTest, FailuresArePlacedWhereTheyStart)
+{
+	using namespace std::string_literals;
+	struct Case {
+		const char* name;
+		std::string text;
+		int row, col; // 0: the text loads
+		const char* reason;
+	} cases[] = {
+		{"elements side by side", "<!-- c -->\n<Settings/>\n<Class a=\"1\"/>\n<Vehicle>x</Vehicle>\n", 0, 0, ""},
+		{"open at the end of a text", "<Settings>\n<MaxPlayers>10</MaxPlayers>\n<ListenPort>1", 3, 1,
+		 "Element 'ListenPort' not closed."},
+		// TinyXML places this one at the end of the text; a tab reaches the next fourth column.
+		{"open at the end of a line", "<Settings>\n\t<Class>\n", 2, 5, "Element 'Class' not closed."},
+		{"open after CR LF lines", "<a>\r\n<b>\r\n", 2, 1, "Element 'b' not closed."},
+		{"open after a byte-order mark", "\xef\xbb\xbf<a>x", 1, 1, "Element 'a' not closed."},
+		{"binary garbage", "\x01\x02\xff\xfe<a>"s, 1, 1, "Binary data, not XML text."},
+		{"a NUL inside an element", "<a>\n  x\0</a>"s, 2, 4, "Binary data, not XML text."},
+		{"text before any element", "\n  hello <a/>", 2, 3, "Text outside any element."},
+		{"a comment open at the end", "<a/>\n<!-- <b/>", 2, 1, "Comment not closed."},
+		{"a comment open inside an element", "<a>\n  <!-- </a>", 2, 3, "Comment not closed."},
+		{"CDATA open", "<a><![CDATA[x", 1, 4, "CDATA section not closed."},
+		{"a declaration open", "<a/>\n<!DOCTYPE a", 2, 1, "Declaration not closed."},
+		{"an end tag open", "<a></a", 1, 4, "Tag not closed."},
+		{"TinyXML's own place", "<a>\n\t<b></c></a>", 2, 8, "Error reading end tag."},
+		{"an empty file", "", 1, 1, "Error document empty."},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		FILE* pFile = tmpfile();
+		ASSERT_NE(pFile, nullptr);
+		fwrite(c.text.data(), 1, c.text.size(), pFile);
+		rewind(pFile);
+		TiXmlDocument doc;
+		XmlError error;
+		EXPECT_EQ(LoadXmlFile(doc, pFile, error), c.row == 0);
+		fclose(pFile);
+		if (c.row == 0)
+			continue;
+		EXPECT_EQ(error.iRow, c.row);
+		EXPECT_EQ(error.iCol, c.col);
+		EXPECT_EQ(error.strReason, c.reason);
+	}
+}
+
 class XmlConfigTest : public ConfigTest {};
+
+TEST_F(XmlConfigTest, AnOpenCommentOrElementIsAParseError)
+{
+	struct Case {
+		const char* text;
+		const char* place;
+	} cases[] = {
+		{"<Settings>\n<MaxPlayers>10</MaxPlayers>\n</Settings>\n<!-- <Class team=\"1\"/>\n",
+		 "(row 4, column 1): Comment not closed."},
+		{"<Settings>\n<MaxPlayers>10</MaxPlayers>\n<ListenPort>1", "(row 3, column 1): Element 'ListenPort' not closed."},
+	};
+	for (const Case& c : cases) {
+		ResetWorld();
+		auto lines = LoadSettingsFrom(c.text);
+		ASSERT_EQ(lines.size(), 2u);
+		EXPECT_EQ(lines[0], "Error: Could not parse " + m_strConfig + " " + c.place);
+		EXPECT_EQ(CConfigLoader::GetMaxPlayers(), 50);
+	}
+}
 
 TEST_F(XmlConfigTest, ADeeplyNestedConfigurationIsRefusedUnparsed)
 {
