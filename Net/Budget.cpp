@@ -55,7 +55,7 @@ bool CBudget::Take(uint32_t uiIndex, const PlayerID& playerID, BudgetKind kind)
 	if (uiCount <= uiBudget)
 		return true;
 	++w.uiDropped;
-	if (!w.bKicked && uiCount >= uiBudget * kFloodFactor) {
+	if (!w.bKicked && uiCount >= static_cast<uint64_t>(uiBudget) * kFloodFactor) {
 		w.bKicked = true;
 		KickFlood(uiIndex, playerID, w);
 	}

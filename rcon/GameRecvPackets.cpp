@@ -7,7 +7,6 @@
 #include "NetSends.h"
 #include "PlayerPool.h"
 #include "RecvPackets.h"
-#include "ServerFuncs.h"
 #include "World.h"
 
 namespace {
@@ -119,9 +118,9 @@ const RconHandlerRow kRows[] = {
 	{6, SetWeatherRate},
 	{7, CreateMarkerForPlayer},
 	{8, SetAmmuWeapon},
-	{9, GameSetting<&CServerFuncs::SetGravity>},
-	{10, GameSetting<&CServerFuncs::SetGameSpeed>},
-	{11, GameSetting<&CServerFuncs::SetWaterLevel>},
+	{9, GameSetting<&CWorld::SetGravity>},
+	{10, GameSetting<&CWorld::SetGameSpeed>},
+	{11, GameSetting<&CWorld::SetWaterLevel>},
 	{12, SetStuntBike},
 	{13, SetShootInAir},
 };

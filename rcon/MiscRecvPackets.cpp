@@ -14,7 +14,6 @@
 #include "RecvPackets.h"
 #include "Scripting.h"
 #include "Server.h"
-#include "ServerFuncs.h"
 #include "Utils.h"
 #include "World.h"
 

@@ -6,7 +6,7 @@
 #include "PickupSendPackets.h"
 #include "PlayerPool.h"
 #include "RecvPackets.h"
-#include "ServerFuncs.h"
+#include "WorldChanges.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ CPickupPool* ReadPickup(CRconCommand& c)
 	return CPickupPoolManager::Find(c.in.PlainU32());
 }
 
-// The same creation as a plug-in's, then the consoles are told.
+// The same creation as a script's or a plug-in's, then the consoles are told.
 void CreatePickup(CRconCommand& c)
 {
 	uint32_t uiModel = c.in.PlainU32();
@@ -23,7 +23,7 @@ void CreatePickup(CRconCommand& c)
 	c.in.Vector(fX, fY, fZ);
 	if (!c.in.Finite())
 		return;
-	if (auto* pPickup = static_cast<CPickupPool*>(CServerFuncs::CreatePickup(uiModel, fX, fY, fZ)))
+	if (auto* pPickup = NewPickup(PICKUP_OWNER_GLOBAL, uiModel, fX, fY, fZ))
 		CPickupSendPackets::NewPickup(pPickup->GetID());
 }
 
