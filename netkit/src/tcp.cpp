@@ -116,7 +116,7 @@ struct TCPInterface::Impl {
         return id;
     }
 
-    void Kill(std::uint64_t id, Connection& c) {
+    static void CloseSocket(Connection& c) {
         if (c.aborted) {
             // A reset, not a clean end: the peer must not take a cut stream for a whole one.
             linger reset{1, 0};
@@ -124,6 +124,10 @@ struct TCPInterface::Impl {
         }
         ::close(c.fd);
         c.fd = -1;
+    }
+
+    void Kill(std::uint64_t id, Connection& c) {
+        CloseSocket(c);
         c.dead = true;
         c.out.clear();
         c.outOffset = 0;
@@ -352,7 +356,7 @@ void TCPInterface::Stop() {
         // What was sent just before the stop still goes, as far as the socket takes it now.
         if (!c.connecting && c.Unsent() > 0)
             (void)::send(c.fd, c.out.data() + c.outOffset, c.Unsent(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::close(c.fd);
+        Impl::CloseSocket(c);
     }
     for (TCPPacket* packet : s.received) delete packet;
     s.connections.clear();
