@@ -157,6 +157,8 @@ void CSquirrelSockets::Stop()
 	m_bTurnEnded = true;
 }
 
+// The kit's refusal needs no handling here: a connection it cannot take the whole text for
+// is ended there, and its loss reaches the lost-connection function like any other.
 void CSquirrelSockets::Send(const char* szText, uint8_t ucIndex)
 {
 	if (!m_pTCP || !szText)

@@ -56,7 +56,8 @@ public:
 	// Closes every connection, clears both marks and the client table.
 	void Stop();
 	// The text's bytes: in server mode to one client, or to every client with index 255; in
-	// client mode to the server once connected.
+	// client mode to the server once connected. A connection whose send queue the text would
+	// overflow is ended instead, never cut in its middle; a client's loss is then reported.
 	void Send(const char* szText, uint8_t ucIndex);
 	// Server mode: closes one client's connection; it leaves the table when the loss arrives.
 	void CloseConnection(uint8_t ucIndex);

@@ -26,7 +26,8 @@ extern ForcedOptions forcedOptions;
 // program name; an empty configuration path becomes "./server.conf".
 void ParseCommandLine(int argc, char* argv[]);
 
-// Port, bind address and player limit from the command line, over the configuration.
+// Port, bind address and player limit from the command line, over the configuration;
+// start-up applies them right after the settings are read, before the world and scripts.
 void ApplyForcedOptions();
 
 // Unloads every script and loads the configured ones again, then clears bReloadScripts;

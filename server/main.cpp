@@ -201,6 +201,9 @@ void LoadWorld()
 {
 	CConfigLoader::Initialize(szConfigFile);
 	CConfigLoader::LoadSettings();
+	// Before anything reads the settings: a script's onScriptLoad (a listening socket it
+	// starts, the port or player limit it reads) sees the values the server runs with.
+	ApplyForcedOptions();
 	CConfigLoader::LoadClasses();
 	CConfigLoader::LoadVehicleColours(); // before the vehicles, which draw their colours from it
 	CConfigLoader::LoadVehicles();
@@ -257,7 +260,6 @@ int main(int argc, char* argv[])
 	atexit(DoCleanup);
 
 	LoadWorld();
-	ApplyForcedOptions();
 	CConfigLoader::BuildAdvertisedRecords(forcedOptions.szAppendName);
 
 	if (!StartNetThread()) {

@@ -1,5 +1,5 @@
-// Plain TCP peers on 127.0.0.1 for the socket tests: a connected client, a listener on a port
-// the system picks, and a free port.
+// Plain TCP peers on 127.0.0.1 for the socket tests: a connected client (to another loopback
+// address too), a listener on a port the system picks, and a free port.
 #pragma once
 
 #include <arpa/inet.h>
@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 namespace loopback {
@@ -20,16 +21,27 @@ inline sockaddr_in Address(uint16_t usPort)
 	return a;
 }
 
-// A blocking client socket connected to 127.0.0.1:port, or -1.
-inline int Connect(uint16_t usPort)
+// A blocking client socket connected to a dotted loopback address and port, or -1 with errno
+// telling why.
+inline int ConnectTo(const char* szIP, uint16_t usPort)
 {
-	int fd = socket(AF_INET, SOCK_STREAM, 0);
 	sockaddr_in to = Address(usPort);
+	if (inet_pton(AF_INET, szIP, &to.sin_addr) != 1)
+		return -1;
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
 	if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+		int error = errno;
 		close(fd);
+		errno = error;
 		return -1;
 	}
 	return fd;
+}
+
+// A blocking client socket connected to 127.0.0.1:port, or -1.
+inline int Connect(uint16_t usPort)
+{
+	return ConnectTo("127.0.0.1", usPort);
 }
 
 inline uint16_t LocalPort(int fd)

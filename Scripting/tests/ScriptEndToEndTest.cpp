@@ -1,8 +1,10 @@
 // The real server binary with scripts: the sample script's lines for a bot's join and part
 // appear on the console; a script driven by a bot's command changes the world the bot sees;
-// a script's timer and its store across runs; a script's socket answers a TCP client.
+// a script's timer and its store across runs; a script's socket answers a TCP client, on the
+// one address the server is bound to.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Bot.h"
 #include "GameplayMessages.h"
@@ -32,6 +35,22 @@ bool OutputShows(const bot::ServerProcess& server, const std::string& strText)
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	}
 	return false;
+}
+
+// Sends a line and reads until a line comes back, then closes the socket.
+std::string AskLine(int fd, const std::string& strLine)
+{
+	std::string strReply;
+	if (send(fd, strLine.data(), strLine.size(), 0) == static_cast<ssize_t>(strLine.size())) {
+		timeval limit{kWaitMs / 1000, 0};
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+		char buffer[64];
+		ssize_t n;
+		while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+			strReply.append(buffer, static_cast<size_t>(n));
+	}
+	close(fd);
+	return strReply;
 }
 
 TEST(ScriptEndToEnd, TheSampleScriptPrintsJoinsAndParts)
@@ -125,19 +144,64 @@ TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
 
 	int fd = loopback::Connect(usPort);
 	ASSERT_GE(fd, 0);
-	ASSERT_EQ(send(fd, "hello\n", 6, 0), 6);
-	timeval limit{kWaitMs / 1000, 0};
-	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-	std::string strReply;
-	char buffer[64];
-	ssize_t n;
-	while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-		strReply.append(buffer, static_cast<size_t>(n));
-	close(fd);
-	EXPECT_EQ(strReply, "echo: hello\n");
+	EXPECT_EQ(AskLine(fd, "hello\n"), "echo: hello\n");
 
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// A server bound to one address, by -bindip or by ListenIP, keeps its scripts' listening
+// sockets there, whether they start as the scripts load or once the server runs.
+TEST(ScriptEndToEnd, AScriptsListeningSocketsBindTheServersOneAddress)
+{
+	const struct {
+		const char* szHow;
+		const char* szBindIP; // "" gives no -bindip
+		const char* szSettings;
+	} kCases[] = {
+		{"-bindip", "127.0.0.2", ""},
+		{"ListenIP", "", "<ListenIP>127.0.0.2</ListenIP>\n"},
+	};
+	for (const auto& c : kCases) {
+		uint16_t usEarly = loopback::FreePort(), usLate = usEarly;
+		while (usLate == usEarly)
+			usLate = loopback::FreePort();
+		char szScript[] = "/tmp/bind-script-XXXXXX";
+		int fdScript = mkstemp(szScript);
+		ASSERT_GE(fdScript, 0);
+		close(fdScript);
+		std::ofstream(szScript) << "function Listen(port, fn) { local s = NewSocket(fn); print(port + \" listening \" + s.Start(port, 4)); return s; }\n"
+		                           "function onScriptLoad() { ::early <- Listen(" << usEarly << ", \"onEarly\"); }\n"
+		                           "function onServerStart() { ::late <- Listen(" << usLate << ", \"onLate\"); }\n"
+		                           "function onEarly(client, text) { early.SendClient(\"early: \" + text, client); }\n"
+		                           "function onLate(client, text) { late.SendClient(\"late: \" + text, client); }\n";
+		bot::ServerProcess server;
+		bot::ServerOptions options;
+		options.binary = SERVER_BINARY;
+		options.bindIP = c.szBindIP;
+		options.extraSettings = c.szSettings;
+		options.files = {{szScript, "scripts/bind.nut"}};
+		options.extraElements = "<script>scripts/bind.nut</script>\n";
+		bool bStarted = server.Start(options);
+		remove(szScript);
+		ASSERT_TRUE(bStarted) << c.szHow << ": " << server.Error();
+
+		for (const auto& [usPort, szName] : {std::pair{usEarly, "early"}, std::pair{usLate, "late"}}) {
+			std::string strLabel = std::string(c.szHow) + ", " + szName;
+			ASSERT_TRUE(OutputShows(server, std::to_string(usPort) + " listening true")) << strLabel << server.Output();
+			int fdElsewhere = loopback::ConnectTo("127.0.0.1", usPort);
+			EXPECT_EQ(fdElsewhere < 0 ? errno : 0, ECONNREFUSED) << strLabel;
+			if (fdElsewhere >= 0)
+				close(fdElsewhere);
+			int fd = loopback::ConnectTo("127.0.0.2", usPort);
+			EXPECT_GE(fd, 0) << strLabel;
+			if (fd >= 0) {
+				EXPECT_EQ(AskLine(fd, "hello\n"), std::string(szName) + ": hello\n") << strLabel;
+			}
+		}
+		EXPECT_EQ(server.Stop(), 0);
+		EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	}
 }
 
 // The first message of that name whose decoded value is the one wanted; the clock keeps sending

@@ -2,9 +2,12 @@
 // and client sockets, refusals, a flooding peer, and sockets ended inside their callbacks.
 #include <fcntl.h>
 
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "ConfigLoader.h"
@@ -255,6 +258,120 @@ TEST_F(SocketTest, AFloodingPeerIsTakenOneChunkATurnInBoundedMemory)
 	}));
 	EXPECT_GT(sent, 2 * netkit::kTCPReceiveQueueBytes);
 	EXPECT_LE(peak, netkit::kTCPReceiveQueueBytes + netkit::kTCPChunkBytes);
+}
+
+// The flood script's block i is its number in 8 digits and a fixed filler of letters, so a
+// client's bytes show a hole or a repeat anywhere.
+constexpr size_t kFloodBlocks = 5000;
+constexpr size_t kFloodBlockBytes = 4096;
+constexpr size_t kFloodBytes = kFloodBlocks * kFloodBlockBytes;
+
+char FloodByte(size_t at)
+{
+	size_t offset = at % kFloodBlockBytes;
+	if (offset >= 8)
+		return "abcdefghijklmnopqrstuvwxyz"[(offset - 8) % 26];
+	char szNumber[24];
+	snprintf(szNumber, sizeof szNumber, "%08zu", at / kFloodBlockBytes);
+	return szNumber[offset];
+}
+
+// One client of the flood: how much it read, and whether that is the start of the flood.
+struct FloodClient {
+	int fd = -1;
+	std::atomic<size_t> got{0};
+	bool bWhole = true;
+
+	// Until the whole flood came, the stream ended or failed, or 10 s pass without a byte;
+	// with a pause after every read.
+	void Read(size_t size, int iPauseMs)
+	{
+		timeval limit{10, 0};
+		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+		std::vector<char> buffer(size);
+		ssize_t n;
+		while (got < kFloodBytes && (n = recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
+			for (ssize_t k = 0; k < n; ++k)
+				bWhole = bWhole && buffer[k] == FloodByte(got + k);
+			got += static_cast<size_t>(n);
+			std::this_thread::sleep_for(std::chrono::milliseconds(iPauseMs));
+		}
+	}
+};
+
+// A script writes 20 MB to every client. The twenty that never read are ended once their send
+// queue would overflow, each reported lost once; a slow reader may or may not keep up; one
+// that keeps up gets it all. Whatever a client gets is the start of the flood, without a hole.
+TEST_F(SocketTest, AFloodEndsTheClientsThatCannotTakeItAndLeavesNoHole)
+{
+	CSquirrel* pScript = Load(
+		"filler <- \"\";\n"
+		"while (filler.len() < 4088) filler += \"abcdefghijklmnopqrstuvwxyz\";\n"
+		"filler = filler.slice(0, 4088);\n"
+		"blocks <- 0;\n"
+		"function onConn(i, ip, port) { Record(\"new \" + port); }\n"
+		"function onLost(i, ip, port) { Record(\"lost \" + port); }\n"
+		"function Setup() { ::sock <- NewSocket(\"onData\"); sock.SetNewConnFunc(onConn); sock.SetLostConnFunc(onLost); sock.Start(0, 32); }\n"
+		"function Pump() {\n" // eight blocks to every client; -1 should Send ever be false
+		"  for (local k = 0; k < 8 && blocks < 5000; ++k, ++blocks)\n"
+		"    if (!sock.Send(format(\"%08d\", blocks) + filler)) return -1;\n"
+		"  return blocks;\n"
+		"}\n");
+	Call(pScript, "Setup");
+	constexpr size_t kIdle = 20;
+	std::vector<std::unique_ptr<FloodClient>> clients; // the idle ones, the slow one, the keeper
+	for (size_t i = 0; i < kIdle + 2; ++i) {
+		clients.push_back(std::make_unique<FloodClient>());
+		clients.back()->fd = Connect(ServerPort());
+	}
+	ASSERT_TRUE(LogHas(clients.size()));
+	FloodClient& slow = *clients[kIdle];
+	FloodClient& keeper = *clients[kIdle + 1];
+	std::thread slowThread([&] { slow.Read(4096, 1); });
+	std::thread keeperThread([&] { keeper.Read(64 * 1024, 0); });
+
+	// The pump waits for the keeper alone, which so stays far below its queue's bound.
+	size_t blocks = 0;
+	while (blocks < kFloodBlocks) {
+		bool bKeptUp = Turns([&] { return keeper.got + 256 * 1024 >= blocks * kFloodBlockBytes; });
+		ScriptReturn r = Call(pScript, "Pump");
+		if (!bKeptUp || r.iKind != SCRIPT_INTEGER || r.value.llInteger <= static_cast<SQInteger>(blocks)) {
+			ADD_FAILURE() << "kept up " << bKeptUp << ", pump gave kind " << r.iKind << " after " << blocks;
+			break;
+		}
+		blocks = static_cast<size_t>(r.value.llInteger);
+		CSquirrelSocketManager::ProcessSockets();
+	}
+	// Now the idle ones read what reached them, side by side: a hung one costs its time once.
+	std::vector<std::thread> idleThreads;
+	for (size_t i = 0; i < kIdle; ++i)
+		idleThreads.emplace_back([&c = *clients[i]] { c.Read(64 * 1024, 0); });
+	for (std::thread& t : idleThreads)
+		t.join();
+	slowThread.join();
+	keeperThread.join();
+
+	auto losses = [](const FloodClient& c) {
+		std::string strLost = "lost " + std::to_string(loopback::LocalPort(c.fd));
+		return std::count(Log().begin(), Log().end(), strLost);
+	};
+	size_t cut = 0;
+	for (const auto& c : clients)
+		cut += c->got < kFloodBytes;
+	EXPECT_TRUE(LogHas(clients.size() + cut));
+	// Time for a second report of any loss to show.
+	for (int i = 0; i < 100; ++i)
+		CSquirrelSocketManager::ProcessSockets();
+	for (size_t i = 0; i < clients.size(); ++i) {
+		const FloodClient& c = *clients[i];
+		EXPECT_TRUE(c.bWhole) << "client " << i;
+		EXPECT_EQ(losses(c), c.got < kFloodBytes ? 1 : 0) << "client " << i << " got " << c.got;
+		if (i < kIdle) {
+			EXPECT_LT(c.got, kFloodBytes) << "client " << i;
+		}
+	}
+	EXPECT_EQ(keeper.got, kFloodBytes);
+	EXPECT_EQ(Log().size(), clients.size() + cut);
 }
 
 // Each callback ends its own socket; the rest of that turn reports nothing.

@@ -44,6 +44,7 @@ struct TCPInterface::Impl {
         bool connecting = false;  // outgoing and not yet established
         bool announced = false;   // its new-connection or completed report was taken
         bool closing = false;     // CloseConnection: write what is queued, then close
+        bool aborted = false;     // a send overflowed: reset, nothing more is written
         bool hungUp = false;      // the socket reported a hang-up while we were not reading
         bool dead = false;        // closed; its loss waits for its chunks to be released
         std::vector<unsigned char> out;
@@ -53,6 +54,22 @@ struct TCPInterface::Impl {
 
         bool Reading() const { return !closing && heldBytes < kTCPReceiveQueueBytes; }
         std::size_t Unsent() const { return out.size() - outOffset; }
+
+        // Appends to the send queue; false when memory runs out. The written front is
+        // dropped only once it is half the queue, so a steady writer does not move the
+        // whole queue on every send.
+        bool Queue(const unsigned char* bytes, std::size_t length) {
+            try {
+                if (outOffset > 0 && outOffset >= out.size() / 2) {
+                    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(outOffset));
+                    outOffset = 0;
+                }
+                out.insert(out.end(), bytes, bytes + length);
+                return true;
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
     };
 
     mutable std::mutex lock;
@@ -99,13 +116,31 @@ struct TCPInterface::Impl {
         return id;
     }
 
-    void Kill(std::uint64_t id, Connection& c) {
+    static void CloseSocket(Connection& c) {
+        if (c.aborted) {
+            // A reset, not a clean end: the peer must not take a cut stream for a whole one.
+            linger reset{1, 0};
+            ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
         ::close(c.fd);
         c.fd = -1;
+    }
+
+    void Kill(std::uint64_t id, Connection& c) {
+        CloseSocket(c);
         c.dead = true;
         c.out.clear();
         c.outOffset = 0;
         lost.push_back(id);
+    }
+
+    // Ends a connection whose stream cannot go on whole: what waits is dropped, and the
+    // poll thread closes it (as a finished CloseConnection) so its loss is reported once.
+    void Abort(Connection& c) {
+        std::vector<unsigned char>().swap(c.out);
+        c.outOffset = 0;
+        c.closing = c.aborted = true;
+        Wake();
     }
 
     // Takes the oldest report of a connection that begins: from now on its chunks go out.
@@ -321,7 +356,7 @@ void TCPInterface::Stop() {
         // What was sent just before the stop still goes, as far as the socket takes it now.
         if (!c.connecting && c.Unsent() > 0)
             (void)::send(c.fd, c.out.data() + c.outOffset, c.Unsent(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::close(c.fd);
+        Impl::CloseSocket(c);
     }
     for (TCPPacket* packet : s.received) delete packet;
     s.connections.clear();
@@ -444,14 +479,13 @@ bool TCPInterface::Send(const void* data, std::size_t length, PlayerID to) {
     std::lock_guard<std::mutex> guard(impl_->lock);
     Impl& s = *impl_;
     Impl::Connection* c = s.started ? s.FindOpen(to) : nullptr;
-    if (!c || c->closing || (length > 0 && !data) || c->Unsent() + length > kTCPSendQueueBytes) return false;
+    if (!c || c->closing || (length > 0 && !data)) return false;
     if (length == 0) return true;
-    if (c->outOffset > 0) {
-        c->out.erase(c->out.begin(), c->out.begin() + static_cast<std::ptrdiff_t>(c->outOffset));
-        c->outOffset = 0;
+    // Refusing these bytes and taking later ones would leave a hole in the stream.
+    if (length > kTCPSendQueueBytes - c->Unsent() || !c->Queue(static_cast<const unsigned char*>(data), length)) {
+        s.Abort(*c);
+        return false;
     }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    c->out.insert(c->out.end(), bytes, bytes + length);
     s.Wake();
     return true;
 }

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "netkit/tcp.h"
 
@@ -185,6 +187,59 @@ TEST(TCPInterface, AFloodingPeerIsHeldBackAndLosesNothing) {
         server.DeallocatePacket(packet);
     }
     EXPECT_EQ(got, sent);
+}
+
+// Every 4-byte word of the stream holds its own offset, so a hole anywhere shows at once.
+unsigned char StreamByte(std::size_t at) {
+    auto word = static_cast<std::uint32_t>(at & ~std::size_t{3});
+    return static_cast<unsigned char>(word >> (8 * (at & 3)));
+}
+
+TEST(TCPInterface, ASendThatWouldOverflowEndsThatConnectionWholeAndNoOther) {
+    TCPInterface server;
+    ASSERT_TRUE(server.Start(0, 4, "127.0.0.1"));
+    int idle = RawConnect(server.GetPort());  // reads only once the stream was cut
+    PlayerID idleId = WaitReport(&TCPInterface::HasNewConnection, server);
+    int reader = RawConnect(server.GetPort());
+    PlayerID readerId = WaitReport(&TCPInterface::HasNewConnection, server);
+    timeval limit{10, 0};
+    for (int fd : {idle, reader}) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+    // The send queue and every kernel buffer on the way hold far less than this bound.
+    std::vector<unsigned char> block(64 * 1024);
+    std::size_t queued = 0;
+    bool refused = false;
+    for (int i = 0; i < 1024 && !refused; ++i) {
+        for (std::size_t k = 0; k < block.size(); ++k) block[k] = StreamByte(queued + k);
+        if (server.Send(block.data(), block.size(), idleId)) queued += block.size();
+        else refused = true;
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_GT(queued + block.size(), kTCPSendQueueBytes);
+    EXPECT_FALSE(server.Send("x", 1, idleId));  // a cut stream takes nothing more
+    EXPECT_EQ(WaitReport(&TCPInterface::HasLostConnection, server), idleId);
+
+    // The peer gets a prefix of the stream, then an error rather than a clean end.
+    std::size_t got = 0, wrong = 0;
+    ssize_t n;
+    while ((n = ::recv(idle, block.data(), block.size(), 0)) > 0) {
+        for (ssize_t k = 0; k < n; ++k) wrong += block[k] != StreamByte(got + k);
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(errno, ECONNRESET);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LE(got, queued);
+
+    // The other connection goes on, and the loss came once.
+    EXPECT_TRUE(server.Send("still here", 10, readerId));
+    char text[16] = {};
+    EXPECT_EQ(::recv(reader, text, sizeof text, 0), 10);
+    EXPECT_STREQ(text, "still here");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.HasLostConnection(), UNASSIGNED_PLAYER_ID);
+    ::close(idle);
+    ::close(reader);
 }
 
 TEST(TCPInterface, ConnectionsAboveTheLimitAreClosedUnreported) {

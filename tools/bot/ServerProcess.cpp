@@ -109,8 +109,11 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 		free(szBinary);
 		if (!options.consoleInput)
 			args.push_back("-noinput");
-		for (const char* a : {"-bindip", "127.0.0.1", "-port"})
-			args.push_back(a);
+		if (!options.bindIP.empty()) {
+			args.push_back("-bindip");
+			args.push_back(options.bindIP);
+		}
+		args.push_back("-port");
 		args.push_back(std::to_string(m_usPort));
 		args.push_back("-maxplayers");
 		args.push_back(std::to_string(options.maxPlayers));

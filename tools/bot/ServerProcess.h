@@ -14,6 +14,8 @@ namespace bot {
 struct ServerOptions {
 	std::string binary;
 	std::string password = "none";
+	// The server's -bindip; empty gives none, so <ListenIP> (see extraSettings) holds.
+	std::string bindIP = "127.0.0.1";
 	unsigned maxPlayers = 50;
 	// More <Settings> children, as XML text.
 	std::string extraSettings;

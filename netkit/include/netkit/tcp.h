@@ -28,7 +28,8 @@ inline constexpr std::size_t kTCPChunkBytes = 8096;
 // Per connection: received bytes waiting for Receive (or taken and not yet released)
 // above which the poll thread stops reading that connection until the script catches up.
 inline constexpr std::size_t kTCPReceiveQueueBytes = 64 * 1024;
-// Per connection: bytes waiting to be written, above which Send refuses.
+// Per connection: bytes waiting to be written. A Send that would pass it ends the
+// connection instead (see Send).
 inline constexpr std::size_t kTCPSendQueueBytes = 1024 * 1024;
 
 // Every call is safe from any thread. Sockets are non-blocking and worked by the
@@ -67,7 +68,8 @@ public:
     PlayerID HasCompletedConnectionAttempt();
     PlayerID HasFailedConnectionAttempt();
     PlayerID HasNewConnection();
-    // The other side closed, the connection failed, or CloseConnection finished.
+    // The other side closed, the connection failed, CloseConnection finished, or a Send
+    // overflowed the connection's send queue.
     PlayerID HasLostConnection();
 
     // The next received chunk, or null.
@@ -75,7 +77,11 @@ public:
     void DeallocatePacket(TCPPacket* packet);
 
     // Queues the bytes for the open connection to that address; false when there is
-    // none, it is closing, or its send queue would pass kTCPSendQueueBytes.
+    // none or it is closing. A stream never loses bytes in its middle: when its send
+    // queue would pass kTCPSendQueueBytes, or memory runs out, none of these bytes is
+    // queued, what still waits is dropped, the connection is reset and its loss is
+    // reported (once, in the order above), and the call is false, as is every later
+    // Send to it. So the peer receives a prefix of what was sent, then an error.
     bool Send(const void* data, std::size_t length, PlayerID to);
     // Writes what is queued for that connection, then closes it; its loss is reported.
     void CloseConnection(PlayerID to);
