@@ -15,24 +15,15 @@
 #include <thread>
 
 #include "Bot.h"
+#include "EndToEnd.h"
 #include "GameplayMessages.h"
 #include "LoopbackPeer.h"
 #include "ServerProcess.h"
 
 namespace {
 
-// Generous: only a hung server or a lost message runs into it.
-constexpr int kWaitMs = 10000;
-
-bool OutputShows(const bot::ServerProcess& server, const std::string& strText)
-{
-	for (int waited = 0; waited < kWaitMs; waited += 20) {
-		if (server.Output().find(strText) != std::string::npos)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return false;
-}
+using e2e::kWaitMs;
+using e2e::OutputShows;
 
 TEST(ScriptEndToEnd, TheSampleScriptPrintsJoinsAndParts)
 {
@@ -126,13 +117,7 @@ TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
 	int fd = loopback::Connect(usPort);
 	ASSERT_GE(fd, 0);
 	ASSERT_EQ(send(fd, "hello\n", 6, 0), 6);
-	timeval limit{kWaitMs / 1000, 0};
-	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-	std::string strReply;
-	char buffer[64];
-	ssize_t n;
-	while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-		strReply.append(buffer, static_cast<size_t>(n));
+	std::string strReply = e2e::ReceiveLine(fd);
 	close(fd);
 	EXPECT_EQ(strReply, "echo: hello\n");
 

@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "Bot.h"
+#include "EndToEnd.h"
 #include "GameplayMessages.h"
 #include "LoopbackPeer.h"
 #include "ServerProcess.h"
 
 namespace {
 
-// Generous: only a hung server or a lost message runs into it.
-constexpr int kWaitMs = 10000;
+using e2e::kWaitMs;
+using e2e::OutputShows;
 
 // The examples by name: the squirrel block that follows each "<!-- example: NAME -->".
 std::map<std::string, std::string> DocExamples()
@@ -44,16 +45,6 @@ std::map<std::string, std::string> DocExamples()
 		examples[doc.substr(at + marker.size(), nameEnd - at - marker.size())] = doc.substr(start, end - start + 1);
 	}
 	return examples;
-}
-
-bool OutputShows(const bot::ServerProcess& server, const std::string& strText)
-{
-	for (int waited = 0; waited < kWaitMs; waited += 20) {
-		if (server.Output().find(strText) != std::string::npos)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return false;
 }
 
 std::string ReadFile(const std::string& strPath)
@@ -206,13 +197,7 @@ void Status(std::string strSource)
 	ASSERT_GE(fd, 0);
 	EXPECT_TRUE(OutputShows(server, "status: client 0 from 127.0.0.1")) << server.Output();
 	ASSERT_EQ(send(fd, "players\n", 8, 0), 8);
-	timeval limit{kWaitMs / 1000, 0};
-	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-	std::string strReply;
-	char buffer[64];
-	ssize_t n;
-	while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-		strReply.append(buffer, static_cast<size_t>(n));
+	std::string strReply = e2e::ReceiveLine(fd);
 	close(fd);
 	EXPECT_EQ(strReply.rfind("players 0 of ", 0), 0u) << strReply;
 	EXPECT_TRUE(OutputShows(server, "status: client 0 left")) << server.Output();
@@ -226,10 +211,12 @@ void Module(const std::string& strSource)
 	bot::ServerOptions options;
 	options.files.emplace_back(EXAMPLE_MODULE, "Modules/example.so");
 	ASSERT_TRUE(StartWith(server, "pulses", strSource, folder, options)) << server.Error();
-	EXPECT_TRUE(OutputShows(server, "module: pulsed every turn")) << server.Output();
+	EXPECT_TRUE(OutputShows(server, "module: loaded")) << server.Output();
 	std::unique_ptr<bot::Bot> b = Joined(server, "Moduled");
 	ASSERT_NE(b, nullptr);
-	EXPECT_TRUE(OutputShows(server, "module: Moduled has id " + std::to_string(b->ID()))) << server.Output();
+	// A join takes several network turns, each ending with the module's pulse.
+	EXPECT_TRUE(OutputShows(server, "module: Moduled has id " + std::to_string(b->ID()) + " after ")) << server.Output();
+	EXPECT_EQ(server.Output().find(" after 0 network turns"), std::string::npos) << server.Output();
 	b->Disconnect();
 	StopCleanly(server);
 }

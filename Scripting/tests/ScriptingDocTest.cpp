@@ -99,18 +99,27 @@ struct Registered {
 	std::set<std::string> others;
 };
 
+// Calls fn(key) for each slot of the table or class on top of the stack, with the slot's value
+// pushed above it.
+template <class Fn>
+void ForEachSlot(HSQUIRRELVM v, Fn fn)
+{
+	sq_pushnull(v);
+	while (SQ_SUCCEEDED(sq_next(v, -2))) {
+		const SQChar* sz = nullptr;
+		sq_getstring(v, -2, &sz);
+		fn(std::string(sz ? sz : ""));
+		sq_pop(v, 2);
+	}
+	sq_pop(v, 1);
+}
+
 std::set<std::string> RootKeys(HSQUIRRELVM v)
 {
 	std::set<std::string> keys;
 	sq_pushroottable(v);
-	sq_pushnull(v);
-	while (SQ_SUCCEEDED(sq_next(v, -2))) {
-		const SQChar* sz = nullptr;
-		if (SQ_SUCCEEDED(sq_getstring(v, -2, &sz)))
-			keys.insert(sz);
-		sq_pop(v, 2);
-	}
-	sq_pop(v, 2);
+	ForEachSlot(v, [&](const std::string& strKey) { keys.insert(strKey); });
+	sq_pop(v, 1);
 	return keys;
 }
 
@@ -122,33 +131,21 @@ Registered ListRegistered()
 	CSquirrelFuncs::RegisterFuncs(v);
 	CSquirrelConstants::RegisterConstants(v);
 	sq_pushroottable(v);
-	sq_pushnull(v);
-	while (SQ_SUCCEEDED(sq_next(v, -2))) {
-		const SQChar* szKey = nullptr;
-		sq_getstring(v, -2, &szKey);
-		std::string strKey = szKey ? szKey : "";
-		if (!baseline.count(strKey)) {
-			switch (sq_gettype(v, -1)) {
-			case OT_NATIVECLOSURE: r.functions.insert(strKey); break;
-			case OT_INTEGER: r.constants.insert(strKey); break;
-			case OT_CLASS: {
-				std::set<std::string>& members = r.classes[strKey];
-				sq_pushnull(v);
-				while (SQ_SUCCEEDED(sq_next(v, -2))) {
-					const SQChar* szMember = nullptr;
-					if (SQ_SUCCEEDED(sq_getstring(v, -2, &szMember)))
-						members.insert(szMember);
-					sq_pop(v, 2);
-				}
-				sq_pop(v, 1);
-				break;
-			}
-			default: r.others.insert(strKey); break;
-			}
+	ForEachSlot(v, [&](const std::string& strKey) {
+		if (baseline.count(strKey))
+			return;
+		switch (sq_gettype(v, -1)) {
+		case OT_NATIVECLOSURE: r.functions.insert(strKey); break;
+		case OT_INTEGER: r.constants.insert(strKey); break;
+		case OT_CLASS: {
+			std::set<std::string>& members = r.classes[strKey];
+			ForEachSlot(v, [&](const std::string& strMember) { members.insert(strMember); });
+			break;
 		}
-		sq_pop(v, 2);
-	}
-	sq_pop(v, 2);
+		default: r.others.insert(strKey); break;
+		}
+	});
+	sq_pop(v, 1);
 	sq_close(v);
 	return r;
 }
