@@ -5,6 +5,8 @@
 
 #include <squirrel.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -95,7 +97,7 @@ std::set<std::string> SignaturesInFirstCells(const std::string& text)
 struct Registered {
 	std::set<std::string> functions;
 	std::map<std::string, std::set<std::string>> classes;
-	std::set<std::string> constants;
+	std::map<std::string, SQInteger> constants;
 	std::set<std::string> others;
 };
 
@@ -136,7 +138,7 @@ Registered ListRegistered()
 			return;
 		switch (sq_gettype(v, -1)) {
 		case OT_NATIVECLOSURE: r.functions.insert(strKey); break;
-		case OT_INTEGER: r.constants.insert(strKey); break;
+		case OT_INTEGER: sq_getinteger(v, -1, &r.constants[strKey]); break;
 		case OT_CLASS: {
 			std::set<std::string>& members = r.classes[strKey];
 			ForEachSlot(v, [&](const std::string& strMember) { members.insert(strMember); });
@@ -229,13 +231,50 @@ TEST_F(ScriptingDoc, NamesEveryClassMemberAndProperty)
 	EXPECT_FALSE(GetPropertyNames(&g_PlayerDecl, false).empty());
 }
 
-TEST_F(ScriptingDoc, NamesEveryConstant)
+// The values given in section 5: "`NAME` 39" for one, "N to M in this order: `A`, `B`, ..." for a
+// run; each listed name with its documented value.
+std::map<std::string, SQInteger> DocumentedConstants(const std::string& constants)
+{
+	std::map<std::string, SQInteger> values;
+	size_t start = 0;
+	while (start < constants.size()) {
+		size_t end = constants.find("\n\n", start);
+		std::string paragraph = constants.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		start = end == std::string::npos ? constants.size() : end + 2;
+		size_t order = paragraph.find(" in this order:");
+		size_t first = paragraph.rfind(", ", order);
+		SQInteger next = order != std::string::npos && first != std::string::npos ? atoi(paragraph.c_str() + first + 2) : -1;
+		for (size_t open = paragraph.find('`', order == std::string::npos ? 0 : order); open != std::string::npos;
+		     open = paragraph.find('`', open + 1)) {
+			size_t close = paragraph.find('`', open + 1);
+			if (close == std::string::npos)
+				break;
+			std::string strName = paragraph.substr(open + 1, close - open - 1);
+			if (next >= 0)
+				values[strName] = next++;
+			else if (close + 1 < paragraph.size() && paragraph[close + 1] == ' ' && isdigit(paragraph[close + 2]))
+				values[strName] = atoi(paragraph.c_str() + close + 2);
+			open = close;
+		}
+	}
+	return values;
+}
+
+TEST_F(ScriptingDoc, NamesEveryConstantWithItsValue)
 {
 	const std::string constants = Section(m_strDoc, "## 5.");
 	ASSERT_FALSE(constants.empty());
 	EXPECT_EQ(m_Registered.constants.size(), 175u);
-	for (const std::string& strName : m_Registered.constants)
-		EXPECT_TRUE(Names(constants, strName)) << strName << " is not documented in section 5";
+	const std::map<std::string, SQInteger> documented = DocumentedConstants(constants);
+	for (const auto& [strName, iValue] : m_Registered.constants) {
+		auto it = documented.find(strName);
+		if (it == documented.end())
+			ADD_FAILURE() << strName << " is not documented in section 5 with its value";
+		else
+			EXPECT_EQ(it->second, iValue) << strName;
+	}
+	for (const auto& [strName, iValue] : documented)
+		EXPECT_TRUE(m_Registered.constants.count(strName)) << strName << " is documented but not registered";
 }
 
 TEST_F(ScriptingDoc, NamesEveryEventWithItsArguments)
