@@ -185,6 +185,11 @@ SQInteger Arguments(HSQUIRRELVM v)
 
 const SquirrelClassDecl g_PickupDecl = {"Pickup", nullptr, kPickupMembers};
 
+std::vector<std::string> PickupPropertyNames(bool bAssignable)
+{
+	return bAssignable ? PropertyNames(kAssignable) : PropertyNames(kReadable);
+}
+
 // No callback and no event: the world and every player's own pickups are simply gone.
 SQInteger CSQPickupFuncs::RemoveAllPickups(HSQUIRRELVM v)
 {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <squirrel.h>
 #include <sqclassdecl.h>
@@ -34,3 +36,6 @@ bool GetPickupInstanceID(HSQUIRRELVM v, SQInteger idx, uint8_t* pucOwner, uint32
 
 // The pickup in the table an owner and id name: the global one for owner 255.
 CPickupPool* FindPickupRecord(uint8_t ucOwner, uint32_t uiID);
+
+// The Pickup property names: the readable ones, or the assignable ones.
+std::vector<std::string> PickupPropertyNames(bool bAssignable);

@@ -413,6 +413,11 @@ const ScriptClassMemberDecl kPlayerMembers[] = {
 
 const SquirrelClassDecl g_PlayerDecl = {"Player", nullptr, kPlayerMembers};
 
+std::vector<std::string> PlayerPropertyNames(bool bAssignable)
+{
+	return bAssignable ? PropertyNames(kAssignable) : PropertyNames(kReadable);
+}
+
 SQInteger CSQPlayerFuncs::FindPlayer(HSQUIRRELVM v)
 {
 	CPlayerPool* pPlayer = sq_gettype(v, 2) == OT_STRING

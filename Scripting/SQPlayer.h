@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <squirrel.h>
 #include <sqclassdecl.h>
@@ -34,3 +36,6 @@ bool GetPlayerOperand(HSQUIRRELVM v, SQInteger idx, CPlayerPool** ppPlayer);
 // Instances are handed out only to a loaded script: top-level code of a script still loading
 // gets null where an entity would come back.
 bool CallerIsLoaded(HSQUIRRELVM v);
+
+// The Player property names: the readable ones, or the assignable ones.
+std::vector<std::string> PlayerPropertyNames(bool bAssignable);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <squirrel.h>
 
@@ -26,6 +28,16 @@ const ScriptProperty<TRecord>* FindProperty(const ScriptProperty<TRecord> (&tabl
 		if (strcmp(row.szName, szName) == 0)
 			return &row;
 	return nullptr;
+}
+
+// The names a table answers to, in its order.
+template <class TRecord, size_t N>
+std::vector<std::string> PropertyNames(const ScriptProperty<TRecord> (&table)[N])
+{
+	std::vector<std::string> vecNames;
+	for (const ScriptProperty<TRecord>& row : table)
+		vecNames.emplace_back(row.szName);
+	return vecNames;
 }
 
 // A known name reads null while the record is gone. An unknown name throws null, so the VM

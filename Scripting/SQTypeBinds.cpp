@@ -24,6 +24,17 @@ const SquirrelClassDecl* const g_ScriptClasses[8] = {
 	&g_TimerDecl, &g_SocketDecl, &g_XmlDocumentDecl, &g_XmlElementDecl,
 };
 
+std::vector<std::string> GetPropertyNames(const SquirrelClassDecl* pDecl, bool bAssignable)
+{
+	if (pDecl == &g_PlayerDecl)
+		return PlayerPropertyNames(bAssignable);
+	if (pDecl == &g_VehicleDecl)
+		return VehiclePropertyNames(bAssignable);
+	if (pDecl == &g_PickupDecl)
+		return PickupPropertyNames(bAssignable);
+	return {};
+}
+
 SQInteger NotAvailable(HSQUIRRELVM v)
 {
 	return sq_throwerror(v, "not available");

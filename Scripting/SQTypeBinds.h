@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <squirrel.h>
 #include <sqclassdecl.h>
@@ -33,6 +35,10 @@ bool push_Socket(HSQUIRRELVM v, CSquirrelSockets* pSocket);
 // kind, testing Player, Vehicle, Pickup, Socket and Timer in that order. False for an
 // instance of any other class and for one that wraps nothing.
 bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp);
+
+// The property names of a class's instances, readable or assignable; empty for a class that
+// keeps no property rows (Vector, Timer, Socket and the XML classes answer in code).
+std::vector<std::string> GetPropertyNames(const SquirrelClassDecl* pDecl, bool bAssignable);
 
 // The _typeof member of every class: the name of the declaration that tags the class.
 SQInteger TypeOf(HSQUIRRELVM v);

@@ -307,6 +307,11 @@ const ScriptClassMemberDecl kVehicleMembers[] = {
 
 const SquirrelClassDecl g_VehicleDecl = {"Vehicle", nullptr, kVehicleMembers};
 
+std::vector<std::string> VehiclePropertyNames(bool bAssignable)
+{
+	return bAssignable ? PropertyNames(kAssignable) : PropertyNames(kReadable);
+}
+
 SQInteger CSQVehicleFuncs::CreateStaticVehicle(HSQUIRRELVM v)
 {
 	int iModel = SQBind::GetInteger(v, 2);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <squirrel.h>
 #include <sqclassdecl.h>
@@ -34,3 +36,6 @@ bool GetVehicleInstanceID(HSQUIRRELVM v, SQInteger idx, uint8_t* pucID);
 // An operand read as a Vehicle: false for a value of another kind or class; otherwise
 // *ppVehicle is the vehicle it names, or null when there is none.
 bool GetVehicleOperand(HSQUIRRELVM v, SQInteger idx, CVehiclePool** ppVehicle);
+
+// The Vehicle property names: the readable ones, or the assignable ones.
+std::vector<std::string> VehiclePropertyNames(bool bAssignable);

@@ -18,37 +18,22 @@
 #include <utility>
 
 #include "Bot.h"
+#include "EndToEnd.h"
 #include "GameplayMessages.h"
 #include "LoopbackPeer.h"
 #include "ServerProcess.h"
 
 namespace {
 
-// Generous: only a hung server or a lost message runs into it.
-constexpr int kWaitMs = 10000;
-
-bool OutputShows(const bot::ServerProcess& server, const std::string& strText)
-{
-	for (int waited = 0; waited < kWaitMs; waited += 20) {
-		if (server.Output().find(strText) != std::string::npos)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return false;
-}
+using e2e::kWaitMs;
+using e2e::OutputShows;
 
 // Sends a line and reads until a line comes back, then closes the socket.
 std::string AskLine(int fd, const std::string& strLine)
 {
 	std::string strReply;
-	if (send(fd, strLine.data(), strLine.size(), 0) == static_cast<ssize_t>(strLine.size())) {
-		timeval limit{kWaitMs / 1000, 0};
-		setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-		char buffer[64];
-		ssize_t n;
-		while (strReply.find('\n') == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-			strReply.append(buffer, static_cast<size_t>(n));
-	}
+	if (send(fd, strLine.data(), strLine.size(), 0) == static_cast<ssize_t>(strLine.size()))
+		strReply = e2e::ReceiveLine(fd);
 	close(fd);
 	return strReply;
 }
