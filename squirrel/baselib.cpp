@@ -571,9 +571,7 @@ SQInteger gen_getstatus(SQVM *v) {
 SQInteger thread_done(SQVM *v, SQVM *t, bool ok, const Value &res) {
     if (!ok || !t->suspended) {
         Value err = t->error;
-        t->close_cells(0);
-        t->frames.clear();
-        t->trys.clear();
+        t->drop_frames();
         for (SQInteger k = 0; k < t->top; k++) t->regs[k].clear();
         t->top = 0;
         if (!ok) {

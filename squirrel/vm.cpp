@@ -19,9 +19,7 @@ SQVM::~SQVM() {
 }
 
 void SQVM::reset() {
-    close_cells(0);
-    frames.clear();
-    trys.clear();
+    drop_frames();
     for (SQInteger i = 0; i < cap; i++) regs[i].clear();
     top = 0;
     api_base = 0;
@@ -29,6 +27,21 @@ void SQVM::reset() {
     globals.clear();
     error.clear();
     body.clear();
+}
+
+// A generator running in a dropped frame dies with it: its registers were on this stack, and the
+// frame held a reference to it.
+void SQVM::drop_frames() {
+    close_cells(0);
+    for (Frame &f : frames) {
+        if (Generator *g = f.gen) {
+            f.gen = nullptr;
+            g->state = Generator::Dead;
+            decref(g);
+        }
+    }
+    frames.clear();
+    trys.clear();
 }
 
 void SQVM::grow(SQInteger need) {

@@ -159,4 +159,36 @@ TEST(ScriptCases, ConversionsAndPositions) {
     check(cases, std::size(cases));
 }
 
+// A thread dropped while a generator runs in it frees the generator (the sanitizer build checks
+// for leaks); a generator still referenced elsewhere is dead from then on.
+TEST(ScriptCases, ThreadsDroppedInsideGenerators) {
+    const Case cases[] = {
+        {"function gen() { suspend(1); yield 2; }\nlocal seen = {};\n"
+         "local t = newthread(function() { local g = gen(); seen.g <- g.weakref(); resume g; });\n"
+         "t.call(); t = null; print(seen.g == null)",
+         "true"},
+        // suspended in the inner of two generators, each resuming the next
+        {"function inner() { suspend(\"deep\"); yield 1; }\nfunction outer() { local g = inner(); yield resume g; }\n"
+         "local seen = {};\n"
+         "local t = newthread(function() { local g = outer(); seen.g <- g.weakref(); return resume g; });\n"
+         "print(t.call()); t = null; print(\" \" + (seen.g == null))",
+         "deep true"},
+        {"function gen() { for (local i = 0; i < 3; i++) { suspend(i); yield i; } }\n"
+         "local t = newthread(function() { foreach (x in gen()) {} });\n"
+         "t.call(); t.wakeup(); print(t.getstatus()); t = null",
+         "suspended"},
+        {"function gen() { suspend(1); yield 2; }\nlocal keep = {};\n"
+         "local t = newthread(function() { keep.g <- gen(); resume keep.g; });\n"
+         "t.call(); t = null; print(keep.g.getstatus()); resume keep.g",
+         "deaderror: resuming dead generator"},
+        // the only way back to the thread runs through the suspended generator: a cycle
+        {"function make() {\n  local box = {};\n"
+         "  box.t <- newthread(function() { local g = (function() { local k = box; suspend(1); yield k; })(); resume g; });\n"
+         "  box.t.call();\n  return box.t.weakref();\n}\n"
+         "local w = make(); collectgarbage(); print(w.ref() == null)",
+         "true"},
+    };
+    check(cases, std::size(cases));
+}
+
 }  // namespace
