@@ -129,7 +129,7 @@ private:
         next();
         return sh_->s_constructor;
     }
-    // An optional `[env]` after `function` or its name: the register holding env, or -1.
+    // An optional `[env]` after `function`, its name or `@`: the register holding env, or -1.
     SQInteger env_binding() {
         if (tok_ != '[') return -1;
         next();
@@ -1243,13 +1243,13 @@ private:
             fb_->code[(size_t)at].s = (int32_t)slots(r, '}', false);
             return reg_expr(r);
         }
-        case K_FUNCTION: {
+        case K_FUNCTION: case '@': {
+            bool lambda = tok_ == '@';
             next();
             SQInteger env = env_binding();
             expect('(');
-            return function_body(Value(), false, env);
+            return function_body(Value(), lambda, env);
         }
-        case '@': next(); expect('('); return function_body(Value(), true);
         case K_CLASS: next(); return class_body();
         case K_RAWCALL: {
             // rawcall(f, this, args...): a call with an explicit this

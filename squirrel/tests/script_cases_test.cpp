@@ -109,6 +109,10 @@ TEST(ScriptCases, DeclarationForms) {
         {"t <- { k = 5 }; local e = { v = 1 }; function t::m[e]() { return v; } print(t.m())", "1"},
         {"local f = function[\"x\"]() {}", "error: cannot bind a string as environment object"},
         {"local f = function[[]]() {}", "error: cannot bind a array as environment object"},
+        {"local e = { y = 10 }; local f = @[e](x) x + y; print(f(1) + \" \" + f.call({ y = 0 }, 2))", "11 12"},
+        {"local e = { y = 5 }; local g = @[e](a = 1) a * y, z = 2; print(g() + \" \" + g(3) + \" \" + z)", "5 15 2"},
+        {"local e = {}; print((@[e]() this == e)() + \" \" + [1].map(@[e](v) this == e)[0])", "true true"},
+        {"local f = @[\"s\"]() 0", "error: cannot bind a string as environment object"},
         {"print(_version_ + \" \" + _versionnumber_)", "Squirrel 3.2 stable 320"},
     };
     check(cases, std::size(cases));
