@@ -288,8 +288,9 @@ private:
         free_expr(e);
     }
 
+    // The end of the source inside a block is where a statement was due: `expression expected`.
     void statements() {
-        while (tok_ != '}' && tok_ != T_EOF && tok_ != K_CASE && tok_ != K_DEFAULT) {
+        while (tok_ != '}' && tok_ != K_CASE && tok_ != K_DEFAULT) {
             statement();
             if (prev_ != '}' && prev_ != ';') end_of_statement();
         }
@@ -1310,7 +1311,6 @@ private:
             fb_->freereg = r + 1;
             n++;
             if (tok_ == ',') next();
-            else if (tok_ == ';' && !attributes) error("expected '}'");
         }
         next();
         return n;
@@ -1380,7 +1380,6 @@ private:
             fb_->emit(OP_AddMember, r, kr, vr, mflags);
             fb_->freereg = r + 1;
             if (tok_ == ';') next();
-            else if (tok_ == ',') error("expected '}'");
         }
         next();
         return reg_expr(r);

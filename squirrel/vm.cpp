@@ -390,7 +390,12 @@ bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise)
     if (top < base + n) top = base + n;
     Value gen;
     int r = enter(this, fn, n, base, -1, gen);
-    if (r == 0) { top = saved_top; return false; }
+    if (r == 0) {
+        // Refused arguments: on an idle VM (a thread's call) no running function will report it.
+        top = saved_top;
+        if (raise && frames.empty()) report(error);
+        return false;
+    }
     if (r == 2) { top = saved_top; out = gen; return true; }
     frames.back().caller_top = (uint32_t)saved_top;
     frames.back().exits = 1;
