@@ -774,7 +774,7 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
 }
 SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
     Value self = at(v, idx), d = at(v, -1);
-    if (!d.is(Tag::Table) && !d.is_null()) return sq_throwerror(v, "unexpected type");
+    if (!d.is(Tag::Table) && !d.is_null()) return v->fail("unexpected type %s", type_name(d)), SQ_ERROR;
     Table *dt = d.is(Tag::Table) ? d.table() : nullptr;
     if (self.is(Tag::Table)) {
         if (!self.table()->set_parent(dt)) return sq_throwerror(v, "delegate cycle");
@@ -784,7 +784,7 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
         self.udata()->parent = dt;
         if (old) decref(old);
     } else {
-        return sq_throwerror(v, "unexpected type");
+        return v->fail("unexpected type %s", type_name(self)), SQ_ERROR;
     }
     v->pop();
     return SQ_OK;

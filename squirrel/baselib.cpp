@@ -185,7 +185,7 @@ SQInteger m_rawin(SQVM *v) {
     else if (self.is(Tag::Instance)) r = self.inst()->cls->lookup(k, ref);
     return give(v, Value::boolean(r));
 }
-SQInteger m_clear(SQVM *v) { sq_clear(v, 1); return give(v, arg(v, 0)); }
+SQInteger m_clear(SQVM *v) { return SQ_FAILED(sq_clear(v, 1)) ? SQ_ERROR : give(v, arg(v, 0)); }
 
 // --- numbers ----------------------------------------------------------------------------------
 SQInteger num_tointeger(SQVM *v) {
@@ -281,16 +281,14 @@ SQInteger tab_rawdelete(SQVM *v) {
     t->erase(arg(v, 1));
     return give(v, old);
 }
+// The delegate methods and clear (of tables and arrays) take any this and leave its check to the
+// API calls they are, so a foreign receiver gets the API's error text; a userdata's delegate works.
 SQInteger tab_setdelegate(SQVM *v) {
-    Value self = arg(v, 0);
-    if (!self.table()->set_parent(arg(v, 1).is(Tag::Table) ? arg(v, 1).table() : nullptr))
-        return raise(v, "delegate cycle");
-    return give(v, self);
+    v->push(arg(v, 1));
+    if (SQ_FAILED(sq_setdelegate(v, 1))) return SQ_ERROR;
+    return give(v, arg(v, 0));
 }
-SQInteger tab_getdelegate(SQVM *v) {
-    Table *p = arg(v, 0).table()->parent;
-    return p ? give(v, Value(p)) : 0;
-}
+SQInteger tab_getdelegate(SQVM *v) { return SQ_FAILED(sq_getdelegate(v, 1)) ? SQ_ERROR : 1; }
 SQInteger tab_list(SQVM *v, bool keys) {
     Table *t = arg(v, 0).table();
     Array *a = new_array(v->sh, 0);
@@ -377,12 +375,13 @@ SQInteger declared(const Value &f) {
 }
 SQInteger arr_each(SQVM *v, bool inplace) {
     Value self = arg(v, 0), f = arg(v, 1);
-    SQInteger np = std::clamp<SQInteger>(declared(f), 1, 3);
+    SQInteger want = declared(f), np = std::clamp<SQInteger>(want, 1, 3);
     Array *a = self.array();
     Array *out = inplace ? a : new_array(v->sh, 0);
     Value outv(out), r;
     if (!inplace) out->items.reserve(a->items.size());
     for (SQInteger k = 0; k < a->count(); k++) {
+        if (want < 1) return raise(v, "attempt to call 'array'");  // the language's odd text
         Value x = a->items[(size_t)k], idx = Value::integer(k);
         bool ok = np == 1 ? invoke(v, f, self, {x}, r) : np == 2 ? invoke(v, f, self, {x, idx}, r)
                                                                   : invoke(v, f, self, {x, idx, self}, r);
@@ -571,9 +570,7 @@ SQInteger gen_getstatus(SQVM *v) {
 SQInteger thread_done(SQVM *v, SQVM *t, bool ok, const Value &res) {
     if (!ok || !t->suspended) {
         Value err = t->error;
-        t->close_cells(0);
-        t->frames.clear();
-        t->trys.clear();
+        t->drop_frames();
         for (SQInteger k = 0; k < t->top; k++) t->regs[k].clear();
         t->top = 0;
         if (!ok) {
@@ -669,8 +666,8 @@ const Fn kString[] = {{"len", str_len, 1, "s"}, {"tointeger", str_tointeger, -1,
                       {"tolower", str_tolower, -1, "snn"}, {"toupper", str_toupper, -1, "snn"},
                       {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};
 const Fn kTable[] = {{"len", tab_len, 1, "t"}, {"rawget", m_rawget, 2, "t"}, {"rawset", m_rawset, 3, "t"},
-                     {"rawdelete", tab_rawdelete, 2, "t"}, {"rawin", m_rawin, 2, "t"}, {"clear", m_clear, 1, "t"},
-                     {"setdelegate", tab_setdelegate, 2, "tt|o"}, {"getdelegate", tab_getdelegate, 1, "t"},
+                     {"rawdelete", tab_rawdelete, 2, "t"}, {"rawin", m_rawin, 2, "t"}, {"clear", m_clear, 1, "."},
+                     {"setdelegate", tab_setdelegate, 2, ".t|o"}, {"getdelegate", tab_getdelegate, 1, "."},
                      {"keys", tab_keys, 1, "t"}, {"values", tab_values, 1, "t"}, {"filter", tab_filter, 2, "tc"},
                      {"map", tab_map, 2, "tc"}, {"tostring", m_tostring, 1, "."}, {"weakref", m_weakref, 1, nullptr},
                      {nullptr, nullptr, 0, nullptr}};
@@ -678,7 +675,7 @@ const Fn kArray[] = {{"len", arr_len, 1, "a"}, {"append", arr_append, 2, "a"}, {
                      {"extend", arr_extend, 2, "aa"}, {"pop", arr_pop, 1, "a"}, {"top", arr_top, 1, "a"},
                      {"insert", arr_insert, 3, "an"}, {"remove", arr_remove, 2, "an"},
                      {"resize", arr_resize, -2, "an"}, {"sort", arr_sort, -1, "ac"},
-                     {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann"}, {"clear", m_clear, 1, "a"},
+                     {"reverse", arr_reverse, 1, "a"}, {"slice", arr_slice, -1, "ann"}, {"clear", m_clear, 1, "."},
                      {"map", arr_map, 2, "ac"}, {"apply", arr_apply, 2, "ac"}, {"reduce", arr_reduce, -2, "ac"},
                      {"filter", arr_filter, 2, "ac"}, {"find", arr_find, 2, "a."}, {"tostring", m_tostring, 1, "."},
                      {"weakref", m_weakref, 1, nullptr}, {nullptr, nullptr, 0, nullptr}};

@@ -142,7 +142,12 @@ int Lexer::next() {
                     if (w.text[0] == text_[0] && text_ == w.text) return w.tok;
                 return T_NAME;
             }
-            return fail("unexpected character");
+            // Control bytes are invisible in an editor, so they get an error of their own; any other
+            // stray byte ($, `, a byte of a UTF-8 letter) is a token no rule accepts, and the parser
+            // reports what it expected there.
+            if (c < 0x20 || c == 0x7F) return fail("unexpected character");
+            advance();
+            return c;
         }
     }
 }

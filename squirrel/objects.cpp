@@ -311,7 +311,10 @@ void children_of(GcObject *o, std::vector<GcObject *> &out) {
     case Tag::Thread: {
         SQVM *t = (SQVM *)(void *)o;
         for (SQInteger i = 0; i < t->top; i++) push_obj(t->regs[i], out);
-        for (auto &f : t->frames) push_obj(f.hold, out);
+        for (auto &f : t->frames) {
+            push_obj(f.hold, out);
+            if (f.gen) out.push_back(f.gen);
+        }
         push_obj(t->globals, out);
         push_obj(t->error, out);
         push_obj(t->body, out);

@@ -129,7 +129,7 @@ private:
         next();
         return sh_->s_constructor;
     }
-    // An optional `[env]` after `function` or its name: the register holding env, or -1.
+    // An optional `[env]` after `function`, its name or `@`: the register holding env, or -1.
     SQInteger env_binding() {
         if (tok_ != '[') return -1;
         next();
@@ -288,8 +288,9 @@ private:
         free_expr(e);
     }
 
+    // The end of the source inside a block is where a statement was due: `expression expected`.
     void statements() {
-        while (tok_ != '}' && tok_ != T_EOF && tok_ != K_CASE && tok_ != K_DEFAULT) {
+        while (tok_ != '}' && tok_ != K_CASE && tok_ != K_DEFAULT) {
             statement();
             if (prev_ != '}' && prev_ != ';') end_of_statement();
         }
@@ -1243,13 +1244,13 @@ private:
             fb_->code[(size_t)at].s = (int32_t)slots(r, '}', false);
             return reg_expr(r);
         }
-        case K_FUNCTION: {
+        case K_FUNCTION: case '@': {
+            bool lambda = tok_ == '@';
             next();
             SQInteger env = env_binding();
             expect('(');
-            return function_body(Value(), false, env);
+            return function_body(Value(), lambda, env);
         }
-        case '@': next(); expect('('); return function_body(Value(), true);
         case K_CLASS: next(); return class_body();
         case K_RAWCALL: {
             // rawcall(f, this, args...): a call with an explicit this
@@ -1310,7 +1311,6 @@ private:
             fb_->freereg = r + 1;
             n++;
             if (tok_ == ',') next();
-            else if (tok_ == ';' && !attributes) error("expected '}'");
         }
         next();
         return n;
@@ -1380,7 +1380,6 @@ private:
             fb_->emit(OP_AddMember, r, kr, vr, mflags);
             fb_->freereg = r + 1;
             if (tok_ == ';') next();
-            else if (tok_ == ',') error("expected '}'");
         }
         next();
         return reg_expr(r);

@@ -103,6 +103,7 @@ struct SQVM : sqi::GcObject {
     sqi::Cell *capture(SQInteger reg);
     void close_cells(SQInteger from);
     void leave_frame();
+    void drop_frames();  // every frame, without running anything
     void reset();
 
 private:

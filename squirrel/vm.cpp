@@ -19,9 +19,7 @@ SQVM::~SQVM() {
 }
 
 void SQVM::reset() {
-    close_cells(0);
-    frames.clear();
-    trys.clear();
+    drop_frames();
     for (SQInteger i = 0; i < cap; i++) regs[i].clear();
     top = 0;
     api_base = 0;
@@ -29,6 +27,21 @@ void SQVM::reset() {
     globals.clear();
     error.clear();
     body.clear();
+}
+
+// A generator running in a dropped frame dies with it: its registers were on this stack, and the
+// frame held a reference to it.
+void SQVM::drop_frames() {
+    close_cells(0);
+    for (Frame &f : frames) {
+        if (Generator *g = f.gen) {
+            f.gen = nullptr;
+            g->state = Generator::Dead;
+            decref(g);
+        }
+    }
+    frames.clear();
+    trys.clear();
 }
 
 void SQVM::grow(SQInteger need) {
@@ -377,7 +390,12 @@ bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise)
     if (top < base + n) top = base + n;
     Value gen;
     int r = enter(this, fn, n, base, -1, gen);
-    if (r == 0) { top = saved_top; return false; }
+    if (r == 0) {
+        // Refused arguments: on an idle VM (a thread's call) no running function will report it.
+        top = saved_top;
+        if (raise && frames.empty()) report(error);
+        return false;
+    }
     if (r == 2) { top = saved_top; out = gen; return true; }
     frames.back().caller_top = (uint32_t)saved_top;
     frames.back().exits = 1;

@@ -78,12 +78,17 @@ TEST(ScriptCases, NullKeys) {
 // Built-in methods check their receiver whatever way they are called.
 TEST(ScriptCases, ForeignReceivers) {
     const Case cases[] = {
-        {"print({}.getdelegate.call(7))", "error: parameter 0 has an invalid type 'integer' ; expected: 'table'"},
-        {"print({}.setdelegate.call(\"x\", {}))", "error: parameter 0 has an invalid type 'string' ; expected: 'table'"},
+        // the delegate methods and clear check their receiver as the API calls do
+        {"print({}.getdelegate.call(7))", "error: wrong type"},
+        {"print({}.setdelegate.call(\"x\", {}))", "error: unexpected type string"},
+        {"local d = { x = 1 }; print({}.getdelegate.call({}.setdelegate(d)).x)", "1"},
         {"print({}.setdelegate(3))", "error: parameter 1 has an invalid type 'integer' ; expected: 'null|table'"},
-        {"print([].clear.call({a = 1}))", "error: parameter 0 has an invalid type 'table' ; expected: 'array'"},
+        {"local t = {a = 1}; [].clear.call(t); print(t.len())", "0"},
+        {"[].clear.call(5)", "error: clear only works on table and array"},
         {"print(\"abc\".len.call(\"xyzw\"))", "4"},
-        {"print({}.clear.call([1]))", "error: parameter 0 has an invalid type 'array' ; expected: 'table'"},
+        {"local a = [1]; print({}.clear.call(a).len())", "0"},
+        {"print({}.clear.call(\"s\"))", "error: clear only works on table and array"},
+        {"print({}.len.call([]))", "error: parameter 0 has an invalid type 'array' ; expected: 'table'"},
     };
     check(cases, std::size(cases));
 }
@@ -109,6 +114,10 @@ TEST(ScriptCases, DeclarationForms) {
         {"t <- { k = 5 }; local e = { v = 1 }; function t::m[e]() { return v; } print(t.m())", "1"},
         {"local f = function[\"x\"]() {}", "error: cannot bind a string as environment object"},
         {"local f = function[[]]() {}", "error: cannot bind a array as environment object"},
+        {"local e = { y = 10 }; local f = @[e](x) x + y; print(f(1) + \" \" + f.call({ y = 0 }, 2))", "11 12"},
+        {"local e = { y = 5 }; local g = @[e](a = 1) a * y, z = 2; print(g() + \" \" + g(3) + \" \" + z)", "5 15 2"},
+        {"local e = {}; print((@[e]() this == e)() + \" \" + [1].map(@[e](v) this == e)[0])", "true true"},
+        {"local f = @[\"s\"]() 0", "error: cannot bind a string as environment object"},
         {"print(_version_ + \" \" + _versionnumber_)", "Squirrel 3.2 stable 320"},
     };
     check(cases, std::size(cases));
@@ -144,8 +153,8 @@ TEST(ScriptCases, ConversionsAndPositions) {
         {"function f() { return getstackinfos(2).line; }\nlocal x = 0\nprint(f(\n))", "3"},
         // compile errors: message, line and column
         {"local a = 1 +", "compile: expression expected @1:13"},
-        {"x = $", "compile: unexpected character @1:4"},
-        {"local x = 1\nx = $", "compile: unexpected character @2:5"},
+        {"x = $", "compile: expression expected @1:5"},
+        {"local x = 1\nx = $", "compile: expression expected @2:6"},
         {"local s = \"abc", "compile: unfinished string @1:14"},
         {"local s = @\"ab\ncd", "compile: unfinished string @2:17"},
         {"print(1) /* open\ncomment\n", "compile: missing \"*/\" in comment @3:25"},  // the column runs on through a comment
@@ -155,6 +164,96 @@ TEST(ScriptCases, ConversionsAndPositions) {
         {"function f() { return class { v = 5 } } class X extends (f()) {} print(X().v)", "5"},
         {"class A {} class B extends A { function m() { base = 1; } }", "compile: 'base' cannot be modified @1:52"},
         {"class A {} class B extends A { function m() { base++; } }", "compile: 'base' cannot be modified @1:53"},
+    };
+    check(cases, std::size(cases));
+}
+
+// A thread dropped while a generator runs in it frees the generator (the sanitizer build checks
+// for leaks); a generator still referenced elsewhere is dead from then on.
+TEST(ScriptCases, ThreadsDroppedInsideGenerators) {
+    const Case cases[] = {
+        {"function gen() { suspend(1); yield 2; }\nlocal seen = {};\n"
+         "local t = newthread(function() { local g = gen(); seen.g <- g.weakref(); resume g; });\n"
+         "t.call(); t = null; print(seen.g == null)",
+         "true"},
+        // suspended in the inner of two generators, each resuming the next
+        {"function inner() { suspend(\"deep\"); yield 1; }\nfunction outer() { local g = inner(); yield resume g; }\n"
+         "local seen = {};\n"
+         "local t = newthread(function() { local g = outer(); seen.g <- g.weakref(); return resume g; });\n"
+         "print(t.call()); t = null; print(\" \" + (seen.g == null))",
+         "deep true"},
+        {"function gen() { for (local i = 0; i < 3; i++) { suspend(i); yield i; } }\n"
+         "local t = newthread(function() { foreach (x in gen()) {} });\n"
+         "t.call(); t.wakeup(); print(t.getstatus()); t = null",
+         "suspended"},
+        {"function gen() { suspend(1); yield 2; }\nlocal keep = {};\n"
+         "local t = newthread(function() { keep.g <- gen(); resume keep.g; });\n"
+         "t.call(); t = null; print(keep.g.getstatus()); resume keep.g",
+         "deaderror: resuming dead generator"},
+        // the only way back to the thread runs through the suspended generator: a cycle
+        {"function make() {\n  local box = {};\n"
+         "  box.t <- newthread(function() { local g = (function() { local k = box; suspend(1); yield k; })(); resume g; });\n"
+         "  box.t.call();\n  return box.t.weakref();\n}\n"
+         "local w = make(); collectgarbage(); print(w.ref() == null)",
+         "true"},
+    };
+    check(cases, std::size(cases));
+}
+
+// What the compiler says where the source goes wrong: a stray byte is a token no rule accepts, so
+// the message is what was due there; the end of the source inside a block is a missing statement.
+TEST(ScriptCases, CompileErrorTexts) {
+    const Case cases[] = {
+        {"local a = ;", "compile: expression expected @1:11"},
+        {"local a = 1 $ 2;", "compile: end of statement expected (; or lf) @1:13"},
+        {"local \xC3\xA9 = 1;", "compile: expected 'IDENTIFIER' @1:7"},
+        {"local a\xC3\xA9 = 1;", "compile: end of statement expected (; or lf) @1:8"},
+        {"print(a\xC3\xA9);", "compile: expression expected @1:8"},
+        {"local f = function(`) {}", "compile: expected 'IDENTIFIER' @1:20"},
+        {"local a = 1 \x01 2", "compile: unexpected character @1:12"},  // a control byte cannot be seen
+        {"print(\"\xC3\xA9\" + '\\x41') // \xC3\xA9", "\xC3\xA9" "65"},
+        {"class A { a = 1, b = 2 }", "compile: expected 'IDENTIFIER' @1:16"},
+        {"class A { function f() {}, function g() {} }", "compile: expected 'IDENTIFIER' @1:26"},
+        {"class A { a = 1;; b = 2 }", "compile: expected 'IDENTIFIER' @1:17"},
+        {"local t = { a = 1; b = 2 }", "compile: expected 'IDENTIFIER' @1:18"},
+        {"class A { a = 1; b = 2\n c = 3 function f() {}; static function g() {}; } print(A().c)", "3"},
+        {"function f() { local x = 1;", "compile: expression expected @1:27"},
+        {"if (1) {\n print(1)\n", "compile: expression expected @3:1"},
+        {"class A { function f() {", "compile: expression expected @1:24"},
+        {"switch (1) { case 1: print(1)", "compile: expression expected @1:29"},
+        {"switch (1) {", "compile: expected '}' @1:12"},
+        {"local t = {", "compile: expected 'IDENTIFIER' @1:11"},
+    };
+    check(cases, std::size(cases));
+}
+
+// Runtime errors whose text is the language's own, odd or not.
+TEST(ScriptCases, RuntimeErrorTexts) {
+    const Case cases[] = {
+        {"[1].map(@() 0)", "error: attempt to call 'array'"},
+        {"[1].apply(@() 0)", "error: attempt to call 'array'"},
+        {"print([].map(@() 0).len())", "0"},
+        {"[1].map(@(a, b, c, d) 0)", "error: wrong number of parameters (4 passed, 5 required)"},
+        {"print([5].map(@(...) vargv.len())[0])", "3"},
+        {"regexp(\"[+-]\")", "error: invalid range"},
+        {"regexp(\"[a-]\")", "error: invalid range"},
+        {"print(regexp(\"[-+]\").match(\"+\") + \" \" + regexp(\"[a-c-]\").match(\"-\"))", "true true"},
+    };
+    check(cases, std::size(cases));
+}
+
+// A thread's call refused for its arguments reaches the error handler, as an error inside the
+// thread does; a refused call inside running script code is left to whoever catches it.
+TEST(ScriptCases, ErrorHandlerOfAThreadCall) {
+    const Case cases[] = {
+        {"local seen = []; seterrorhandler(@(e) seen.push(e));\n"
+         "local t = newthread(@(a, b) a + b);\ntry { t.call(1); } catch (e) {}\n"
+         "print(seen.len() + \" \" + seen[0] + \" \" + t.getstatus() + \" \" + t.call(1, 2))",
+         "1 wrong number of parameters (2 passed, 3 required) idle 3"},
+        {"local seen = []; seterrorhandler(@(e) seen.push(e));\n"
+         "local t = newthread(function() { (@(a) a)(1, 2); });\ntry { t.call(); } catch (e) {}\n"
+         "try { (@(a) a)(1, 2); } catch (e) {}\nprint(seen.len() + \" \" + seen[0])",
+         "1 wrong number of parameters (3 passed, 2 required)"},
     };
     check(cases, std::size(cases));
 }
