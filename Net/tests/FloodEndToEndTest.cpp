@@ -1,7 +1,7 @@
-// Half-open connection floods against the real server binary, over loopback only: one
-// address sends connects it never acknowledges, a good client from another address
-// still joins, and the flooding address is answered again within seconds once it
-// stops. Bounded in count and time.
+// Half-open connection floods against the real server binary, over loopback only:
+// connects that are never acknowledged, from one address or from many, while good
+// clients from another address still get in, and the flooding address is answered
+// again within seconds once it stops. Bounded in count and time.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,6 +119,128 @@ TEST(FloodEndToEnd, HalfOpenConnectionsFromOneAddressNeverLockOthersOut)
 	good->Disconnect();
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// One socket on each of 127.0.1.1 to 127.0.1.200, each sending one connect per burst
+// to each port, as a flood from many addresses would.
+class CManyAddressFlood {
+public:
+	static constexpr int kAddresses = 200;
+
+	bool Open()
+	{
+		for (int i = 1; i <= kAddresses; ++i) {
+			int fd = SocketOn(("127.0.1." + std::to_string(i)).c_str());
+			if (fd < 0)
+				return false;
+			m_fds.push_back(fd);
+		}
+		return true;
+	}
+	~CManyAddressFlood()
+	{
+		for (int fd : m_fds)
+			close(fd);
+	}
+	void Burst(const std::vector<uint16_t>& ports)
+	{
+		++m_uiBurst;
+		for (uint16_t port : ports)
+			for (std::size_t i = 0; i < m_fds.size(); ++i)
+				SendConnect(m_fds[i], port, m_uiBurst * 1000 + static_cast<uint32_t>(i));
+	}
+
+private:
+	std::vector<int> m_fds;
+	uint32_t m_uiBurst = 0;
+};
+
+constexpr const char* kAdminPassword = "test-admin-password";
+// Generous, not a measure of speed: a newcomer that a full table turns away waits for
+// ENet's next connect retry after the flood's peers go, 3.5 s in even when they go
+// after 2 s.
+constexpr uint64_t kLockedOutMs = 3000;
+
+uint64_t MsSince(uint64_t startUs)
+{
+	return (bot::NowUs() - startUs) / 1000;
+}
+
+// Connects to the console port with the administrator password; the time until it
+// was accepted in ms, or UINT64_MAX when it was not within kWait.
+uint64_t ConsoleGetsIn(uint16_t port)
+{
+	std::unique_ptr<netkit::Client> console = netkit::Client::Create();
+	uint64_t start = bot::NowUs();
+	if (!console || !console->Connect("127.0.0.1", port, kAdminPassword))
+		return UINT64_MAX;
+	while (MsSince(start) < kWait) {
+		while (netkit::Packet* p = console->Receive()) {
+			bool bAccepted = p->data[0] == netkit::ID_CONNECTION_ACCEPTED;
+			console->DeallocatePacket(p);
+			if (bAccepted) {
+				uint64_t ms = MsSince(start);
+				console->Disconnect(100);
+				return ms;
+			}
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return UINT64_MAX;
+}
+
+// A bot that connects and joins; the time until "InitGame" in ms, or UINT64_MAX.
+uint64_t PlayerJoins(uint16_t port, const std::string& nick)
+{
+	std::unique_ptr<bot::Bot> player = bot::Bot::Create();
+	uint64_t start = bot::NowUs();
+	if (!player || player->Connect("127.0.0.1", port, nullptr, kWait) != "ConnectionAccepted" ||
+	    !player->Join(nick, kWait))
+		return UINT64_MAX;
+	uint64_t ms = MsSince(start);
+	player->Disconnect();
+	return ms;
+}
+
+struct FloodCase {
+	const char* szName;
+	int iBursts;  // one every 2 s
+};
+
+TEST(FloodEndToEnd, BurstsFromManyAddressesNeverLockAConsoleOrAPlayerOut)
+{
+	for (const FloodCase& c : {FloodCase{"one burst", 1}, FloodCase{"a burst every 2 s", 4}}) {
+		SCOPED_TRACE(c.szName);
+		bot::ServerProcess server;
+		bot::ServerOptions options;
+		options.binary = SERVER_BINARY;
+		options.rcon = true;
+		ASSERT_TRUE(server.Start(options)) << server.Error();
+		uint16_t usConsole = server.RconPort();
+		ASSERT_NE(usConsole, 0) << server.Output();
+		CManyAddressFlood flood;
+		ASSERT_TRUE(flood.Open());
+
+		for (int burst = 0; burst < c.iBursts; ++burst) {
+			uint64_t start = bot::NowUs();
+			flood.Burst({server.Port(), usConsole});
+			// Right after the burst: the moment the earlier bursts and this one hold the
+			// most of both tables.
+			uint64_t consoleMs = 0;
+			std::thread console([&] { consoleMs = ConsoleGetsIn(usConsole); });
+			uint64_t playerMs = PlayerJoins(server.Port(), "good" + std::to_string(burst));
+			console.join();
+			std::printf("[ flood    ] %s, burst %d: console in after %llu ms, player joined after %llu ms\n",
+			            c.szName, burst + 1, static_cast<unsigned long long>(consoleMs),
+			            static_cast<unsigned long long>(playerMs));
+			EXPECT_LT(consoleMs, kLockedOutMs) << "burst " << burst + 1;
+			EXPECT_LT(playerMs, kLockedOutMs) << "burst " << burst + 1;
+			while (burst + 1 < c.iBursts && MsSince(start) < 2000)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		EXPECT_EQ(server.Stop(), 0);
+		EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	}
 }
 
 } // namespace

@@ -21,12 +21,16 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A peer that has not answered the challenge by then is sent away; so is one
-// whose ENet connect has not completed by then (it never acknowledged).
-constexpr auto kHandshakeTime = std::chrono::seconds(4);
-// Room beyond the allowed connections for handshakes and refusals in flight:
-// more than one address may hold half-open, so a flood never fills the table.
-constexpr std::size_t kSparePeers = 64;
+// On the network clock: a peer that has not answered the challenge by then is
+// sent away; one whose ENet connect has not completed by then (it never
+// acknowledged) is dropped without a word.
+constexpr std::uint32_t kHandshakeMs = 2000;
+// The deadlines are checked in every round that brought a connect, else this often.
+constexpr std::uint32_t kDeadlineScanMs = 500;
+// Room beyond the connection indexes for peers short of acceptance: a burst of
+// one connect from each of hundreds of addresses, and the burst before it, still
+// leave room for newcomers. A peer is some 3 KB while it holds its channels.
+constexpr std::size_t kSparePeers = 512;
 // Connections from one address that may be short of acceptance at once.
 constexpr unsigned kDefaultHalfOpenPerAddress = 4;
 
@@ -48,7 +52,7 @@ struct Connection {
     PlayerID id;
     int index = -1;
     handshake::Challenge challenge;
-    SteadyClock::time_point deadline;
+    std::uint32_t challengedAt = 0;  // network clock
     Bundle bundle;
     bool listed = false;  // in Impl::bundled
 };
@@ -93,10 +97,11 @@ struct Server::Impl final : Endpoint {
         PlayerID from;
     };
     std::vector<BannedAttempt> bannedAttempts;
-    SteadyClock::time_point nextDeadlineScan{};
+    std::uint32_t lastDeadlineScan = 0;
+    bool connectsArrived = false;  // in this round of socket work
     unsigned halfOpenPerAddress = kDefaultHalfOpenPerAddress;
-    // Since when each ENet peer has been connecting (zero: it is not).
-    std::vector<SteadyClock::time_point> connectingSince;
+    // When each ENet peer's connect was first seen, while it is short of acceptance.
+    std::vector<std::optional<std::uint32_t>> connectSeen;
 
     ~Impl() override {
         std::lock_guard lock(mutex_);
@@ -134,7 +139,7 @@ struct Server::Impl final : Endpoint {
             return false;
         std::size_t peers = std::min<std::size_t>(std::max<std::size_t>(allowedConnections, 64) + kSparePeers, kMaxPeers);
         if (!OpenHost(&address, peers)) return false;
-        connectingSince.assign(peers, SteadyClock::time_point{});
+        connectSeen.assign(peers, std::nullopt);
         ENetAddress bound{};
         port = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : listenPort;
         slots.assign(peers - kSparePeers, Slot{});
@@ -207,7 +212,7 @@ struct Server::Impl final : Endpoint {
         c->peer = peer;
         c->id = ToPlayerID(peer->address);
         c->challenge = handshake::NewChallenge(password.has_value());
-        c->deadline = SteadyClock::now() + kHandshakeTime;
+        c->challengedAt = GetTime();
         peer->data = c;
         ++live[AddressKey(peer->address)];
         ApplyTimeout(peer);
@@ -268,8 +273,7 @@ struct Server::Impl final : Endpoint {
     void OnDisconnect(ENetPeer* peer, std::uint32_t data) {
         auto* c = static_cast<Connection*>(peer->data);
         if (c == nullptr) return;
-        auto it = live.find(AddressKey(peer->address));
-        if (it != live.end() && --it->second <= 0) live.erase(it);
+        Unlive(peer->address);
         if (c->state == Connection::State::Accepted || c->state == Connection::State::Closing) {
             // ENet reports 0 for a timeout; our peers always say why they leave.
             bool notice = c->state == Connection::State::Closing || data != 0;
@@ -283,6 +287,11 @@ struct Server::Impl final : Endpoint {
         if (c->listed) bundled.erase(std::find(bundled.begin(), bundled.end(), c));
         peer->data = nullptr;
         delete c;
+    }
+
+    void Unlive(const ENetAddress& address) {
+        auto it = live.find(AddressKey(address));
+        if (it != live.end() && --it->second <= 0) live.erase(it);
     }
 
     void ForgetUsedIndex(const PlayerID& id, int index) {
@@ -301,27 +310,65 @@ struct Server::Impl final : Endpoint {
         if (s.state == Slot::State::Releasing) s = Slot{};
     }
 
+    // A connect is first seen in the round it arrived, so its deadline and its
+    // age (for MakeRoomForConnect) run from then.
     void OnTurn() override {
-        auto now = SteadyClock::now();
-        if (now < nextDeadlineScan) return;
-        nextDeadlineScan = now + std::chrono::milliseconds(500);
+        std::uint32_t now = GetTime();
+        if (!connectsArrived && now - lastDeadlineScan < kDeadlineScanMs) return;
+        connectsArrived = false;
+        lastDeadlineScan = now;
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
             ENetPeer& peer = host_->peers[i];
             auto* c = static_cast<Connection*>(peer.data);
-            if (c != nullptr && c->state == Connection::State::Challenged && now > c->deadline)
+            if (c != nullptr && c->state == Connection::State::Challenged && now - c->challengedAt > kHandshakeMs)
                 Refuse(c, handshake::kHandshakeTimeout);
-            // A connect that is never acknowledged would hold its peer for
-            // ENet's full timeout.
-            SteadyClock::time_point& since = connectingSince[i];
-            if (c != nullptr || !HalfOpen(peer)) {
-                since = {};
-            } else if (since == SteadyClock::time_point{}) {
-                since = now;
-            } else if (now - since > kHandshakeTime) {
-                enet_peer_reset(&peer);
-                since = {};
+            std::optional<std::uint32_t>& seen = connectSeen[i];
+            if (!ShortOfAcceptance(peer))
+                seen.reset();
+            else if (!seen)
+                seen = now;
+            else if (c == nullptr && now - *seen > kHandshakeMs)
+                Forget(peer);  // else it would hold its peer for ENet's full timeout
+        }
+    }
+
+    // Peers holding a place that is not a connection: ENet's connecting ones,
+    // ours waiting for the challenge's answer, and refusals on their way out.
+    static bool ShortOfAcceptance(const ENetPeer& peer) {
+        auto* c = static_cast<const Connection*>(peer.data);
+        if (c == nullptr) return HalfOpen(peer);
+        return c->state == Connection::State::Challenged || c->state == Connection::State::Refused;
+    }
+
+    // Frees a peer that never became a connection, without a word to it.
+    void Forget(ENetPeer& peer) {
+        if (auto* c = static_cast<Connection*>(peer.data)) {
+            Unlive(peer.address);
+            delete c;
+            peer.data = nullptr;
+        }
+        enet_peer_reset(&peer);
+        connectSeen[static_cast<std::size_t>(&peer - host_->peers)].reset();
+    }
+
+    // ENet drops a connect when no peer is free, and a table full of half-open
+    // peers would turn every newcomer away until their deadlines pass: the one
+    // short of acceptance that has waited longest makes way instead.
+    void MakeRoomForConnect() {
+        std::uint32_t now = GetTime();
+        ENetPeer* oldest = nullptr;
+        std::uint32_t longest = 0;
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer& peer = host_->peers[i];
+            if (peer.state == ENET_PEER_STATE_DISCONNECTED) return;
+            if (!ShortOfAcceptance(peer)) continue;
+            std::uint32_t waited = connectSeen[i] ? now - *connectSeen[i] : 0;  // unseen: came this round
+            if (oldest == nullptr || waited > longest) {
+                oldest = &peer;
+                longest = waited;
             }
         }
+        if (oldest != nullptr) Forget(*oldest);
     }
 
     // ENet's own limit on peers per address: every player slot may share one
@@ -348,14 +395,26 @@ struct Server::Impl final : Endpoint {
     int OnDatagram(const ENetAddress& from, const unsigned char* data, std::size_t length) override {
         PlayerID sender = ToPlayerID(from);
         if (queryHook) queryHook(sender, data, length, DatagramReply(host_->socket, sender));
+        bool connect = IsEnetConnect(data, length);
         // A connect beyond the address's half-open allowance is dropped unseen.
-        if (IsEnetConnect(data, length) && HalfOpenFrom(from.host) >= halfOpenPerAddress) return 1;
-        if (bans.Empty() || live.contains(AddressKey(from))) return 0;
+        if (connect && HalfOpenFrom(from.host) >= halfOpenPerAddress) return 1;
+        if (Banned(from)) return 1;  // ENet never sees it
+        if (connect) {
+            MakeRoomForConnect();
+            connectsArrived = true;
+        }
+        return 0;
+    }
+
+    // The ban test, skipped for addresses with an ENet connection; a banned
+    // sender is noted for the banned hook and reply.
+    bool Banned(const ENetAddress& from) {
+        if (bans.Empty() || live.contains(AddressKey(from))) return false;
         char ip[16];
-        FormatIP(sender, ip);
-        if (!bans.Matches(ip)) return 0;
-        bannedAttempts.push_back({ip, sender});
-        return 1;  // ENet never sees it
+        FormatIP(ToPlayerID(from), ip);
+        if (!bans.Matches(ip)) return false;
+        bannedAttempts.push_back({ip, ToPlayerID(from)});
+        return true;
     }
 
     // The banned hook may run script code that calls back into this endpoint,

@@ -94,8 +94,8 @@ protected:
         for (std::size_t i = 0; i < clients.size(); ++i) Drain(*clients[i], clientInboxes[i]);
     }
 
-    bool WaitUntil(const std::function<bool()>& done) {
-        auto until = std::chrono::steady_clock::now() + kPatience;
+    bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience) {
+        auto until = std::chrono::steady_clock::now() + patience;
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
             Step();
@@ -593,6 +593,133 @@ TEST_F(Loopback, APeerWithFewerChannelsIsRefused) {
     }));
     EXPECT_EQ(few.disconnectCode, static_cast<int>(handshake::kProtocolMismatch));
     EXPECT_FALSE(few.challenged);
+    EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
+}
+
+// The network clock by hand for one test, back to real time at its end.
+struct DrivenClock {
+    explicit DrivenClock(std::uint32_t ms) { SetManualTime(ms); }
+    ~DrivenClock() { UseRealTime(); }
+    void Advance(std::uint32_t ms) { AdvanceManualTime(ms); }
+};
+
+// An ENet connect from a loopback address of its own, from a host that is never
+// serviced: the server's answer is never acknowledged.
+struct Unacknowledged {
+    ENetHost* host = nullptr;
+    Unacknowledged(const std::string& from, unsigned short port) {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, from.c_str());
+        host = enet_host_create(&local, 1, 33, 0, 0);
+        if (host == nullptr) return;
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        enet_host_connect(host, &to, 33, handshake::kProtocolMagic);
+        enet_host_flush(host);
+    }
+    ~Unacknowledged() {
+        if (host != nullptr) enet_host_destroy(host);
+    }
+    // Whether the server's answer waits on the socket.
+    bool Answered() const {
+        pollfd p{host->socket, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+};
+
+// Connects from one address up to its allowance of four held half-open show
+// whether the server still holds them: a fifth is answered only once one is gone.
+class HalfOpenLoopback : public Loopback {
+protected:
+    static constexpr const char* kGauge = "127.0.0.2";
+    // What the driven clock makes due happens at the server's next turn; well
+    // under the 2 s deadline, so real time passing cannot be what did it.
+    static constexpr std::chrono::milliseconds kPrompt{1000};
+    std::vector<std::unique_ptr<Unacknowledged>> gauge;
+
+    void FillGauge() {
+        for (int i = 0; i < 4; ++i) gauge.push_back(std::make_unique<Unacknowledged>(kGauge, port));
+        ASSERT_TRUE(WaitUntil([&] {
+            return std::all_of(gauge.begin(), gauge.end(), [](const auto& g) { return g->Answered(); });
+        }));
+    }
+
+    // Whether one more connect from the gauge's address is answered within the
+    // window (real time, the server working meanwhile).
+    bool GaugeAnswersWithin(std::chrono::milliseconds window, SilentPeer* alsoStep = nullptr) {
+        Step();  // a deadline the clock has passed is kept before the connect comes
+        Unacknowledged fifth(kGauge, port);
+        auto until = std::chrono::steady_clock::now() + window;
+        while (std::chrono::steady_clock::now() < until) {
+            Step();
+            if (alsoStep != nullptr) alsoStep->Step();
+            if (fifth.Answered()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // One connect from each of count addresses, 127.0.2.1 onwards, the server
+    // reading as they come so its socket never overflows.
+    void FloodFromManyAddresses(int count) {
+        for (int i = 0; i < count; ++i) {
+            Unacknowledged connect("127.0." + std::to_string(2 + i / 250) + "." + std::to_string(1 + i % 250), port);
+            ASSERT_NE(connect.host, nullptr) << i;
+            if (i % 50 == 49) Step();
+        }
+        Step();
+    }
+};
+
+// The clock stands still after the gauge has aged a second, so no deadline frees
+// a peer: hundreds of half-open peers leave room for a newcomer, and a flood larger
+// than the whole table makes the oldest make way for it rather than turn it away.
+TEST_F(HalfOpenLoopback, FloodsFromManyAddressesNeverShutNewcomersOut) {
+    struct Case {
+        int addresses;
+        bool gaugeHeld;
+    };
+    for (Case c : {Case{300, true}, Case{1000, false}}) {  // 1000: beyond the indexes and 512 spare peers
+        SCOPED_TRACE(c.addresses);
+        DrivenClock clock(100000);
+        StartServer(2);
+        FillGauge();
+        clock.Advance(1000);
+        FloodFromManyAddresses(c.addresses);
+        std::size_t newcomer = AddClient();
+        EXPECT_TRUE(WaitUntil([&] { return clientInboxes[newcomer].Has(ID_CONNECTION_ACCEPTED); }, kPrompt));
+        EXPECT_EQ(GaugeAnswersWithin(c.gaugeHeld ? std::chrono::milliseconds(200) : kPrompt), !c.gaugeHeld);
+        clients.clear();
+        clientInboxes.clear();
+        gauge.clear();
+        server.reset();
+    }
+}
+
+// A connect never acknowledged and a challenge never answered each hold their peer
+// for 2 s of the network clock, no longer.
+TEST_F(HalfOpenLoopback, PeersShortOfAcceptanceGoAfterTwoSeconds) {
+    DrivenClock clock(100000);
+    StartServer(2);
+    FillGauge();
+    SilentPeer silent(port);
+    ASSERT_TRUE(WaitUntil([&] {
+        silent.Step();
+        return silent.challenged;
+    }));
+    clock.Advance(1900);
+    EXPECT_FALSE(GaugeAnswersWithin(std::chrono::milliseconds(200), &silent));
+    EXPECT_EQ(silent.disconnectCode, -1);
+    clock.Advance(600);
+    EXPECT_TRUE(GaugeAnswersWithin(kPrompt, &silent));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            silent.Step();
+            return silent.disconnectCode >= 0;
+        },
+        kPrompt));
+    EXPECT_EQ(silent.disconnectCode, static_cast<int>(handshake::kHandshakeTimeout));
     EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
 }
 

@@ -215,7 +215,11 @@ public:
 
     // Opens the port (0 = any free port; bindAddress null or empty = all
     // addresses) for at most allowedConnections connections; false when the
-    // port cannot be opened or the endpoint already runs.
+    // port cannot be opened or the endpoint already runs. Beyond the
+    // connections the peer table has 512 places for peers short of acceptance:
+    // each gets 2 s of GetTime to acknowledge ENet's connect and 2 s more to
+    // answer the challenge, and when every place is taken a new connect makes
+    // the one that has waited longest give way.
     bool Start(unsigned short allowedConnections, unsigned short port, const char* bindAddress);
     // Tells every peer the connection ends, waits up to waitMs for them to
     // confirm, then closes the port. Messages not yet received are dropped.
