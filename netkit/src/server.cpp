@@ -15,6 +15,7 @@
 #include "bundle.h"
 #include "endpoint.h"
 #include "handshake.h"
+#include "netkit/password_guard.h"
 
 namespace netkit {
 namespace {
@@ -93,6 +94,10 @@ struct Server::Impl final : Endpoint {
         PlayerID from;
     };
     std::vector<BannedAttempt> bannedAttempts;
+    std::shared_ptr<PasswordGuard> guard = std::make_shared<PasswordGuard>();
+    HoldHook holdHook;
+    // Holds started during a round, told by AfterPump.
+    std::vector<std::pair<std::string, std::uint32_t>> holdsStarted;
     SteadyClock::time_point nextDeadlineScan{};
     unsigned halfOpenPerAddress = kDefaultHalfOpenPerAddress;
     // Since when each ENet peer has been connecting (zero: it is not).
@@ -123,6 +128,7 @@ struct Server::Impl final : Endpoint {
         usedIndex.Clear();
         bundled.clear();
         bannedAttempts.clear();
+        holdsStarted.clear();
         port = 0;
     }
 
@@ -249,8 +255,7 @@ struct Server::Impl final : Endpoint {
     void OnResponse(Connection* c, const unsigned char* data, std::size_t length) {
         bool wellFormed = length == handshake::kResponseSize && data[0] == handshake::kResponse;
         if (!wellFormed) return Refuse(c, handshake::kProtocolMismatch);
-        if (password && !handshake::ResponseMatches(data, length, *password, c->challenge.nonce))
-            return Refuse(c, handshake::kWrongPassword);
+        if (password && !PasswordAccepted(c, data, length)) return Refuse(c, handshake::kWrongPassword);
         int index = LowestFreeIndex();
         if (index < 0) return Refuse(c, handshake::kServerFull);
         slots[index] = Slot{Slot::State::Used, c->id, c};
@@ -263,6 +268,15 @@ struct Server::Impl final : Endpoint {
         SendControl(c->peer, message, sizeof message);
         Push(PacketAccess::Event(ID_NEW_INCOMING_CONNECTION, c->id, static_cast<PlayerIndex>(index),
                                  PacketKind::Message));
+    }
+
+    // Through the guard: an address it holds back is refused unchecked.
+    bool PasswordAccepted(const Connection* c, const unsigned char* data, std::size_t length) {
+        auto matches = [&] { return handshake::ResponseMatches(data, length, *password, c->challenge.nonce); };
+        if (!guard) return matches();
+        PasswordGuard::Outcome outcome = guard->Attempt(c->id.binaryAddress, matches);
+        if (outcome.holdStartedMs != 0) holdsStarted.emplace_back(IPString(c->id), outcome.holdStartedMs);
+        return outcome.right;
     }
 
     void OnDisconnect(ENetPeer* peer, std::uint32_t data) {
@@ -361,6 +375,23 @@ struct Server::Impl final : Endpoint {
     // The banned hook may run script code that calls back into this endpoint,
     // so it runs here, unlocked, still before the datagram's banned reply.
     void AfterPump() override {
+        ReportHolds();
+        ReportBannedAttempts();
+    }
+
+    void ReportHolds() {
+        std::vector<std::pair<std::string, std::uint32_t>> holds;
+        HoldHook hook;
+        {
+            std::lock_guard lock(mutex_);
+            holds.swap(holdsStarted);
+            hook = holdHook;
+        }
+        if (hook)
+            for (const auto& [ip, ms] : holds) hook(ip.c_str(), ms);
+    }
+
+    void ReportBannedAttempts() {
         std::vector<BannedAttempt> attempts;
         BannedHook hook;
         {
@@ -543,6 +574,16 @@ void Server::SetQueryHook(QueryHook hook) {
 void Server::SetBannedHook(BannedHook hook) {
     std::lock_guard lock(impl_->mutex_);
     impl_->bannedHook = std::move(hook);
+}
+
+void Server::SetPasswordGuard(std::shared_ptr<PasswordGuard> guard) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->guard = std::move(guard);
+}
+
+void Server::SetHoldHook(HoldHook hook) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->holdHook = std::move(hook);
 }
 
 void Server::SetTimeoutTime(std::uint32_t ms) { impl_->SetTimeout(ms); }
