@@ -372,8 +372,8 @@ struct Server::Impl final : Endpoint {
         return 1;  // ENet never sees it
     }
 
-    // The banned hook may run script code that calls back into this endpoint,
-    // so it runs here, unlocked, still before the datagram's banned reply.
+    // The hooks may run code that calls back into this endpoint, so they run
+    // here, unlocked.
     void AfterPump() override {
         ReportHolds();
         ReportBannedAttempts();
@@ -391,6 +391,7 @@ struct Server::Impl final : Endpoint {
             for (const auto& [ip, ms] : holds) hook(ip.c_str(), ms);
     }
 
+    // Still before each datagram's banned reply.
     void ReportBannedAttempts() {
         std::vector<BannedAttempt> attempts;
         BannedHook hook;
