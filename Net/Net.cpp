@@ -13,6 +13,7 @@
 #include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
+#include "PasswordGuard.h"
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
@@ -41,6 +42,8 @@ bool CNet::Start()
 	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
 	InstallQueryHooks(*m_pServer);
 	m_pServer->SetHalfOpenPerAddress(CConfigLoader::GetHalfOpenPerAddress());
+	CPasswordGuard::Configure();
+	CPasswordGuard::Install(*m_pServer, PasswordKind::Join);
 	m_pRakServer = m_pServer.get();
 	SetPassword(CConfigLoader::GetPassword());
 	iNextPingUpdate = 0;

@@ -15,6 +15,7 @@
 #include "GameSendPackets.h"
 #include "NetRPC.h"
 #include "NetSends.h"
+#include "PasswordGuard.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "Scripting.h"
@@ -145,7 +146,9 @@ void Admin(RPCParameters* rpcParams)
 	bool bRead = ReadShortText(in, szTyped);
 	CPlayerPool* pPlayer = FindSender(rpcParams);
 	if (pPlayer) {
-		if (bRead && IsAdminPassword(szTyped))
+		// An address held back for guessing fails here unchecked, with the events of a wrong password.
+		if (CPasswordGuard::Attempt(PasswordKind::Admin, rpcParams->sender.binaryAddress,
+		                            [&] { return bRead && IsAdminPassword(szTyped); }))
 			LoggedIn(pPlayer);
 		else
 			LoginFailed(pPlayer, szTyped);

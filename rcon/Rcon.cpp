@@ -6,6 +6,7 @@
 
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "PasswordGuard.h"
 #include "Query.h"
 #include "RconPacket.h"
 #include "RconPool.h"
@@ -40,6 +41,7 @@ bool CRcon::Start()
 		return false;
 	}
 	pServer->SetPassword(szPassword);
+	CPasswordGuard::Install(*pServer, PasswordKind::Admin);
 	// Server browsers may ask the console port too.
 	InstallQueryHooks(*pServer);
 	m_pServer = std::move(pServer);

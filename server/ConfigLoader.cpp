@@ -297,6 +297,10 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 		{"SyncBudget", Kind::Number, &s.m_uiSyncBudget, 4, Missing::Default, 200, nullptr, 0, 0},
 		{"CallBudget", Kind::Number, &s.m_uiCallBudget, 4, Missing::Default, 50, nullptr, 0, 0},
 		{"HalfOpenPerAddress", Kind::Number, &s.m_uiHalfOpenPerAddress, 4, Missing::Default, 4, nullptr, 0, 0},
+		{"PasswordTries", Kind::Number, &s.m_uiPasswordTries, 4, Missing::Default, 5, nullptr, 0, 0},
+		{"PasswordWindow", Kind::Seconds, &s.m_uiPasswordWindow, 4, Missing::Default, 60000, nullptr, 0, 0},
+		{"PasswordHold", Kind::Seconds, &s.m_uiPasswordHold, 4, Missing::Default, 60000, nullptr, 0, 0},
+		{"PasswordHoldMax", Kind::Seconds, &s.m_uiPasswordHoldMax, 4, Missing::Default, 900000, nullptr, 0, 0},
 	};
 }
 

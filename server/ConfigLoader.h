@@ -171,6 +171,12 @@ public:
 	static uint32_t GetCallBudget() { return m_Settings.m_uiCallBudget; }
 	// Connections from one address that may wait in the handshake at once.
 	static uint32_t GetHalfOpenPerAddress() { return m_Settings.m_uiHalfOpenPerAddress; }
+	// Password guessing: this many wrong passwords from one address within the window
+	// hold it back for the hold, doubling while it goes on up to the maximum (times in ms).
+	static uint32_t GetPasswordTries() { return m_Settings.m_uiPasswordTries; }
+	static uint32_t GetPasswordWindow() { return m_Settings.m_uiPasswordWindow; }
+	static uint32_t GetPasswordHold() { return m_Settings.m_uiPasswordHold; }
+	static uint32_t GetPasswordHoldMax() { return m_Settings.m_uiPasswordHoldMax; }
 	static ConfigVector GetInitPlayerPos() { return m_Settings.m_vecInitPlayerPos; }
 	static ConfigVector GetInitCameraPos() { return m_Settings.m_vecInitCameraPos; }
 	static ConfigVector GetInitCameraLook() { return m_Settings.m_vecInitCameraLook; }
@@ -245,6 +251,10 @@ private:
 		uint32_t m_uiSyncBudget = 200;
 		uint32_t m_uiCallBudget = 50;
 		uint32_t m_uiHalfOpenPerAddress = 4;
+		uint32_t m_uiPasswordTries = 5;
+		uint32_t m_uiPasswordWindow = 60000;
+		uint32_t m_uiPasswordHold = 60000;
+		uint32_t m_uiPasswordHoldMax = 900000;
 		ConfigVector m_vecInitPlayerPos = {};
 		ConfigVector m_vecInitCameraPos = {};
 		ConfigVector m_vecInitCameraLook = {};

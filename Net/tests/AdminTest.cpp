@@ -77,6 +77,8 @@ TEST_F(AdminCallTest, EveryOtherAttemptFailsWithoutPrintingTheText)
 	for (const auto& c : cases) {
 		for (bool bWasAdmin : {false, true}) {
 			Alice()->SetAdmin(bWasAdmin);
+			// A fresh count for each, so that no hold line joins the trace.
+			CPasswordGuard::Configure();
 			g_trace.clear();
 			fake.sent.clear();
 			Call(&Admin, 0, c.payload);
@@ -90,6 +92,40 @@ TEST_F(AdminCallTest, EveryOtherAttemptFailsWithoutPrintingTheText)
 			EXPECT_EQ(Broadcast("NotAdmin"), (std::vector<unsigned char>{0})) << c.what;
 		}
 	}
+}
+
+// Password guessing from one address: after five wrong ones even the right password
+// fails, unchecked, with every event of a wrong one; one line tells the operator; other
+// addresses log in; the hold ends after 60 s.
+TEST_F(AdminCallTest, GuessingHoldsTheAddressBackWithTheEventsOfAWrongPassword)
+{
+	const std::vector<std::string> failed = {"plugin PlayerRconLoginAttempt 0 '" + std::string(kPassword) + "'",
+	                                         "script onPlayerRconLoginAttempt '" + std::string(kPassword) + "'",
+	                                         "console ADMIN 2 Alice (IP=10.0.0.0) failed to login.",
+	                                         "send NotAdmin"};
+	for (int i = 0; i < 4; ++i)
+		Call(&Admin, 0, LongText("guess"));
+	g_trace.clear();
+	Call(&Admin, 0, LongText("guess"));
+	EXPECT_EQ(TraceOf("console ADMIN 2 Too many"),
+	          (std::vector<std::string>{"console ADMIN 2 Too many wrong admin passwords from [10.0.0.0]: its attempts "
+	                                    "are refused for 60 s"}));
+	for (int i = 0; i < 3; ++i) {
+		g_trace.clear();
+		Call(&Admin, 0, LongText(kPassword));
+		EXPECT_EQ(g_trace, failed) << "no second line for the same hold";
+		EXPECT_FALSE(Alice()->IsAdmin());
+	}
+	EXPECT_TRUE(CPasswordGuard::Get(PasswordKind::Admin)->IsHeld(AddressOf(0).binaryAddress));
+	EXPECT_FALSE(CPasswordGuard::Get(PasswordKind::Join)->IsHeld(AddressOf(0).binaryAddress))
+		<< "the join password keeps its own count";
+
+	Call(&Admin, 1, LongText(kPassword));
+	EXPECT_TRUE(CPlayerPoolManager::Find(1u)->IsAdmin());
+
+	netkit::AdvanceManualTime(60000);
+	Call(&Admin, 0, LongText(kPassword));
+	EXPECT_TRUE(Alice()->IsAdmin());
 }
 
 TEST_F(AdminCallTest, ASenderWithoutARecordGetsNothing)

@@ -15,6 +15,7 @@
 #include "Messages.h"
 #include "Net.h"
 #include "NetRPC.h"
+#include "PasswordGuard.h"
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "Protocol.h"
@@ -51,6 +52,7 @@ protected:
 	{
 		ResetWorld();
 		CConfigLoader::ResetToStartValues();
+		CPasswordGuard::Configure();
 		netkit::SetManualTime(kStart);
 		CNet::SetInterface(&fake);
 		g_trace.clear();

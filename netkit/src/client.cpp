@@ -59,14 +59,17 @@ struct Client::Impl final : Endpoint {
         peer = nullptr;
     }
 
-    bool Connect(const char* hostName, unsigned short port, const char* pw) {
+    bool Connect(const char* hostName, unsigned short port, const char* pw, const char* localAddress) {
         std::lock_guard lock(mutex_);
         if (state != State::Idle || hostName == nullptr) return false;
         Reset();
         ENetAddress address{};
         if (enet_address_set_host(&address, hostName) != 0) return false;
         address.port = port;
-        if (!OpenHost(nullptr, 1)) return false;
+        ENetAddress local{ENET_HOST_ANY, 0};
+        bool bound = localAddress != nullptr && *localAddress != '\0';
+        if (bound && enet_address_set_host_ip(&local, localAddress) != 0) return false;
+        if (!OpenHost(bound ? &local : nullptr, 1)) return false;
         peer = enet_host_connect(host_, &address, kEnetChannels, handshake::kProtocolMagic);
         if (peer == nullptr) {
             Reset();
@@ -207,8 +210,8 @@ std::unique_ptr<Client> Client::Create() {
     return std::unique_ptr<Client>(new Client);
 }
 
-bool Client::Connect(const char* host, unsigned short port, const char* password) {
-    return impl_->Connect(host, port, password);
+bool Client::Connect(const char* host, unsigned short port, const char* password, const char* localAddress) {
+    return impl_->Connect(host, port, password, localAddress);
 }
 
 void Client::Disconnect(std::uint32_t waitMs) { impl_->Disconnect(waitMs); }

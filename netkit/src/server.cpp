@@ -15,6 +15,7 @@
 #include "bundle.h"
 #include "endpoint.h"
 #include "handshake.h"
+#include "netkit/password_guard.h"
 
 namespace netkit {
 namespace {
@@ -99,6 +100,10 @@ struct Server::Impl final : Endpoint {
     std::vector<BannedAttempt> bannedAttempts;
     std::uint32_t lastDeadlineScan = 0;
     bool connectsArrived = false;  // in this round of socket work
+    std::shared_ptr<PasswordGuard> guard = std::make_shared<PasswordGuard>();
+    HoldHook holdHook;
+    // Holds started during a round, told by AfterPump.
+    std::vector<std::pair<std::string, std::uint32_t>> holdsStarted;
     unsigned halfOpenPerAddress = kDefaultHalfOpenPerAddress;
     // When each ENet peer's connect was first seen, while it is short of acceptance.
     std::vector<std::optional<std::uint32_t>> connectSeen;
@@ -128,6 +133,7 @@ struct Server::Impl final : Endpoint {
         usedIndex.Clear();
         bundled.clear();
         bannedAttempts.clear();
+        holdsStarted.clear();
         port = 0;
     }
 
@@ -254,8 +260,7 @@ struct Server::Impl final : Endpoint {
     void OnResponse(Connection* c, const unsigned char* data, std::size_t length) {
         bool wellFormed = length == handshake::kResponseSize && data[0] == handshake::kResponse;
         if (!wellFormed) return Refuse(c, handshake::kProtocolMismatch);
-        if (password && !handshake::ResponseMatches(data, length, *password, c->challenge.nonce))
-            return Refuse(c, handshake::kWrongPassword);
+        if (password && !PasswordAccepted(c, data, length)) return Refuse(c, handshake::kWrongPassword);
         int index = LowestFreeIndex();
         if (index < 0) return Refuse(c, handshake::kServerFull);
         slots[index] = Slot{Slot::State::Used, c->id, c};
@@ -268,6 +273,15 @@ struct Server::Impl final : Endpoint {
         SendControl(c->peer, message, sizeof message);
         Push(PacketAccess::Event(ID_NEW_INCOMING_CONNECTION, c->id, static_cast<PlayerIndex>(index),
                                  PacketKind::Message));
+    }
+
+    // Through the guard: an address it holds back is refused unchecked.
+    bool PasswordAccepted(const Connection* c, const unsigned char* data, std::size_t length) {
+        auto matches = [&] { return handshake::ResponseMatches(data, length, *password, c->challenge.nonce); };
+        if (!guard) return matches();
+        PasswordGuard::Outcome outcome = guard->Attempt(c->id.binaryAddress, matches);
+        if (outcome.holdStartedMs != 0) holdsStarted.emplace_back(IPString(c->id), outcome.holdStartedMs);
+        return outcome.right;
     }
 
     void OnDisconnect(ENetPeer* peer, std::uint32_t data) {
@@ -417,9 +431,27 @@ struct Server::Impl final : Endpoint {
         return true;
     }
 
-    // The banned hook may run script code that calls back into this endpoint,
-    // so it runs here, unlocked, still before the datagram's banned reply.
+    // The hooks may run code that calls back into this endpoint, so they run
+    // here, unlocked.
     void AfterPump() override {
+        ReportHolds();
+        ReportBannedAttempts();
+    }
+
+    void ReportHolds() {
+        std::vector<std::pair<std::string, std::uint32_t>> holds;
+        HoldHook hook;
+        {
+            std::lock_guard lock(mutex_);
+            holds.swap(holdsStarted);
+            hook = holdHook;
+        }
+        if (hook)
+            for (const auto& [ip, ms] : holds) hook(ip.c_str(), ms);
+    }
+
+    // Still before each datagram's banned reply.
+    void ReportBannedAttempts() {
         std::vector<BannedAttempt> attempts;
         BannedHook hook;
         {
@@ -602,6 +634,16 @@ void Server::SetQueryHook(QueryHook hook) {
 void Server::SetBannedHook(BannedHook hook) {
     std::lock_guard lock(impl_->mutex_);
     impl_->bannedHook = std::move(hook);
+}
+
+void Server::SetPasswordGuard(std::shared_ptr<PasswordGuard> guard) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->guard = std::move(guard);
+}
+
+void Server::SetHoldHook(HoldHook hook) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->holdHook = std::move(hook);
 }
 
 void Server::SetTimeoutTime(std::uint32_t ms) { impl_->SetTimeout(ms); }

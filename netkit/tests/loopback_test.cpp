@@ -24,6 +24,7 @@
 #include "receive_batch.h"
 #include "send_batch.h"
 #include "netkit/netkit.h"
+#include "netkit/password_guard.h"
 
 namespace {
 
@@ -198,6 +199,57 @@ TEST_F(Loopback, ARefusedClientMayTryAgain) {
     ASSERT_TRUE(WaitUntil([&] { return clientInboxes[a].Has(ID_CONNECTION_ACCEPTED); }));
     EXPECT_TRUE(clients[a]->IsConnected());
     EXPECT_EQ(serverInbox.Count(ID_NEW_INCOMING_CONNECTION), 1);
+}
+
+TEST_F(Loopback, WrongPasswordsHoldTheirAddressBackWhileOthersGetIn) {
+    StartServer(8, "right");
+    auto second = Server::Create();
+    ASSERT_TRUE(second);
+    second->SetPassword("right");
+    ASSERT_TRUE(second->Start(8, 0, "127.0.0.1"));
+    Inbox secondInbox;
+    std::vector<std::string> holds;
+    auto shared = std::make_shared<PasswordGuard>(GuardRule{2, 60000, 60000, 900000});
+    for (Server* s : {server.get(), second.get()}) {
+        s->SetPasswordGuard(shared);
+        s->SetHoldHook([&](const char* ip, std::uint32_t ms) { holds.push_back(ip + (" " + std::to_string(ms))); });
+    }
+    // The event that ends one connection attempt to a port, from a local address.
+    auto attempt = [&](unsigned short to, const char* password, const char* from) {
+        auto client = Client::Create();
+        Inbox inbox;
+        EXPECT_TRUE(client->Connect("127.0.0.1", to, password, from));
+        unsigned char outcome = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            Drain(*second, secondInbox);
+            Drain(*client, inbox);
+            for (unsigned char o : {ID_CONNECTION_ACCEPTED, ID_INVALID_PASSWORD, ID_CONNECTION_ATTEMPT_FAILED})
+                if (inbox.Has(o)) outcome = o;
+            return outcome != 0;
+        }));
+        return outcome;
+    };
+
+    EXPECT_EQ(attempt(port, "wrong", "127.0.0.2"), ID_INVALID_PASSWORD);
+    EXPECT_EQ(attempt(port, "right", "127.0.0.1"), ID_CONNECTION_ACCEPTED);
+    EXPECT_EQ(attempt(port, "wrong", "127.0.0.2"), ID_INVALID_PASSWORD);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(attempt(port, "right", "127.0.0.2"), ID_INVALID_PASSWORD) << i;
+    EXPECT_EQ(attempt(second->GetPort(), "right", "127.0.0.2"), ID_INVALID_PASSWORD) << "the guard is shared";
+    EXPECT_EQ(attempt(second->GetPort(), "right", "127.0.0.1"), ID_CONNECTION_ACCEPTED);
+    EXPECT_EQ(attempt(port, "right", "127.0.0.1"), ID_CONNECTION_ACCEPTED);
+    Step();
+    EXPECT_EQ(holds, (std::vector<std::string>{"127.0.0.2 60000"})) << "one notice per hold";
+    EXPECT_EQ(serverInbox.Count(ID_NEW_INCOMING_CONNECTION), 2);
+
+    second->SetPasswordGuard(nullptr);
+    EXPECT_EQ(attempt(second->GetPort(), "right", "127.0.0.2"), ID_CONNECTION_ACCEPTED);
+
+    // An endpoint guards with the default rule of its own: five wrong ones hold.
+    StartServer(8, "right");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt(port, "wrong", "127.0.0.3"), ID_INVALID_PASSWORD) << i;
+    EXPECT_EQ(attempt(port, "right", "127.0.0.3"), ID_INVALID_PASSWORD);
+    EXPECT_EQ(attempt(port, "right", "127.0.0.1"), ID_CONNECTION_ACCEPTED);
+    EXPECT_FALSE(Client::Create()->Connect("127.0.0.1", port, "right", "not an address"));
 }
 
 TEST_F(Loopback, FullServerAcceptsAgainOnceAPlaceIsFree) {

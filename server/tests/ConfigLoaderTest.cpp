@@ -63,6 +63,13 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"<PickupRespawnTime>99999999999999999999999</PickupRespawnTime>", [] { return C::GetPickupRespawnTime(); },
 		 4294967295.0},
 		{"", [] { return C::GetPickupRespawnTime(); }, 60000},
+		{"", [] { return C::GetPasswordTries(); }, 5},
+		{"<PasswordTries>0</PasswordTries>", [] { return C::GetPasswordTries(); }, 0},
+		{"", [] { return C::GetPasswordWindow() + C::GetPasswordHold(); }, 120000},
+		{"<PasswordWindow>30</PasswordWindow>", [] { return C::GetPasswordWindow(); }, 30000},
+		{"<PasswordHold>5</PasswordHold>", [] { return C::GetPasswordHold(); }, 5000},
+		{"", [] { return C::GetPasswordHoldMax(); }, 900000},
+		{"<PasswordHoldMax>3600</PasswordHoldMax>", [] { return C::GetPasswordHoldMax(); }, 3600000},
 		// EnableDriveby is stored inverted.
 		{"<EnableDriveby>true</EnableDriveby>", [] { return C::GetDrivebyEnabled(); }, 0},
 		{"<EnableDriveby>no</EnableDriveby>", [] { return C::GetDrivebyEnabled(); }, 1},

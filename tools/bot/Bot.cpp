@@ -134,9 +134,10 @@ bool Bot::Silent(const std::string& name, uint32_t windowMs)
 	}
 }
 
-std::string Bot::Connect(const std::string& host, uint16_t port, const char* password, uint32_t timeoutMs)
+std::string Bot::Connect(const std::string& host, uint16_t port, const char* password, uint32_t timeoutMs,
+                         const std::string& from)
 {
-	if (!m_pClient->Connect(host.c_str(), port, password))
+	if (!m_pClient->Connect(host.c_str(), port, password, from.c_str()))
 		return "";
 	uint64_t until = NowUs() + uint64_t{timeoutMs} * 1000;
 	for (;;) {

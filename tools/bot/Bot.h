@@ -27,8 +27,10 @@ public:
 
 	// Connects and waits for the outcome; the name of the event that came:
 	// "ConnectionAccepted", "InvalidPassword", "ServerFull", "ConnectionBanned",
-	// "ConnectionAttemptFailed", or "" on timeout.
-	std::string Connect(const std::string& host, uint16_t port, const char* password, uint32_t timeoutMs);
+	// "ConnectionAttemptFailed", or "" on timeout. from: the local address to leave from
+	// ("" for any).
+	std::string Connect(const std::string& host, uint16_t port, const char* password, uint32_t timeoutMs,
+	                    const std::string& from = "");
 	void Disconnect();
 	bool IsConnected() const { return m_pClient->IsConnected(); }
 	// Own player id from "InitGame" (255 before).

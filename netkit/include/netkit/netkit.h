@@ -130,6 +130,12 @@ using QueryHook =
 // Told of every datagram from a banned address (dotted text), just before the
 // {23, 0} reply; runs inside Receive with the endpoint unlocked.
 using BannedHook = std::function<void(const char* dottedIP)>;
+// Told once per hold that a password guard starts (see password_guard.h): the
+// address's dotted text and the hold's length; runs inside Receive with the
+// endpoint unlocked.
+using HoldHook = std::function<void(const char* dottedIP, std::uint32_t holdMs)>;
+
+class PasswordGuard;
 
 // ---------------------------------------------------------------- server endpoint
 
@@ -245,6 +251,14 @@ public:
     void SetQueryHook(QueryHook hook);
     void SetBannedHook(BannedHook hook);
 
+    // Wrong connection passwords are counted by this guard, and an address it
+    // holds back is refused as a wrong password is, its answer unchecked. By
+    // default a guard of the endpoint's own with the default rule; null: none.
+    // Endpoints (and other logins) that guard one secret may share a guard.
+    void SetPasswordGuard(std::shared_ptr<PasswordGuard> guard);
+    // See HoldHook; an empty function removes the hook.
+    void SetHoldHook(HoldHook hook);
+
     // A peer that stays silent this long is lost (21); ENet's default otherwise.
     void SetTimeoutTime(std::uint32_t ms);
     // Tests only: drops this share (0 to 1) of received datagrams, as a bad
@@ -300,9 +314,11 @@ public:
     ~Client();
 
     // Starts connecting from a free local port; the outcome arrives as an event.
-    // password may be null (the same as the empty text). False for a host that
-    // does not resolve or when a connection is already open or starting.
-    bool Connect(const char* host, unsigned short port, const char* password);
+    // password may be null (the same as the empty text). localAddress is the
+    // dotted IPv4 address to leave from (null or empty: any). False for a host
+    // or local address that does not resolve, or when a connection is already
+    // open or starting.
+    bool Connect(const char* host, unsigned short port, const char* password, const char* localAddress = nullptr);
     // Tells the server the connection ends (it sees 20), waiting up to waitMs.
     void Disconnect(std::uint32_t waitMs);
     // The same, but only once the server has acknowledged every reliable message
