@@ -184,6 +184,11 @@ TEST_F(XmlTest, MembersCheckTheirArguments)
 		{"(function() { local d = XmlDocument(\"n\"); d.Foo = 5; d.Name = 7; return d.Name + \" \" + d.Foo; })()", "string n false"},
 		{"(function() { local d = XmlDocument(); d.Name = \"set\"; return d.Name; })()", "string set"},
 		{"XmlElement(\"e\").Foo", "bool false"},
+		// Other keys read false; the built-in methods of instances still answer.
+		{"XmlDocument().getclass() == XmlDocument", "bool true"},
+		{"XmlElement(\"e\").tostring().slice(0, 10)", "string (instance "},
+		{"(function() { local e = XmlElement(\"e\"); return e.weakref().ref() == e; })()", "bool true"},
+		{"XmlElement(\"e\").Getclass", "bool false"},
 		{"(function() { local e = XmlElement(\"e\"); e.Text = 5; return e.Text; })()", "null"},
 		{"XmlDocument().LoadFile(1)", "error: XmlDocument::LoadFile() failed"},
 		{"XmlDocument().LoadFile(\"a\", \"b\")", "error: XmlDocument::LoadFile() failed"},
