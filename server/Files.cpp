@@ -1,15 +1,48 @@
 // Reading only regular files, and replacing a file so that a crash or a full disk at any
-// moment leaves either the old file or the new one whole, never a cut one.
+// moment leaves either the old file or the new one whole, never a cut one; what a crash
+// leaves of a replace is removed by the next replace of the same file.
 #include "Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
+
+// A fresh temporary file is <target>.saving-XXXXXX, mkstemp's six letters and digits after a
+// marker of our own, so a leftover is known by its name and nothing else ever matches.
+constexpr char kTempMarker[] = ".saving-";
+constexpr size_t kTempMarkerLength = sizeof(kTempMarker) - 1;
+constexpr size_t kTempRandomLength = 6;
+
+bool IsTempTail(const char* szTail)
+{
+	if (strncmp(szTail, kTempMarker, kTempMarkerLength) != 0 || strlen(szTail) != kTempMarkerLength + kTempRandomLength)
+		return false;
+	for (const char* p = szTail + kTempMarkerLength; *p; ++p)
+		if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')))
+			return false;
+	return true;
+}
+
+// True when the name carries a temporary file's tail after some other name.
+bool LooksLikeTemp(const std::string& name)
+{
+	size_t length = kTempMarkerLength + kTempRandomLength;
+	return name.size() > length && IsTempTail(name.c_str() + name.size() - length);
+}
+
+std::string BaseOf(const char* szPath)
+{
+	const char* pSlash = strrchr(szPath, '/');
+	return pSlash ? pSlash + 1 : szPath;
+}
 
 std::string FolderOf(const char* szPath)
 {
@@ -28,6 +61,32 @@ void SyncFolder(const std::string& folder)
 		fsync(dir);
 		close(dir);
 	}
+}
+
+// Removes the temporary files that earlier replaces of the target left when the process died
+// before their rename. Only regular files are removed, never a link or what it points to; a
+// file that a live writer holds locked (another process saving the same target) stays.
+void RemoveLeftovers(const std::string& folder, const std::string& base)
+{
+	DIR* pDir = opendir(folder.c_str());
+	if (!pDir)
+		return;
+	int dir = dirfd(pDir);
+	while (const dirent* pEntry = readdir(pDir)) {
+		const char* szName = pEntry->d_name;
+		if (strncmp(szName, base.c_str(), base.size()) != 0 || !IsTempTail(szName + base.size()))
+			continue;
+		struct stat st;
+		if (fstatat(dir, szName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+			continue;
+		int fd = openat(dir, szName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+			unlinkat(dir, szName, 0);
+		close(fd);
+	}
+	closedir(pDir);
 }
 
 } // namespace
@@ -74,21 +133,32 @@ bool CFiles::Replace(const char* szPath, std::string_view text, const char* szTe
 		temp = szTemp;
 		fd = open(szTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	} else {
-		temp = std::string(szPath) + ".XXXXXX";
+		// A target named like a temporary file could be taken for a leftover of another.
+		if (LooksLikeTemp(BaseOf(szPath)))
+			return false;
+		temp = std::string(szPath) + kTempMarker + std::string(kTempRandomLength, 'X');
 		fd = mkostemp(temp.data(), O_CLOEXEC);
-		// A fresh name is made private; the new file gets the old one's mode.
-		struct stat st;
-		if (fd >= 0)
+		if (fd >= 0) {
+			// Held until the rename, so no other replace of the target takes it for a leftover.
+			flock(fd, LOCK_EX | LOCK_NB);
+			// A fresh name is made private; the new file gets the old one's mode.
+			struct stat st;
 			fchmod(fd, stat(szPath, &st) == 0 ? (st.st_mode & 07777) : 0644);
+		}
 	}
 	if (fd < 0)
 		return false;
 	bool bWritten = WriteAll(fd, text) && fsync(fd) == 0;
-	bWritten = close(fd) == 0 && bWritten;
-	if (!bWritten || rename(temp.c_str(), szPath) != 0) {
+	bool bRenamed = bWritten && rename(temp.c_str(), szPath) == 0;
+	// Once fsync has succeeded the data is on disk, so close has nothing left to report.
+	close(fd);
+	if (!bRenamed) {
 		unlink(temp.c_str());
 		return false;
 	}
-	SyncFolder(FolderOf(szPath));
+	std::string folder = FolderOf(szPath);
+	SyncFolder(folder);
+	if (!szTemp)
+		RemoveLeftovers(folder, BaseOf(szPath));
 	return true;
 }
