@@ -184,9 +184,8 @@ SQInteger Document_LoadFile(HSQUIRRELVM v)
 		const char* szName = nullptr;
 		if (!OptionalName(v, &szName))
 			return Fail(v, "XmlDocument::LoadFile() failed");
-		if (szName)
-			pNode->SetValue(szName);
-		return SQBind::Return(v, pNode->LoadFile(pNode->Value().c_str()));
+		std::string strPath = szName ? szName : pNode->Value();
+		return SQBind::Return(v, pNode->LoadFile(strPath.c_str(), szName != nullptr));
 	});
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -105,22 +106,73 @@ bool CFiles::WriteAll(int fd, std::string_view text)
 	return true;
 }
 
-FILE* CFiles::OpenRegular(const char* szPath)
+// The descriptor of a regular file opened for reading, or -1. O_NONBLOCK keeps a FIFO from
+// holding the open until a writer comes; it is cleared once the file is known to be regular.
+static int OpenRegularFd(const char* szPath, struct stat* pStat)
 {
 	if (!szPath)
-		return nullptr;
+		return -1;
 	int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (fd < 0)
-		return nullptr;
-	struct stat st;
-	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+		return -1;
+	if (fstat(fd, pStat) != 0 || !S_ISREG(pStat->st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
 		close(fd);
-		return nullptr;
+		return -1;
 	}
+	return fd;
+}
+
+FILE* CFiles::OpenRegular(const char* szPath)
+{
+	struct stat st;
+	int fd = OpenRegularFd(szPath, &st);
+	if (fd < 0)
+		return nullptr;
 	FILE* pFile = fdopen(fd, "rb");
 	if (!pFile)
 		close(fd);
 	return pFile;
+}
+
+CFiles::ReadResult CFiles::ReadRegular(const char* szPath, uint64_t ullMaxBytes, std::string& text,
+                                       uint64_t* pullSize)
+{
+	text.clear();
+	struct stat st;
+	int fd = OpenRegularFd(szPath, &st);
+	if (fd < 0)
+		return ReadResult::NotOpened;
+	uint64_t ullSize = static_cast<uint64_t>(st.st_size);
+	ReadResult result = ReadResult::Read;
+	if (ullSize > ullMaxBytes) {
+		result = ReadResult::TooLarge;
+	} else {
+		text.reserve(static_cast<size_t>(ullSize));
+		char buffer[65536];
+		for (;;) {
+			ssize_t n = read(fd, buffer, sizeof(buffer));
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n < 0) {
+				result = ReadResult::Failed;
+				break;
+			}
+			if (n == 0)
+				break;
+			if (text.size() + static_cast<size_t>(n) > ullMaxBytes) {
+				ullSize = text.size() + static_cast<size_t>(n);
+				result = ReadResult::TooLarge;
+				break;
+			}
+			text.append(buffer, static_cast<size_t>(n));
+		}
+	}
+	close(fd);
+	if (result != ReadResult::Read)
+		std::string().swap(text);
+	if (pullSize)
+		*pullSize = result == ReadResult::TooLarge ? ullSize : text.size();
+	return result;
 }
 
 bool CFiles::Replace(const char* szPath, std::string_view text, const char* szTemp)

@@ -2,7 +2,9 @@
 // read, and a file is replaced through a synced temporary file beside it and a rename.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 class CFiles {
@@ -10,6 +12,13 @@ public:
 	// The file opened for reading ("rb"), or null when it does not open or is not a regular
 	// file (a folder, a pipe or a device is never opened for reading, and never blocks).
 	static FILE* OpenRegular(const char* szPath);
+
+	enum class ReadResult { Read, NotOpened, TooLarge, Failed };
+	// Reads a whole regular file (as OpenRegular opens it) of at most ullMaxBytes into text.
+	// A larger file is refused by its size before any of it is read, and so is one that grows
+	// past the limit while it is read; *pullSize then holds the size seen.
+	static ReadResult ReadRegular(const char* szPath, uint64_t ullMaxBytes, std::string& text,
+	                              uint64_t* pullSize = nullptr);
 
 	// Writes all of the text to the descriptor; false on a write error.
 	static bool WriteAll(int fd, std::string_view text);
