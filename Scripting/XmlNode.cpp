@@ -1,6 +1,6 @@
 // The scripts' XML tree. TinyXML's own nodes cannot carry a reference count, so a file is
-// parsed into a TinyXML document and copied into our nodes, and a save copies our nodes
-// into a TinyXML document whose printed text is what the file gets.
+// parsed into a TinyXML document and moved into our nodes, and a save copies our nodes into
+// a TinyXML document whose printed text is what the file gets.
 #include "XmlNode.h"
 
 #include <cstdio>

@@ -17,7 +17,8 @@
 namespace {
 
 // A fresh temporary file is <target>.saving-XXXXXX, mkstemp's six letters and digits after a
-// marker of our own, so a leftover is known by its name and nothing else ever matches.
+// marker of our own, so that a leftover is known by its name and no owner's file (a backup
+// such as doc.xml.backup, say) is taken for one.
 constexpr char kTempMarker[] = ".saving-";
 constexpr size_t kTempMarkerLength = sizeof(kTempMarker) - 1;
 constexpr size_t kTempRandomLength = 6;
@@ -90,6 +91,22 @@ void RemoveLeftovers(const std::string& folder, const std::string& base)
 	closedir(pDir);
 }
 
+// The descriptor of a regular file opened for reading, or -1. O_NONBLOCK keeps a FIFO from
+// holding the open until a writer comes; it is cleared once the file is known to be regular.
+int OpenRegularFd(const char* szPath, struct stat* pStat)
+{
+	if (!szPath)
+		return -1;
+	int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return -1;
+	if (fstat(fd, pStat) != 0 || !S_ISREG(pStat->st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
 } // namespace
 
 bool CFiles::WriteAll(int fd, std::string_view text)
@@ -104,22 +121,6 @@ bool CFiles::WriteAll(int fd, std::string_view text)
 		left -= static_cast<size_t>(n);
 	}
 	return true;
-}
-
-// The descriptor of a regular file opened for reading, or -1. O_NONBLOCK keeps a FIFO from
-// holding the open until a writer comes; it is cleared once the file is known to be regular.
-static int OpenRegularFd(const char* szPath, struct stat* pStat)
-{
-	if (!szPath)
-		return -1;
-	int fd = open(szPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0)
-		return -1;
-	if (fstat(fd, pStat) != 0 || !S_ISREG(pStat->st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
 }
 
 FILE* CFiles::OpenRegular(const char* szPath)

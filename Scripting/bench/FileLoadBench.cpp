@@ -1,6 +1,7 @@
 // Benchmark (not a test): the peak and the kept memory of loading an XML document and a
 // key-value store of a given size, in three shapes each, as multiples of the file's size.
-// Usage: script_file_bench [KiB]   (default 4000, under the default ScriptFileLimitKiB)
+// Usage: script_file_bench [KiB]   (default 4000, under the default ScriptFileLimitKiB;
+// the times include the page faults of a fresh forked heap)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ long StatusKiB(const char* szField)
 	return -1;
 }
 
-// Writes pieces from next() until the file holds at least ullBytes.
+// Writes pieces from next() until the file holds at least uBytes.
 void WriteFile(const std::string& strPath, const std::string& strHead, const std::string& strTail, size_t uBytes,
                const std::function<std::string(size_t)>& next)
 {
