@@ -2,11 +2,12 @@
 // escaping, so a file written by either side loads on the other.
 #include "HashPool.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "Files.h"
+#include "ScriptFiles.h"
 #include "SquirrelMain.h"
 #include "Squirrel.h"
 #include "SquirrelObjects.h"
@@ -17,18 +18,18 @@ namespace {
 
 const std::string kEmpty;
 
-// One line without its newline; false at the end of the file or on a read error.
-bool ReadLine(FILE* pFile, std::string* pLine, bool* pError)
+// The line at *puPos without its newline; false at the end of the text. A last line without
+// a newline is taken whole.
+bool NextLine(std::string_view text, size_t* puPos, std::string_view* pLine)
 {
-	pLine->clear();
-	int c = 0;
-	while ((c = fgetc(pFile)) != EOF) {
-		if (c == '\n')
-			return true;
-		pLine->push_back(static_cast<char>(c));
-	}
-	*pError = ferror(pFile) != 0;
-	return !pLine->empty();
+	if (*puPos >= text.size())
+		return false;
+	size_t uEnd = text.find('\n', *puPos);
+	if (uEnd == std::string_view::npos)
+		uEnd = text.size();
+	*pLine = text.substr(*puPos, uEnd - *puPos);
+	*puPos = uEnd + 1;
+	return true;
 }
 
 } // namespace
@@ -118,26 +119,28 @@ bool CHashPool::Del(const std::string& strKey)
 	return true;
 }
 
-bool CHashPool::Load()
+bool CHashPool::Load(const char* szFile)
 {
-	if (m_strFileName.empty())
+	std::string strEarlier = m_strFileName;
+	if (!SetFileName(szFile) || m_strFileName.empty())
 		return false;
-	FILE* pFile = CFiles::OpenRegular(m_strFileName.c_str());
-	if (!pFile)
+	std::string text;
+	CFiles::ReadResult result = ReadScriptFile("HLoad", m_strFileName.c_str(), text);
+	if (result == CFiles::ReadResult::TooLarge)
+		m_strFileName = strEarlier;
+	if (result != CFiles::ReadResult::Read)
 		return false;
 	Entries entries;
-	std::string strKey;
-	std::string strValue;
-	bool bError = false;
-	while (ReadLine(pFile, &strKey, &bError)) {
+	size_t uPos = 0;
+	std::string_view strKey;
+	std::string_view strValue;
+	while (NextLine(text, &uPos, &strKey)) {
 		if (strKey.empty())
 			continue; // an empty key line: the next line is tried as a key
-		ReadLine(pFile, &strValue, &bError);
-		entries[strKey] = strValue;
+		if (!NextLine(text, &uPos, &strValue))
+			strValue = {};
+		entries.insert_or_assign(std::string(strKey), std::string(strValue));
 	}
-	fclose(pFile);
-	if (bError)
-		return false;
 	m_Entries.swap(entries);
 	Changed();
 	return true;
@@ -147,7 +150,12 @@ bool CHashPool::Save() const
 {
 	if (m_strFileName.empty())
 		return false;
+	size_t uLength = 0;
+	for (const auto& [strKey, strValue] : m_Entries)
+		if (!strKey.empty() && !strValue.empty())
+			uLength += strKey.size() + strValue.size() + 2;
 	std::string text;
+	text.reserve(uLength);
 	for (const auto& [strKey, strValue] : m_Entries) {
 		if (strKey.empty() || strValue.empty())
 			continue;

@@ -30,9 +30,11 @@ public:
 	bool Del(const std::string& strKey);
 	size_t Count() const { return m_Entries.size(); }
 
-	// Reads the file into a fresh table and takes it only when the whole file was read;
-	// false, keeping the entries, when the file is not a regular file that reads.
-	bool Load();
+	// Makes szFile the store's file, reads it into a fresh table and takes that only when the
+	// whole file was read; false, keeping the entries, when the file is not a regular file
+	// that reads. A file larger than ScriptFileLimitKiB is refused unread, with an error
+	// line, and does not become the store's file, so that no later save overwrites it.
+	bool Load(const char* szFile);
 	// Writes every entry whose key and value are both non-empty, two lines each, through
 	// an atomic replace; false, leaving the old file whole, on any failure.
 	bool Save() const;

@@ -73,6 +73,20 @@ SQInteger NoSuchKey(HSQUIRRELVM v)
 	return sq_throwobject(v);
 }
 
+bool IsBuiltinMethod(HSQUIRRELVM v, SQInteger idx)
+{
+	if (SQ_FAILED(sq_getdefaultdelegate(v, OT_INSTANCE)))
+		return false;
+	sq_push(v, idx < 0 ? idx - 1 : idx);
+	bool bFound = SQ_SUCCEEDED(sq_rawget(v, -2));
+	if (bFound)
+		sq_pop(v, 1);
+	else
+		sq_reseterror(v);
+	sq_pop(v, 1);
+	return bFound;
+}
+
 bool PushEntity(HSQUIRRELVM v, const SquirrelClassDecl* pDecl, uintptr_t id)
 {
 	// The instance owns nothing, so it needs no release hook.

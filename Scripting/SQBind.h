@@ -28,6 +28,10 @@ bool GetInstance(HSQUIRRELVM v, SQInteger idx, const SquirrelClassDecl* pDecl, S
 // Throws null, which the VM takes for "no such key": a _get or _set that raises it for a key
 // it does not know lets the VM go on to the built-in methods (tostring, weakref...).
 SQInteger NoSuchKey(HSQUIRRELVM v);
+// True when the value at idx names a built-in method of every instance (tostring, getclass,
+// weakref...). The VM asks _get before it looks there, so a _get that answers every other
+// key must throw null (NoSuchKey) for these to keep them reachable.
+bool IsBuiltinMethod(HSQUIRRELVM v, SQInteger idx);
 
 // Entity instances (Player, Vehicle, Pickup) keep an id, never a record. The user pointer
 // holds the id plus one, so an instance that wraps nothing (null) names no entity.

@@ -81,11 +81,10 @@ SQInteger CSQHashFuncs::Load(HSQUIRRELVM v)
 	CHashPool* pHash = CHashPoolManager::New(szName);
 	if (!pHash)
 		return SQBind::Return(v, false);
-	pHash->SetFileName(szFile);
 	CSquirrel* pScript = CSquirrelManager::Find(v);
 	if (pScript && pScript->GetObjects())
 		pScript->GetObjects()->AddHash(pHash);
-	return SQBind::Return(v, pHash->Load());
+	return SQBind::Return(v, pHash->Load(szFile));
 }
 
 SQInteger CSQHashFuncs::Save(HSQUIRRELVM v)

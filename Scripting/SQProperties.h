@@ -40,14 +40,14 @@ std::vector<std::string> PropertyNames(const ScriptProperty<TRecord> (&table)[N]
 	return vecNames;
 }
 
-// A known name reads null while the record is gone. An unknown name throws null, so the VM
-// goes on to the built-in methods, which it looks for after _get.
+// A known name reads null while the record is gone, and so does any other name, which
+// scripts test for null; only the built-in methods' names go on to those methods.
 template <class TRecord, size_t N>
 SQInteger GetProperty(HSQUIRRELVM v, TRecord* pRecord, const ScriptProperty<TRecord> (&table)[N])
 {
 	const ScriptProperty<TRecord>* pRow = FindProperty(table, v);
 	if (!pRow)
-		return SQBind::NoSuchKey(v);
+		return SQBind::IsBuiltinMethod(v, 2) ? SQBind::NoSuchKey(v) : 0;
 	return pRecord ? pRow->fn(v, pRecord) : 0;
 }
 

@@ -128,6 +128,12 @@ SQInteger ReturnText(HSQUIRRELVM v, const char* sz)
 	return sz ? SQBind::Return(v, sz) : 0;
 }
 
+// Any other key of either class reads false; the built-in methods' names reach the methods.
+SQInteger OtherKey(HSQUIRRELVM v)
+{
+	return SQBind::IsBuiltinMethod(v, 2) ? SQBind::NoSuchKey(v) : SQBind::Return(v, false);
+}
+
 // XmlDocument
 
 SQInteger Document_constructor(HSQUIRRELVM v)
@@ -151,7 +157,7 @@ SQInteger Document_get(HSQUIRRELVM v)
 		const char* szKey = SQBind::GetString(v, 2);
 		if (szKey && std::string(szKey) == "Name")
 			return SQBind::Return(v, pNode->Value().c_str());
-		return SQBind::Return(v, false);
+		return OtherKey(v);
 	});
 }
 
@@ -178,9 +184,8 @@ SQInteger Document_LoadFile(HSQUIRRELVM v)
 		const char* szName = nullptr;
 		if (!OptionalName(v, &szName))
 			return Fail(v, "XmlDocument::LoadFile() failed");
-		if (szName)
-			pNode->SetValue(szName);
-		return SQBind::Return(v, pNode->LoadFile(pNode->Value().c_str()));
+		std::string strPath = szName ? szName : pNode->Value();
+		return SQBind::Return(v, pNode->LoadFile(strPath.c_str(), szName != nullptr));
 	});
 }
 
@@ -228,7 +233,7 @@ SQInteger Element_get(HSQUIRRELVM v)
 			return ReturnText(v, pNode->GetText());
 		if (key == "Name")
 			return SQBind::Return(v, pNode->Value().c_str());
-		return SQBind::Return(v, false);
+		return OtherKey(v);
 	});
 }
 

@@ -1,16 +1,19 @@
 // The scripts' XML tree. TinyXML's own nodes cannot carry a reference count, so a file is
-// parsed into a TinyXML document and copied into our nodes, and a save copies our nodes
-// into a TinyXML document whose printed text is what the file gets.
+// parsed into a TinyXML document and moved into our nodes, and a save copies our nodes into
+// a TinyXML document whose printed text is what the file gets.
 #include "XmlNode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include <tinyxml.h>
 
 #include "Files.h"
+#include "ScriptFiles.h"
 #include "XmlFile.h"
 
 namespace {
@@ -24,47 +27,73 @@ bool NameMatches(const CXmlNode* pNode, const char* szName)
 // freeing them in turn, so a deep tree never recurses deeply.
 thread_local std::vector<CXmlNode*>* t_pPending = nullptr;
 
+// A declaration keeps its three fields as attributes of these names.
+const char* const kVersion = "version";
+const char* const kEncoding = "encoding";
+const char* const kStandalone = "standalone";
+
 } // namespace
 
 // Copies between TinyXML's nodes and ours.
 struct CXmlConvert {
-	// Our copy of a parsed node and its subtree, holding one reference; null for a node
-	// type we do not keep or when memory runs out.
-	static CXmlNode* From(const TiXmlNode* pSource)
+	// Moves the children of a parsed node into pNode as our nodes, subtree by subtree: each
+	// TinyXML child is freed once copied, so the two whole trees never live side by side.
+	// False when memory runs out (pNode then holds part of them).
+	static bool TakeChildren(TiXmlNode* pSource, CXmlNode* pNode)
+	{
+		bool bComplete = true;
+		while (TiXmlNode* pChild = pSource->FirstChild()) {
+			CXmlNode* pCopy = nullptr;
+			if (bComplete && !Take(pChild, &pCopy))
+				bComplete = false;
+			if (pCopy)
+				pNode->LinkEndChild(pCopy);
+			pSource->RemoveChild(pChild);
+		}
+		return bComplete;
+	}
+
+	// Our copy of a parsed node and its subtree in *ppNode, holding one reference; null for
+	// a node type we do not keep. False when memory runs out.
+	static bool Take(TiXmlNode* pSource, CXmlNode** ppNode)
 	{
 		CXmlNode* pNode = nullptr;
 		switch (pSource->Type()) {
 		case TiXmlNode::TINYXML_ELEMENT: {
 			pNode = CXmlNode::New(XmlType::Element, pSource->Value());
 			if (!pNode)
-				return nullptr;
-			for (const TiXmlAttribute* pAttr = pSource->ToElement()->FirstAttribute(); pAttr; pAttr = pAttr->Next())
+				return false;
+			*ppNode = pNode;
+			const TiXmlElement* pElement = pSource->ToElement();
+			size_t uAttributes = 0;
+			for (const TiXmlAttribute* pAttr = pElement->FirstAttribute(); pAttr; pAttr = pAttr->Next())
+				++uAttributes;
+			pNode->m_vecAttributes.reserve(uAttributes);
+			for (const TiXmlAttribute* pAttr = pElement->FirstAttribute(); pAttr; pAttr = pAttr->Next())
 				pNode->m_vecAttributes.emplace_back(pAttr->Name(), pAttr->Value());
-			for (const TiXmlNode* pChild = pSource->FirstChild(); pChild; pChild = pChild->NextSibling())
-				if (CXmlNode* pCopy = From(pChild))
-					pNode->LinkEndChild(pCopy);
-			return pNode;
+			return TakeChildren(pSource, pNode);
 		}
 		case TiXmlNode::TINYXML_TEXT:
 			pNode = CXmlNode::New(XmlType::Text, pSource->Value());
 			if (pNode)
 				pNode->m_bCData = pSource->ToText()->CDATA();
-			return pNode;
-		case TiXmlNode::TINYXML_COMMENT: return CXmlNode::New(XmlType::Comment, pSource->Value());
-		case TiXmlNode::TINYXML_UNKNOWN: return CXmlNode::New(XmlType::Unknown, pSource->Value());
+			break;
+		case TiXmlNode::TINYXML_COMMENT: pNode = CXmlNode::New(XmlType::Comment, pSource->Value()); break;
+		case TiXmlNode::TINYXML_UNKNOWN: pNode = CXmlNode::New(XmlType::Unknown, pSource->Value()); break;
 		case TiXmlNode::TINYXML_DECLARATION: {
 			const TiXmlDeclaration* pDecl = pSource->ToDeclaration();
 			pNode = CXmlNode::New(XmlType::Declaration, "");
-			if (pNode) {
-				pNode->m_strVersion = pDecl->Version();
-				pNode->m_strEncoding = pDecl->Encoding();
-				pNode->m_strStandalone = pDecl->Standalone();
-			}
-			return pNode;
+			if (pNode)
+				pNode->m_vecAttributes = {{kVersion, pDecl->Version()},
+				                          {kEncoding, pDecl->Encoding()},
+				                          {kStandalone, pDecl->Standalone()}};
+			break;
 		}
 		default:
-			return nullptr;
+			return true;
 		}
+		*ppNode = pNode;
+		return pNode != nullptr;
 	}
 
 	// Appends a TinyXML copy of pNode and its subtree to pParent.
@@ -95,8 +124,8 @@ struct CXmlConvert {
 			pCopy->SetValue(pNode->Value().c_str());
 			break;
 		case XmlType::Declaration:
-			pCopy = new TiXmlDeclaration(pNode->m_strVersion.c_str(), pNode->m_strEncoding.c_str(),
-			                             pNode->m_strStandalone.c_str());
+			pCopy = new TiXmlDeclaration(pNode->Attribute(kVersion), pNode->Attribute(kEncoding),
+			                             pNode->Attribute(kStandalone));
 			break;
 		case XmlType::Document:
 			return;
@@ -244,24 +273,26 @@ const char* CXmlNode::GetText() const
 	return m_pFirstChild && m_pFirstChild->m_Type == XmlType::Text ? m_pFirstChild->m_strValue.c_str() : nullptr;
 }
 
-bool CXmlNode::LoadFile(const char* szPath)
+bool CXmlNode::LoadFile(const char* szPath, bool bName)
 {
-	FILE* pFile = CFiles::OpenRegular(szPath);
-	if (!pFile)
+	std::string text;
+	CFiles::ReadResult result = ReadScriptFile("XmlDocument::LoadFile", szPath, text);
+	if (bName && szPath && result != CFiles::ReadResult::TooLarge)
+		SetValue(szPath);
+	if (result != CFiles::ReadResult::Read)
 		return false;
 	TiXmlDocument parsed;
 	XmlError error;
-	bool bParsed = LoadXmlFile(parsed, pFile, error);
-	fclose(pFile);
-	if (!bParsed)
+	if (!ParseXml(parsed, std::move(text), error))
 		return false;
 	// Built aside, so a failure on the way leaves the old content.
 	CXmlNode* pFresh = New(XmlType::Document, "");
 	if (!pFresh)
 		return false;
-	for (const TiXmlNode* pChild = parsed.FirstChild(); pChild; pChild = pChild->NextSibling())
-		if (CXmlNode* pCopy = CXmlConvert::From(pChild))
-			pFresh->LinkEndChild(pCopy);
+	if (!CXmlConvert::TakeChildren(&parsed, pFresh)) {
+		pFresh->Drop();
+		return false;
+	}
 	Clear();
 	while (CXmlNode* pChild = pFresh->m_pFirstChild) {
 		pFresh->Detach(pChild);
@@ -275,17 +306,22 @@ bool CXmlNode::SaveFile(const char* szPath) const
 {
 	if (!szPath || !szPath[0])
 		return false;
-	TiXmlDocument printed;
-	for (const CXmlNode* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
-		CXmlConvert::To(pChild, &printed);
 	char* pText = nullptr;
 	size_t size = 0;
-	FILE* pStream = open_memstream(&pText, &size);
-	if (!pStream)
-		return false;
-	bool bPrinted = printed.SaveFile(pStream);
-	bPrinted = fclose(pStream) == 0 && bPrinted;
-	std::string text = bPrinted && pText ? std::string(pText, size) : std::string();
+	{
+		TiXmlDocument printed;
+		for (const CXmlNode* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
+			CXmlConvert::To(pChild, &printed);
+		FILE* pStream = open_memstream(&pText, &size);
+		if (!pStream)
+			return false;
+		bool bPrinted = printed.SaveFile(pStream);
+		if (fclose(pStream) != 0 || !bPrinted) {
+			free(pText);
+			return false;
+		}
+	} // the printed copy of the tree is gone before the file is written
+	bool bSaved = CFiles::Replace(szPath, std::string_view(pText ? pText : "", size));
 	free(pText);
-	return bPrinted && CFiles::Replace(szPath, text);
+	return bSaved;
 }

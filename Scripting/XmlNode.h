@@ -53,9 +53,12 @@ public:
 	// The first child's text when that child is a text node, else null.
 	const char* GetText() const;
 
-	// Documents. Loads only a regular file that parses, and replaces the children only
-	// then; saves through an atomic replace, with the text as TinyXML prints it.
-	bool LoadFile(const char* szPath);
+	// Documents. Loads only a regular file that parses, and replaces the children only then;
+	// with bName the document is named after the file, loaded or not. A file larger than
+	// ScriptFileLimitKiB is refused unread, with an error line, and names nothing, so that
+	// no later save under the name overwrites it.
+	bool LoadFile(const char* szPath, bool bName = false);
+	// Saves through an atomic replace, with the text as TinyXML prints it.
 	bool SaveFile(const char* szPath) const;
 
 private:
@@ -74,9 +77,7 @@ private:
 	CXmlNode* m_pPrev = nullptr;
 	CXmlNode* m_pNext = nullptr;
 	std::vector<std::pair<std::string, std::string>> m_vecAttributes;
-	// Text nodes: written as CDATA. Declarations: version, encoding, standalone.
+	// Text nodes: written as CDATA. (A declaration keeps its version, encoding and
+	// standalone fields as attributes, so that no other node pays for them.)
 	bool m_bCData = false;
-	std::string m_strVersion;
-	std::string m_strEncoding;
-	std::string m_strStandalone;
 };

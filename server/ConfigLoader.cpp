@@ -278,6 +278,9 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 		{"EnableDeathmatchScoreboard", Kind::Flag, &s.m_bScore, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"EnableDriveby", Kind::InvertedFlag, &s.m_bDriveby, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"DebugScripts", Kind::Flag, &s.m_bDebugScripts, 0, Missing::Keep, 0, nullptr, 0, 0},
+		// Files scripts load (stores, XML documents), in KiB; see GetScriptFileLimitKiB.
+		{"ScriptFileLimitKiB", Kind::Number, &s.m_uiScriptFileLimitKiB, 4, Missing::Default, kScriptFileLimitDefaultKiB,
+		 nullptr, kScriptFileLimitMaxKiB, kScriptFileLimitMaxKiB},
 		{"EnableFall", Kind::Flag, &s.m_bFall, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"SyncFrameLimiter", Kind::Flag, &s.m_bSyncFrameLimiter, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"FrameLimiterOn", Kind::Flag, &s.m_bFrameLimiter, 0, Missing::Keep, 0, nullptr, 0, 0},

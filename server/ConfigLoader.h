@@ -52,6 +52,10 @@ extern _GAME_SETTINGS pGameSettings;
 
 constexpr uint8_t WEAPON_SYNC_IDS = 37; // weapon ids 0-36
 
+// ScriptFileLimitKiB: 4 MiB unless configured; above 256 MiB it is 256 MiB.
+constexpr uint32_t kScriptFileLimitDefaultKiB = 4096;
+constexpr uint32_t kScriptFileLimitMaxKiB = 262144;
+
 struct ConfigVector {
 	float x;
 	float y;
@@ -136,6 +140,14 @@ public:
 	static bool GetDrivebyEnabled() { return m_Settings.m_bDriveby; }
 	static void SetDrivebyEnabled(bool b) { m_Settings.m_bDriveby = b; }
 	static bool GetDebugScripts() { return m_Settings.m_bDebugScripts; }
+	// The largest file a script may load (a key-value store, an XML document): 1 KiB to
+	// 256 MiB, so that a limit is always in force (0 reads as 1). A larger file is refused
+	// before it is read: loading costs a multiple of its size and stalls the game meanwhile.
+	static uint32_t GetScriptFileLimitKiB()
+	{
+		return m_Settings.m_uiScriptFileLimitKiB ? m_Settings.m_uiScriptFileLimitKiB : 1;
+	}
+	static uint64_t GetScriptFileLimit() { return uint64_t{GetScriptFileLimitKiB()} * 1024; }
 	static bool GetFallEnabled() { return m_Settings.m_bFall; }
 	static void SetFallEnabled(bool b) { m_Settings.m_bFall = b; }
 	static bool GetSyncFrameLimiter() { return m_Settings.m_bSyncFrameLimiter; }
@@ -232,6 +244,7 @@ private:
 		bool m_bScore = true;
 		bool m_bDriveby = true;
 		bool m_bDebugScripts = false;
+		uint32_t m_uiScriptFileLimitKiB = kScriptFileLimitDefaultKiB;
 		bool m_bFall = true;
 		bool m_bSyncFrameLimiter = true;
 		bool m_bFrameLimiter = true;

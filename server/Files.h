@@ -2,7 +2,9 @@
 // read, and a file is replaced through a synced temporary file beside it and a rename.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 class CFiles {
@@ -11,11 +13,21 @@ public:
 	// file (a folder, a pipe or a device is never opened for reading, and never blocks).
 	static FILE* OpenRegular(const char* szPath);
 
+	enum class ReadResult { Read, NotOpened, TooLarge, Failed };
+	// Reads a whole regular file (as OpenRegular opens it) of at most ullMaxBytes into text.
+	// A larger file is refused by its size before any of it is read, and so is one that grows
+	// past the limit while it is read; *pullSize then holds the size seen.
+	static ReadResult ReadRegular(const char* szPath, uint64_t ullMaxBytes, std::string& text,
+	                              uint64_t* pullSize = nullptr);
+
 	// Writes all of the text to the descriptor; false on a write error.
 	static bool WriteAll(int fd, std::string_view text);
 
 	// Writes the text to a temporary file in the target's folder (szTemp, or a fresh name
-	// beside the target), syncs it, renames it over the target and syncs the folder. False
-	// on any failure; the old file then stays whole and the temporary file is gone.
+	// beside the target: <target>.saving-XXXXXX), syncs it, renames it over the target and
+	// syncs the folder. False on any failure; the old file then stays whole and the temporary
+	// file is gone. A replace through a fresh name then removes the fresh-name temporary files
+	// of the same target that a process killed before its rename left (regular files only,
+	// none that a live writer holds), and refuses a target whose own name has that form.
 	static bool Replace(const char* szPath, std::string_view text, const char* szTemp = nullptr);
 };

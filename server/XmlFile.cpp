@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,6 +196,60 @@ bool FindDeepNesting(const char* szText, size_t length, unsigned uiMaxDepth, int
 	return true;
 }
 
+namespace {
+
+// XML's end-of-line rule, which TinyXML's own file loader applies before it parses: CR LF
+// and a lone CR each become one LF, in place.
+void NormalizeLineEnds(std::string& text)
+{
+	size_t uOut = text.find('\r');
+	if (uOut == std::string::npos)
+		return;
+	for (size_t i = uOut; i < text.size(); ++i) {
+		char c = text[i];
+		if (c == '\r') {
+			c = '\n';
+			if (i + 1 < text.size() && text[i + 1] == '\n')
+				++i;
+		}
+		text[uOut++] = c;
+	}
+	text.resize(uOut);
+}
+
+} // namespace
+
+bool ParseXml(TiXmlDocument& doc, std::string text, XmlError& error)
+{
+	CXmlScan scan(text.data(), text.size());
+	if (!scan.Run(kMaxXmlDepth)) {
+		error = {scan.m_Deep.iRow, scan.m_Deep.iCol,
+		         "Elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels."};
+		return false;
+	}
+	// What the scan knows is taken now: the text changes below.
+	SMark end = scan.Here();
+	XmlError explained;
+	bool bExplained = scan.Explain(explained);
+	NormalizeLineEnds(text);
+	doc.Parse(text.c_str());
+	if (!doc.Error()) {
+		// TinyXML takes markup left open at the end (a comment, say) as running to the end.
+		if (!scan.m_Unclosed.bSet)
+			return true;
+		error = {scan.m_Unclosed.iRow, scan.m_Unclosed.iCol, scan.m_szUnclosed};
+		return false;
+	}
+	// TinyXML places a failure it meets at the end of the text there, or nowhere (row 0).
+	bool bNowhere = doc.ErrorRow() <= 0;
+	if ((bNowhere || (doc.ErrorRow() == end.iRow && doc.ErrorCol() == end.iCol)) && bExplained) {
+		error = explained;
+		return false;
+	}
+	error = {bNowhere ? 1 : doc.ErrorRow(), bNowhere ? 1 : doc.ErrorCol(), doc.ErrorDesc() ? doc.ErrorDesc() : ""};
+	return false;
+}
+
 bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error)
 {
 	std::string text;
@@ -206,25 +261,5 @@ bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error)
 		error = {0, 0, "Error reading the file."};
 		return false;
 	}
-	CXmlScan scan(text.data(), text.size());
-	if (!scan.Run(kMaxXmlDepth)) {
-		error = {scan.m_Deep.iRow, scan.m_Deep.iCol,
-		         "Elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels."};
-		return false;
-	}
-	rewind(pFile);
-	if (doc.LoadFile(pFile)) {
-		// TinyXML takes markup left open at the end (a comment, say) as running to the end.
-		if (!scan.m_Unclosed.bSet)
-			return true;
-		error = {scan.m_Unclosed.iRow, scan.m_Unclosed.iCol, scan.m_szUnclosed};
-		return false;
-	}
-	// TinyXML places a failure it meets at the end of the text there, or nowhere (row 0).
-	SMark end = scan.Here();
-	bool bNowhere = doc.ErrorRow() <= 0;
-	if ((bNowhere || (doc.ErrorRow() == end.iRow && doc.ErrorCol() == end.iCol)) && scan.Explain(error))
-		return false;
-	error = {bNowhere ? 1 : doc.ErrorRow(), bNowhere ? 1 : doc.ErrorCol(), doc.ErrorDesc() ? doc.ErrorDesc() : ""};
-	return false;
+	return ParseXml(doc, std::move(text), error);
 }

@@ -21,7 +21,9 @@ struct XmlError {
 	std::string strReason;
 };
 
-// Parses an open file into doc; false with the row, column and reason of the failure (the
-// nesting guard's, TinyXML's, or markup left open at the end, which TinyXML may accept).
-// The caller opens only regular files.
+// Parses the text of a file into doc, reading line ends as TinyXML's file loader does; false
+// with the row, column and reason of the failure (the nesting guard's, TinyXML's, or markup
+// left open at the end, which TinyXML may accept). The text is freed once parsed.
+bool ParseXml(TiXmlDocument& doc, std::string text, XmlError& error);
+// The same for an open file, read whole. The caller opens only regular files.
 bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error);

@@ -8,6 +8,7 @@
 #include "GameplayMessages.h"
 #include "Messages.h"
 #include "Squirrel.h"
+#include "Utils.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(EntityScriptTest, AnInstanceNamesAnIdAndReachesTheNextPlayerInIt)
 		{"return typeof FindPlayer(0)", "Player"},
 		{"return FindPlayer(0).Angle", "360"},
 		{"return FindPlayer(0).IsPassenger", "false"},
-		{"return FindPlayer(0).Foo", "error: the index 'Foo' does not exist"},
+		{"return FindPlayer(0).Foo", "null"},
 		{"return Player().Name", "null"},
 		{"return Player().SetMarker(1)", "false"},
 		{"kept <- FindPlayer(1); return kept.Name", "Bob"},
@@ -226,6 +227,67 @@ TEST_F(EntityScriptTest, AnInstanceNamesAnIdAndReachesTheNextPlayerInIt)
 	EXPECT_EQ(Run("return kept.Name"), "Carol");
 	EXPECT_EQ(Run("return kept.Health = 60"), "60");
 	EXPECT_EQ(CPlayerPoolManager::Find(1u)->GetHealth(), 60);
+}
+
+// Scripts test a property for null and go on: a name the class does not know reads null,
+// while the built-in methods of instances and the class's own methods still answer, also
+// through an instance whose entity is gone.
+TEST_F(EntityScriptTest, UnknownPropertiesReadNullWhileMethodsStillAnswer)
+{
+	AddVehicle(130);
+	ASSERT_EQ(Run("return CreatePickup(400, Vector(1, 2, 3)).ID"), "1");
+	ASSERT_EQ(Run("keptCar <- FindVehicle(1); keptPickup <- FindPickup(1); keptPlayer <- FindPlayer(1); return 1"),
+	          "1");
+	const char* const kInstances[] = {"FindPlayer(0)", "FindVehicle(1)", "FindPickup(1)"};
+	const char* const kUnknown[] = {"Nope", "id", "health", "ID ", "", "Remove2", "tostringx", "Getclass"};
+	for (const char* szInstance : kInstances)
+		for (const char* szName : kUnknown) {
+			std::string strCode = std::string("return typeof ") + szInstance + "[\"" + szName + "\"]";
+			EXPECT_EQ(Run(strCode), "null") << strCode;
+		}
+
+	struct Case {
+		const char* szCode;
+		const char* szResult;
+	};
+	const Case cases[] = {
+		{"return FindPlayer(0).tostring()", "Alice"},
+		{"return FindVehicle(1).tostring()", CUtils::GetVehicleName(130)},
+		{"return FindPickup(1).tostring().slice(0, 10)", "(instance "},
+		{"return FindPlayer(0).getclass() == Player", "true"},
+		{"return FindVehicle(1).getclass() == Vehicle", "true"},
+		{"return FindPickup(1).getclass() == Pickup", "true"},
+		{"local p = FindPlayer(0); return p.weakref().ref() == p", "true"},
+		{"return FindPickup(1).rawin(\"SetOnceOnly\")", "true"},
+		{"return \"Nope\" in FindVehicle(1)", "false"},
+		{"return FindPlayer(0).ID + \" \" + FindVehicle(1).ID + \" \" + FindPickup(1).ID", "0 1 1"},
+		{"return FindVehicle(1).Fix()", "true"},
+		{"return FindPickup(1).SetOnceOnly()", "true"},
+		{"local p = FindPlayer(0); return p.Nope == null ? p.Name : \"found\"", "Alice"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(Run(c.szCode), c.szResult) << c.szCode;
+
+	// Gone: known and unknown names read null, methods answer false, the built-ins still work.
+	ASSERT_EQ(Run("return keptCar.Remove() && keptPickup.Remove()"), "true");
+	CPlayerPoolManager::Remove(uint8_t{1});
+	const Case gone[] = {
+		{"return keptCar.Nope", "null"},
+		{"return keptCar.Model", "null"},
+		{"return keptCar.Fix()", "false"},
+		{"return keptCar.getclass() == Vehicle", "true"},
+		{"return keptPickup.Nope", "null"},
+		{"return keptPickup.ID", "null"},
+		{"return keptPickup.Respawn()", "false"},
+		{"return keptPickup.weakref().ref() == keptPickup", "true"},
+		{"return keptPlayer.Nope", "null"},
+		{"return keptPlayer.Name", "null"},
+		{"return keptPlayer.SetMarker(1)", "false"},
+		{"return keptPlayer.getclass() == Player", "true"},
+		{"return Player().Nope", "null"},
+	};
+	for (const Case& c : gone)
+		EXPECT_EQ(Run(c.szCode), c.szResult) << c.szCode;
 }
 
 TEST_F(EntityScriptTest, PlayerMethodsReachTheirRecipients)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -178,6 +179,49 @@ TEST_F(HashPoolTest, OnlyRegularFilesLoadAndAFailedLoadKeepsTheEntries)
 		{"HSave(\"s\")", "bool true"},
 	});
 	EXPECT_EQ(Read(Path("missing")), "k\nv\n");
+}
+
+// A store file larger than ScriptFileLimitKiB is refused before it is read, with one line,
+// and the entries loaded before stay; one at the limit loads.
+TEST_F(HashPoolTest, AStoreOverTheSizeLimitIsRefusedUnreadAndKeepsTheEntries)
+{
+	LimitScriptFiles(1);
+	const std::string strOver = "k\n" + std::string(1022, 'w') + "\n";
+	Write("at.txt", "k\n" + std::string(1022, 'v')); // 1024 bytes
+	Write("over.txt", strOver);                       // 1025
+	Write("small.txt", "k\nsmall\n");
+	Write("huge.txt", "");
+	ASSERT_EQ(truncate(Path("huge.txt").c_str(), 8LL << 30), 0); // sparse: read whole, it would not fit
+	CSquirrel* pScript = LoadShow();
+	struct Case {
+		std::string strExpr, strResult;
+		Lines printed;
+	};
+	const std::string strRefused = "Error: HLoad refused " + Path("over.txt") + ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)";
+	const Case cases[] = {
+		{"HLoad(\"s\", \"" + Path("at.txt") + "\")", "bool true", {}},
+		{"HGet(\"s\", \"k\").len()", "integer 511", {}}, // HGet cuts values to 511 characters
+		{"HLoad(\"s\", \"" + Path("small.txt") + "\")", "bool true", {}},
+		{"HLoad(\"s\", \"" + Path("over.txt") + "\")", "bool false", {strRefused}},
+		{"HGet(\"s\", \"k\")", "string small", {}},
+		{"HLoad(\"s\", \"" + Path("huge.txt") + "\")", "bool false",
+		 {"Error: HLoad refused " + Path("huge.txt") + ": 8589934592 bytes, over ScriptFileLimitKiB (1 KiB)"}},
+		{"HGet(\"s\", \"k\")", "string small", {}},
+		// A store made by a refused load exists, empty.
+		{"HLoad(\"fresh\", \"" + Path("over.txt") + "\")", "bool false", {strRefused}},
+		{"HGet(\"fresh\", \"k\")", "null", {}},
+	};
+	for (const Case& c : cases) {
+		Lines printed;
+		EXPECT_EQ(ShowPrinting(pScript, c.strExpr, &printed), c.strResult) << c.strExpr;
+		EXPECT_EQ(printed, c.printed) << c.strExpr;
+	}
+	// The refused file did not become the store's: a save cannot overwrite it.
+	Show(pScript, "HAdd(\"s\", \"more\", 1)");
+	EXPECT_EQ(Show(pScript, "HSave(\"s\")"), "bool true");
+	EXPECT_EQ(Records(Read(Path("small.txt"))), (Lines{"k=small", "more=1"}));
+	EXPECT_EQ(Show(pScript, "HSave(\"fresh\")"), "bool false");
+	EXPECT_EQ(Read(Path("over.txt")), strOver);
 }
 
 TEST_F(HashPoolTest, AStoreSharedByTwoScriptsLivesUntilTheLastLetsGo)

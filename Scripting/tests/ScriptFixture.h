@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigLoader.h"
 #include "Scripting.h"
 #include "SQBind.h"
 #include "Squirrel.h"
@@ -35,6 +36,8 @@ protected:
 	void TearDown() override
 	{
 		CSquirrelManager::RemoveAll();
+		if (m_bSettingsChanged)
+			CConfigLoader::ResetToStartValues();
 		EXPECT_EQ(CSquirrelManager::Count(), 0);
 		EXPECT_EQ(CScripting::GetPendingCalls(), 0u);
 		std::string command = "rm -rf '" + m_strDir + "'";
@@ -96,13 +99,49 @@ protected:
 
 	static std::string Show(CSquirrel* pScript, const std::string& strExpr)
 	{
+		return ShowPrinting(pScript, strExpr, nullptr);
+	}
+
+	// Show, with the console lines the call printed, colour sequences removed.
+	static std::string ShowPrinting(CSquirrel* pScript, const std::string& strExpr, std::vector<std::string>* pLines)
+	{
 		if (!pScript->PushFunction("Show"))
 			return "<no Show>";
 		pScript->PushString(strExpr.c_str());
 		testing::internal::CaptureStdout(); // caught errors are printed too
 		ScriptReturn r = pScript->CallFunctionAndRetn();
-		testing::internal::GetCapturedStdout();
+		fflush(stdout);
+		std::string strOut = testing::internal::GetCapturedStdout();
+		if (pLines) {
+			pLines->clear();
+			std::string strLine;
+			for (size_t i = 0; i < strOut.size(); ++i) {
+				if (strOut[i] == '\x1b') {
+					while (i < strOut.size() && strOut[i] != 'm')
+						++i;
+				} else if (strOut[i] == '\n') {
+					pLines->push_back(strLine);
+					strLine.clear();
+				} else {
+					strLine += strOut[i];
+				}
+			}
+			if (!strLine.empty())
+				pLines->push_back(strLine);
+		}
 		return r.iKind == SCRIPT_STRING ? r.value.szText : "<kind " + std::to_string(r.iKind) + ">";
+	}
+
+	// Sets ScriptFileLimitKiB as server.conf does; TearDown puts every setting back.
+	void LimitScriptFiles(unsigned uiKiB)
+	{
+		std::string strConfig = Write("limit.conf", "<Settings><ScriptFileLimitKiB>" + std::to_string(uiKiB) +
+		                                                "</ScriptFileLimitKiB></Settings>");
+		testing::internal::CaptureStdout(); // the lines about the settings this file leaves out
+		ASSERT_TRUE(CConfigLoader::Initialize(strConfig.c_str()));
+		CConfigLoader::LoadSettings();
+		testing::internal::GetCapturedStdout();
+		m_bSettingsChanged = true;
 	}
 
 	struct ShowCase {
@@ -158,6 +197,7 @@ protected:
 
 	std::string m_strDir;
 	int m_iFiles = 0;
+	bool m_bSettingsChanged = false;
 
 private:
 	static SQInteger Record(HSQUIRRELVM v)

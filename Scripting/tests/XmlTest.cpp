@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <tinyxml.h>
 
@@ -28,6 +29,20 @@ protected:
 	}
 
 	std::string Quoted(const std::string& strName) const { return "\"" + Path(strName) + "\""; }
+
+	// Loads the text as in.xml through a script and saves it as out.xml, which must be what
+	// TinyXML itself writes after loading that file.
+	void ExpectSavedAsTinyXmlSavesIt(const std::string& strText)
+	{
+		Write("in.xml", strText);
+		EXPECT_EQ(Run("local doc = XmlDocument(" + Quoted("in.xml") + "); if (!doc.LoadFile() || !doc.SaveFile(" +
+		              Quoted("out.xml") + ")) throw \"failed\""),
+		          "");
+		TiXmlDocument direct;
+		ASSERT_TRUE(direct.LoadFile(Path("in.xml").c_str()));
+		ASSERT_TRUE(direct.SaveFile(Path("direct.xml").c_str()));
+		EXPECT_EQ(Read(Path("out.xml")), Read(Path("direct.xml")));
+	}
 
 	CSquirrel* m_pScript = nullptr;
 };
@@ -86,16 +101,17 @@ TEST_F(XmlTest, EverythingTinyXmlParsesSurvivesALoadAndASaveAsTinyXmlWritesIt)
 	                            "    <![CDATA[raw <text>]]>\n"
 	                            "    <x>1</x>\n"
 	                            "</cfg>\n";
-	Write("in.xml", strFile);
-	EXPECT_EQ(Run("local doc = XmlDocument(" + Quoted("in.xml") + "); if (!doc.LoadFile() || !doc.SaveFile(" +
-	              Quoted("out.xml") + ")) throw \"failed\""),
-	          "");
 	// Byte for byte what TinyXML itself writes for that file, quirks included.
-	TiXmlDocument direct;
-	ASSERT_TRUE(direct.LoadFile(Path("in.xml").c_str()));
-	ASSERT_TRUE(direct.SaveFile(Path("direct.xml").c_str()));
-	EXPECT_EQ(Read(Path("out.xml")), Read(Path("direct.xml")));
+	ExpectSavedAsTinyXmlSavesIt(strFile);
 	EXPECT_NE(Read(Path("out.xml")).find("<!DOCTYPE cfg>\n<cfg a=\"1\" b='&quot;two&quot;'>"), std::string::npos);
+}
+
+// CR LF and a lone CR, in text, in values and between elements, read as TinyXML's own file
+// loader reads them.
+TEST_F(XmlTest, LineBreaksReadAsTinyXmlReadsThem)
+{
+	ExpectSavedAsTinyXmlSavesIt("<a t=\"x\r\ny\ry\">one\r\ntwo\rthree\r\n\r\n<b>\r</b><![CDATA[c\r\nd]]></a>\r\n<!-- \r -->\r");
+	EXPECT_EQ(Read(Path("out.xml")).find('\r'), std::string::npos);
 }
 
 TEST_F(XmlTest, HeldNodesOutliveTheirTree)
@@ -184,6 +200,11 @@ TEST_F(XmlTest, MembersCheckTheirArguments)
 		{"(function() { local d = XmlDocument(\"n\"); d.Foo = 5; d.Name = 7; return d.Name + \" \" + d.Foo; })()", "string n false"},
 		{"(function() { local d = XmlDocument(); d.Name = \"set\"; return d.Name; })()", "string set"},
 		{"XmlElement(\"e\").Foo", "bool false"},
+		// Other keys read false; the built-in methods of instances still answer.
+		{"XmlDocument().getclass() == XmlDocument", "bool true"},
+		{"XmlElement(\"e\").tostring().slice(0, 10)", "string (instance "},
+		{"(function() { local e = XmlElement(\"e\"); return e.weakref().ref() == e; })()", "bool true"},
+		{"XmlElement(\"e\").Getclass", "bool false"},
 		{"(function() { local e = XmlElement(\"e\"); e.Text = 5; return e.Text; })()", "null"},
 		{"XmlDocument().LoadFile(1)", "error: XmlDocument::LoadFile() failed"},
 		{"XmlDocument().LoadFile(\"a\", \"b\")", "error: XmlDocument::LoadFile() failed"},
@@ -239,6 +260,44 @@ TEST_F(XmlTest, FailedLoadsKeepTheContentAndFailedSavesTheFile)
 	EXPECT_EQ(Read(Path("good.xml")), "<good />\n");
 	EXPECT_EQ(Files(), (std::vector<std::string>{"broken.xml", "deep.xml", "folder", "good.xml", "pipe", "script0.nut"}));
 	EXPECT_EQ(Show(m_pScript, "held.SaveFile(" + Quoted("folder") + ")"), "bool false");
+}
+
+// A document larger than ScriptFileLimitKiB is refused before it is read, with one line; the
+// loaded content stays, and the refused file does not become the document's name, so a save
+// under the name cannot overwrite it. One at the limit loads.
+TEST_F(XmlTest, ADocumentOverTheSizeLimitIsRefusedUnreadAndKeepsTheContent)
+{
+	LimitScriptFiles(1);
+	const std::string strOver = "<b>" + std::string(1018, 'y') + "</b>";
+	Write("at.xml", "<a>" + std::string(1017, 'x') + "</a>"); // 1024 bytes
+	Write("over.xml", strOver);                               // 1025
+	Write("huge.xml", "");
+	ASSERT_EQ(truncate(Path("huge.xml").c_str(), 8LL << 30), 0); // sparse: read whole, it would not fit
+	auto refused = [this](const std::string& strName, const char* szSize) {
+		return "Error: XmlDocument::LoadFile refused " + Path(strName) + ": " + szSize +
+		       " bytes, over ScriptFileLimitKiB (1 KiB)";
+	};
+	struct Case {
+		std::string strExpr, strResult;
+		std::vector<std::string> printed;
+	};
+	const Case cases[] = {
+		{"(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("at.xml") + "); })()", "bool true", {}},
+		{"held.FirstChild().Text.len()", "integer 1017", {}},
+		{"held.LoadFile(" + Quoted("over.xml") + ")", "bool false", {refused("over.xml", "1025")}},
+		{"held.LoadFile(" + Quoted("huge.xml") + ")", "bool false", {refused("huge.xml", "8589934592")}},
+		{"held.Name", "string " + Path("at.xml"), {}},
+		{"held.FirstChild().Name", "string a", {}},
+		{"XmlDocument(" + Quoted("over.xml") + ").LoadFile()", "bool false", {refused("over.xml", "1025")}},
+		{"held.SaveFile()", "bool true", {}},
+	};
+	for (const Case& c : cases) {
+		std::vector<std::string> printed;
+		EXPECT_EQ(ShowPrinting(m_pScript, c.strExpr, &printed), c.strResult) << c.strExpr;
+		EXPECT_EQ(printed, c.printed) << c.strExpr;
+	}
+	EXPECT_EQ(Read(Path("over.xml")), strOver);
+	EXPECT_EQ(Read(Path("at.xml")), "<a>" + std::string(1017, 'x') + "</a>\n");
 }
 
 } // namespace
