@@ -113,6 +113,7 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	// The root table stays pushed as the resting stack. A missing, broken or failing file
 	// leaves the script loaded with whatever it defined.
 	sq_pushroottable(m_pVM);
+	CUtils::CheckFileFound("Script", m_strScriptName.c_str(), m_strScriptName.c_str());
 	sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
 	sq_settop(m_pVM, 1);
 

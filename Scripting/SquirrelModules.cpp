@@ -68,7 +68,8 @@ bool CSquirrelModules::Load(HSQUIRRELVM v, const char* szName)
 	if (!pModule)
 		return false;
 	int length = snprintf(pModule->szPath, sizeof(pModule->szPath), "Modules/%s.so", szName);
-	if (length < 0 || static_cast<size_t>(length) >= sizeof(pModule->szPath)) {
+	if (length < 0 || static_cast<size_t>(length) >= sizeof(pModule->szPath) ||
+	    !CUtils::CheckFileFound("Module", szName, pModule->szPath)) {
 		delete pModule;
 		return false;
 	}

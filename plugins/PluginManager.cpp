@@ -53,6 +53,8 @@ bool CPluginManager::RequestLoad(const char* szName)
 	int length = snprintf(szPath, sizeof(szPath), "Plugins/%s.so", szName);
 	if (length < 0 || static_cast<size_t>(length) >= sizeof(szPath))
 		return false;
+	if (!CUtils::CheckFileFound("Plug-in", szName, szPath))
+		return false;
 
 	ScopedLock lock(CScripting::GetMutex());
 	ServerPlugin* pPlugin = new (std::nothrow) ServerPlugin;

@@ -26,8 +26,12 @@ bool ReadFlag(CRconReader& in)
 	return in.Bit();
 }
 
-// A value stored in the record, then the sender (if any) that reads it back.
-template <class T, T (*Read)(CRconReader&), void (CPlayerPool::*Store)(T), void (*Send)(uint8_t) = nullptr>
+// The sender of a value that is only stored. A function rather than a null pointer: GCC's
+// sanitizers do not take a comparison of a function pointer parameter as a constant.
+void SendNothing(uint8_t) {}
+
+// A value stored in the record, then the sender that reads it back.
+template <class T, T (*Read)(CRconReader&), void (CPlayerPool::*Store)(T), void (*Send)(uint8_t)>
 void StoreCommand(CRconCommand& c)
 {
 	CPlayerPool* pPlayer = ReadPlayer(c);
@@ -35,15 +39,14 @@ void StoreCommand(CRconCommand& c)
 	if (!pPlayer)
 		return;
 	(pPlayer->*Store)(value);
-	if constexpr (Send != nullptr)
-		Send(pPlayer->GetID());
+	Send(pPlayer->GetID());
 }
 
-template <void (CPlayerPool::*Store)(uint8_t), void (*Send)(uint8_t) = nullptr>
+template <void (CPlayerPool::*Store)(uint8_t), void (*Send)(uint8_t) = SendNothing>
 constexpr RconHandler ByteCommand = StoreCommand<uint8_t, ReadByte, Store, Send>;
-template <void (CPlayerPool::*Store)(int32_t), void (*Send)(uint8_t) = nullptr>
+template <void (CPlayerPool::*Store)(int32_t), void (*Send)(uint8_t) = SendNothing>
 constexpr RconHandler IntCommand = StoreCommand<int32_t, ReadInt, Store, Send>;
-template <void (CPlayerPool::*Store)(bool), void (*Send)(uint8_t) = nullptr>
+template <void (CPlayerPool::*Store)(bool), void (*Send)(uint8_t) = SendNothing>
 constexpr RconHandler FlagCommand = StoreCommand<bool, ReadFlag, Store, Send>;
 
 // A flag whose sender takes the value itself.

@@ -1,6 +1,8 @@
 // Bounded strings, parsing, random strings and 2-D geometry of CUtils.
 #include "Utils.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -245,6 +247,23 @@ bool CUtils::CheckFolderName(const char* szKind, const char* szName)
 	char szShown[128];
 	MakePrintable(szShown, szName, sizeof(szShown));
 	CConsole::PrintC("ERROR", COLOUR_RED, "%s \"%s\" not loaded: its name holds %s", szKind, szShown, szReason);
+	return false;
+}
+
+bool CUtils::CheckFileFound(const char* szKind, const char* szName, const char* szPath)
+{
+	if (FileExists(szPath))
+		return true;
+	// The working folder is where a relative name was looked for, and the part an owner
+	// most often gets wrong.
+	std::string strWhere = szPath;
+	char szCwd[4096];
+	if (szPath[0] != '/' && getcwd(szCwd, sizeof(szCwd)))
+		strWhere = std::string(szCwd) + "/" + szPath;
+	char szShownName[128], szShownPath[512];
+	MakePrintable(szShownName, szName, sizeof(szShownName));
+	MakePrintable(szShownPath, strWhere.c_str(), sizeof(szShownPath));
+	CConsole::PrintC("ERROR", COLOUR_RED, "%s \"%s\" not found: no file %s", szKind, szShownName, szShownPath);
 	return false;
 }
 

@@ -65,6 +65,9 @@ public:
 	// The same check, printing the one error line "<kind> "<name>" not loaded: ..." for a
 	// refused name; true when the name may be used.
 	static bool CheckFolderName(const char* szKind, const char* szName);
+	// Whether the file a plug-in, module or script name leads to is there (a regular file);
+	// otherwise the one error line "<kind> "<name>" not found: no file <absolute path>".
+	static bool CheckFileFound(const char* szKind, const char* szName, const char* szPath);
 
 	// Name tables; every result is a constant text.
 	static const char* GetDeathReason(uint8_t ucReason);

@@ -4,6 +4,11 @@
 # Extra arguments go to "bot bench" (e.g. --seconds 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j3 --target server bot
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  echo "usage: tools/relay-bench.sh [--bots 50] [--rate 30] [--seconds 30]"
+  echo "  Builds the optimised server as CI does and measures its sync relay against a netkit echo server."
+  exit 0
+fi
+source tools/builds.sh
+GS_JOBS=${GS_JOBS:-3} gs_build build server bot
 exec build/tools/bot/bot bench --server build/server/server --bots 50 --rate 30 --seconds 30 "$@"

@@ -1,24 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds twice and runs every test in both builds: a plain
 # optimised build (GCC), and one under AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang) that also carries the libFuzzer targets, which then run for a while.
+# (clang) that also carries the libFuzzer targets, which then run for a while; then starts
+# each tool once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+source tools/builds.sh
 jobs=$(nproc)
 
-build() { # dir, extra cmake args...
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+for dir in build build-asan; do
+  gs_build "$dir"
   echo "== $dir built at ${SECONDS}s"
-}
+done
 
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-CC=clang CXX=clang++ build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGS_SANITIZE=ON -DGS_FUZZ=ON
-
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+gs_sanitizer_options
 status=0
 for dir in build build-asan; do
   echo "== tests in $dir"
@@ -45,5 +41,23 @@ fuzz client-calls build-asan/Net/fuzz/net_fuzz Net/fuzz/corpus 60
 fuzz console-calls build-asan/Net/fuzz/rcon_fuzz Net/fuzz/rcon-corpus 25
 fuzz script-compiler build-asan/squirrel/fuzz/sq_fuzz_compile squirrel/fuzz/corpus 20
 fuzz netkit-receive build-asan/netkit/fuzz/netkit_fuzz netkit/fuzz/corpus 30
+
+# Each tool starts as its README line says: its --help, or its shortest run.
+tool() { # name, command...
+  local name=$1; shift
+  if ! "$@" > "build/tool-$name.log" 2>&1; then
+    tail -n 30 "build/tool-$name.log"
+    echo "== tool $name failed: $*"
+    status=1
+  fi
+}
+echo "== tools"
+tool sq build/tools/sq/sq --help
+tool rcon build/tools/rcon/rcon --help
+tool bot build/tools/bot/bot load --server build/server/server --bots 2 --rate 10 --seconds 1
+tool netkit_bench build/netkit/netkit_bench 4 50
+tool run-server bash tools/run-server.sh --help
+tool relay-bench bash tools/relay-bench.sh --bots 3 --seconds 1
+tool soak bash tools/soak.sh --bots 3 --minutes 0.05
 echo "== all done at ${SECONDS}s"
 exit $status

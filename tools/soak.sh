@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # The soak (not a test): 50 bots for 10 minutes on a link that loses 10% of what the
-# bots receive, joining, syncing and leaving at random, against the server built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Fails on a crash, a sanitizer
-# report or memory that keeps growing. Extra arguments go to "bot soak".
+# bots receive, joining, syncing and leaving at random, against two servers at once. The
+# sanitizer build CI makes fails the soak on a crash, a sanitizer report or a leak at exit;
+# the optimised build's resident memory over time tells whether memory keeps growing (the
+# sanitizers' quarantine and shadow memory grow by design, so theirs would not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_SANITIZE=ON >/dev/null
-cmake --build build-soak -j"$(nproc)" --target server bot
-# A small quarantine, so that freed memory held back by the sanitizer does not
-# read as growth.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-exec build-soak/tools/bot/bot soak --server build-soak/server/server --bots 50 --minutes 10 --loss 0.1 "$@"
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+  cat <<'USAGE'
+usage: tools/soak.sh [--minutes 10] [--bots 50] [--loss 0.1] [--seed N]
+  Builds as CI does, then soaks the sanitizer server and the optimised server side by side
+  (each line is marked with its build). Fails on a crash, a sanitizer report, a leak at exit
+  or growing memory. The options go to both "bot soak" runs.
+USAGE
+  exit 0
+fi
+source tools/builds.sh
+gs_build build server bot
+gs_build build-asan server
+gs_sanitizer_options
+
+soak() { # label, build dir, what judges memory, extra arguments...
+  local label=$1 dir=$2 memory=$3; shift 3
+  build/tools/bot/bot soak --server "$dir/server/server" --memory "$memory" --bots 50 --minutes 10 --loss 0.1 "$@" \
+    2>&1 | sed -u "s/^/[$label] /"
+}
+soak sanitizers build-asan leaks "$@" &
+sanitized=$!
+soak optimised build rss "$@" &
+optimised=$!
+status=0
+wait $sanitized || status=1
+wait $optimised || status=1
+exit $status

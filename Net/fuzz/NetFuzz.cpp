@@ -14,6 +14,7 @@
 
 #include "../tests/FakeEndpoint.h"
 #include "../tests/Feed.h"
+#include "ScratchFolder.h"
 #include "AmmuPool.h"
 #include "ConfigLoader.h"
 #include "Net.h"
@@ -139,8 +140,10 @@ void Check()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+	// An administrator's ban appends to bans.lst in the working folder.
+	MoveToScratchFolder(argc, argv);
 	// The console lines of the handlers would only slow the run down.
 	if (!freopen("/dev/null", "w", stdout))
 		return 0;

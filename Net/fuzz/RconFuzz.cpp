@@ -5,18 +5,15 @@
 //
 // An input is a run of operations: kind, slot, length, then that many bytes (the
 // whole message, family byte first).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "../tests/FakeEndpoint.h"
 #include "../tests/Feed.h"
+#include "ScratchFolder.h"
 #include "AmmuPool.h"
-#include "BanList.h"
 #include "ConfigLoader.h"
 #include "Net.h"
 #include "NetRPC.h"
@@ -124,33 +121,10 @@ void Check()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+	// Ban commands append to bans.lst in the working folder.
+	MoveToScratchFolder(argc, argv);
 	if (!freopen("/dev/null", "w", stdout))
 		return 0;
-	// Ban commands append to bans.lst in the working folder: a scratch one. The corpus
-	// folders named on the command line are read after this, so they become absolute.
-	static std::vector<std::string> paths;
-	static std::vector<char*> args;
-	paths.reserve(static_cast<size_t>(*argc));
-	for (int i = 0; i < *argc; ++i) {
-		char* arg = (*argv)[i];
-		char* absolute = i > 0 && arg[0] != '-' ? realpath(arg, nullptr) : nullptr;
-		if (absolute) {
-			paths.emplace_back(absolute);
-			free(absolute);
-			arg = paths.back().data();
-		}
-		args.push_back(arg);
-	}
-	args.push_back(nullptr);
-	*argv = args.data();
-	static char szScratch[] = "/tmp/rcon-fuzz-XXXXXX";
-	if (!mkdtemp(szScratch) || chdir(szScratch) != 0)
-		abort();
-	atexit([] {
-		unlink(CBanList::kFile);
-		unlink(CBanList::kTempFile);
-		rmdir(szScratch);
-	});
 	g_pGame = new FakeEndpoint;
 	g_pConsole = new FakeEndpoint;
 	CNet::SetInterface(g_pGame);

@@ -166,7 +166,11 @@ TEST_F(ScriptTest, MissingBrokenAndFailingFilesStayLoaded)
 	EXPECT_EQ(CSquirrelManager::Count(), 4);
 	EXPECT_NE(strOut.find(" : error "), std::string::npos) << strOut;
 	EXPECT_NE(strOut.find("AN ERROR HAS OCCURRED [top]"), std::string::npos) << strOut;
-	EXPECT_EQ(strOut.find("none.nut"), std::string::npos) << "a missing file prints nothing";
+	// A missing file, and a folder in its place, each say so on one line.
+	EXPECT_NE(strOut.find("Script \"" + m_strDir + "/none.nut\" not found: no file " + m_strDir + "/none.nut"),
+	          std::string::npos)
+		<< strOut;
+	EXPECT_NE(strOut.find("Script \"" + m_strDir + "\" not found"), std::string::npos) << strOut;
 
 	RaiseTest(4);
 	EXPECT_EQ(Log(), (Lines{"failing:4"}));

@@ -89,14 +89,15 @@ TEST_F(ModuleTest, EveryRefusedLoadIsFalseAndLeavesNothingOpen)
 	const struct {
 		std::string strName;
 		bool bErrorLine;
+		std::string strShows; // in the error line
 	} kCases[] = {
-		{"missing", false},
-		{"nopulse", false},         // lacks a required export
-		{std::string(250, 'a'), false}, // the path would pass 255 characters
-		{"../Modules/probe", true},
-		{"sub/../probe", true},
-		{m_strDir + "/Modules/probe", true},
-		{"pro\x01" "be", true},
+		{"missing", true, "Module \"missing\" not found: no file " + m_strDir + "/Modules/missing.so"},
+		{"nopulse", false, ""},         // lacks a required export
+		{std::string(250, 'a'), false, ""}, // the path would pass 255 characters
+		{"../Modules/probe", true, "not loaded"},
+		{"sub/../probe", true, "not loaded"},
+		{m_strDir + "/Modules/probe", true, "not loaded"},
+		{"pro\x01" "be", true, "not loaded"},
 	};
 	CSquirrel* pScript = LoadWithModules(
 		"function Try(name) { return LoadModule(name); }\n"
@@ -115,6 +116,7 @@ TEST_F(ModuleTest, EveryRefusedLoadIsFalseAndLeavesNothingOpen)
 		EXPECT_EQ(std::count(strOutput.begin(), strOutput.end(), '\n'), c.bErrorLine ? 1 : 0) << strOutput;
 		if (c.bErrorLine) {
 			EXPECT_NE(strOutput.find("ERROR"), std::string::npos) << strOutput;
+			EXPECT_NE(strOutput.find(c.strShows), std::string::npos) << strOutput;
 		}
 	}
 	EXPECT_FALSE(pScript->GetModules()->HasModules());

@@ -44,6 +44,16 @@ void Fail(const char* what) {
     std::exit(1);
 }
 
+// Polls until done() or the time is up: a handshake takes time on the clock, never a
+// count of polls, however fast the machine spins.
+constexpr double kConnectSeconds = 10;
+template <class Done>
+bool PollFor(double seconds, Done done) {
+    for (double until = WallNow() + seconds; !done();)
+        if (WallNow() >= until) return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- netkit
 
 Result RunNetkit(int clientCount, int turns) {
@@ -55,28 +65,31 @@ Result RunNetkit(int clientCount, int turns) {
         netkit::BitStream answer = netkit::BitStream::FromBits(p->input, p->numberOfBitsOfData);
         server->RPC("Answer", answer, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0, p->sender, false);
     });
-    std::vector<std::unique_ptr<netkit::Client>> clients;
-    for (int i = 0; i < clientCount; ++i) {
-        clients.push_back(netkit::Client::Create());
-        clients.back()->RegisterAsRemoteProcedureCall("Answer", [&](netkit::RPCParameters*) { ++handled; });
-        clients.back()->Connect("127.0.0.1", server->GetPort(), nullptr);
-    }
     auto drainServer = [&] {
         while (netkit::Packet* p = server->Receive()) {
             if (p->data[0] == kSyncId) ++handled;
             server->DeallocatePacket(p);
         }
     };
-    int connected = 0;
-    for (int spins = 0; connected < clientCount && spins < 20000; ++spins) {
-        drainServer();
-        for (auto& c : clients)
-            while (netkit::Packet* p = c->Receive()) {
-                connected += p->data[0] == netkit::ID_CONNECTION_ACCEPTED;
-                c->DeallocatePacket(p);
-            }
+    // One connect at a time: every client comes from 127.0.0.1, and the server lets only a
+    // few connections from one address be half-open at once.
+    std::vector<std::unique_ptr<netkit::Client>> clients;
+    for (int i = 0; i < clientCount; ++i) {
+        clients.push_back(netkit::Client::Create());
+        clients.back()->RegisterAsRemoteProcedureCall("Answer", [&](netkit::RPCParameters*) { ++handled; });
+        clients.back()->Connect("127.0.0.1", server->GetPort(), nullptr);
+        bool accepted = false;
+        auto turn = [&] {
+            drainServer();
+            for (auto& c : clients)
+                while (netkit::Packet* p = c->Receive()) {
+                    accepted |= c == clients.back() && p->data[0] == netkit::ID_CONNECTION_ACCEPTED;
+                    c->DeallocatePacket(p);
+                }
+            return accepted;
+        };
+        if (!PollFor(kConnectSeconds, turn)) Fail("a netkit client did not connect");
     }
-    if (connected < clientCount) Fail("netkit clients did not connect");
 
     unsigned char sync[kSyncSize] = {kSyncId};
     netkit::BitStream ask;
@@ -161,11 +174,12 @@ Result RunEnet(int clientCount, int turns) {
         enet_host_flush(h);
     };
     int connected = 0;
-    for (int spins = 0; connected < clientCount && spins < 20000; ++spins) {
+    auto turn = [&] {
         serviceServer();
         for (auto* h : hosts) serviceClient(h, &connected);
-    }
-    if (connected < clientCount) Fail("enet clients did not connect");
+        return connected == clientCount;
+    };
+    if (!PollFor(kConnectSeconds, turn)) Fail("enet clients did not connect");
 
     unsigned char sync[kSyncSize] = {kSyncId};
     handled = 0;

@@ -41,25 +41,34 @@ TEST_F(PluginManagerTest, LoadsByNameFromThePluginsFolder)
 	EXPECT_EQ(listed[1]->m_pNext, nullptr);
 }
 
-TEST_F(PluginManagerTest, FailedLoadsAreSilentAndLeaveNothingListed)
+// A library that is not there says where it was looked for; the others fail quietly.
+TEST_F(PluginManagerTest, FailedLoadsLeaveNothingListedAndAMissingFileSaysWhere)
 {
 	SetVerdict("a", "Initialize", 1);
+	const std::string notFound = "not found: no file " + m_strFolder + "/Plugins/";
 	struct Case {
 		std::string name;
 		Lines log;
+		std::string line; // empty: nothing printed
 	} cases[] = {
-		{"noinit", {"noinit Shutdown"}},
-		{"recorder_a", {InitializeLine("a"), "a Shutdown"}},
-		{"missing", {}},
-		{std::string(120, 'x'), {}}, // the path would not fit
-		{"recorder_a.so", {}},       // the suffix is always added
+		{"noinit", {"noinit Shutdown"}, ""},
+		{"recorder_a", {InitializeLine("a"), "a Shutdown"}, ""},
+		{"missing", {}, "Plug-in \"missing\" " + notFound + "missing.so"},
+		{std::string(120, 'x'), {}, ""}, // the path would not fit
+		{"recorder_a.so", {}, "Plug-in \"recorder_a.so\" " + notFound + "recorder_a.so.so"}, // the suffix is always added
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		Log().clear();
 		CaptureStdout();
 		EXPECT_FALSE(CPluginManager::RequestLoad(c.name.c_str()));
-		EXPECT_EQ(GetCapturedStdout(), "");
+		std::string output = GetCapturedStdout();
+		if (c.line.empty()) {
+			EXPECT_EQ(output, "");
+		} else {
+			EXPECT_NE(output.find(c.line), std::string::npos) << output;
+			EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+		}
 		EXPECT_EQ(Log(), c.log);
 		EXPECT_EQ(CPluginManager::GetFirst(), nullptr);
 	}

@@ -5,6 +5,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <thread>
+
 #include "EndToEndFixture.h"
 #include "GameplayMessages.h"
 #include "RconProcess.h"
@@ -133,6 +136,53 @@ TEST_F(RconEndToEndTest, PipedCommandsChangeWhatGameClientsSee)
 	std::optional<Message> quit = bob->WaitFor("ServerQuit", kWait);
 	ASSERT_TRUE(quit);
 	EXPECT_EQ(quit->bytes.at(0), carol->ID());
+}
+
+TEST_F(RconEndToEndTest, PipedLinesRunOnceTheServersStateHasArrived)
+{
+	const std::vector<std::string> nicks{"dave", "erin", "frank"};
+	std::vector<std::unique_ptr<Bot>> bots;
+	for (const std::string& nick : nicks)
+		bots.push_back(::Joined(Port(), nick));
+	RconProcess p;
+	ASSERT_TRUE(p.Start(At(), kAdminPassword));
+	p.Write("players\n");
+	p.CloseInput();
+	EXPECT_EQ(p.Wait(), 0) << p.Err();
+	// "players" prints unindented lines; the join's own player list is indented.
+	for (size_t i = 0; i < bots.size(); ++i) {
+		std::string line = "\n[" + std::to_string(bots[i]->ID()) + "] " + nicks[i] + " 127.0.0.1\n";
+		EXPECT_NE(p.Out().find(line), std::string::npos) << line << p.Out() << p.Err();
+	}
+	EXPECT_EQ(p.Out().find("no players"), std::string::npos) << p.Out();
+}
+
+TEST_F(RconEndToEndTest, AConsoleWhoseStateNeverArrivesSaysSoInsteadOfAnswering)
+{
+	// A console port that takes the password and then never answers the join.
+	std::unique_ptr<netkit::Server> mute = netkit::Server::Create();
+	ASSERT_NE(mute, nullptr);
+	mute->SetPassword(kAdminPassword);
+	ASSERT_TRUE(mute->Start(4, 0, "127.0.0.1"));
+	std::atomic<bool> bRun{true};
+	std::thread poll([&] {
+		while (bRun) {
+			while (netkit::Packet* packet = mute->Receive())
+				mute->DeallocatePacket(packet);
+			usleep(5000);
+		}
+	});
+	RconProcess p;
+	ASSERT_TRUE(p.Start({"--port", std::to_string(mute->GetPort())}, kAdminPassword));
+	p.Write("players\nhelp\n");
+	p.CloseInput();
+	EXPECT_EQ(p.Wait(30000), 0) << p.Err();
+	bRun = false;
+	poll.join();
+	EXPECT_NE(p.Err().find("state did not arrive"), std::string::npos) << p.Err();
+	EXPECT_NE(p.Err().find("player list never arrived"), std::string::npos) << p.Err();
+	EXPECT_EQ(p.Out().find("no players"), std::string::npos) << p.Out();
+	EXPECT_NE(p.Out().find("kick ID"), std::string::npos) << "lines that need no state still run";
 }
 
 TEST_F(RconEndToEndTest, HelpListsEveryCommand)

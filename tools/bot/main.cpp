@@ -37,15 +37,25 @@ struct Options {
 	double loss = 0.0;
 	double minutes = 10.0;
 	unsigned seed = 1;
+	// What judges the soak's memory: "rss", the resident memory over time (an optimised
+	// server), or "leaks", the sanitizer's leak check at exit (a sanitizer build, whose
+	// quarantine and shadow memory grow by design).
+	std::string memory = "rss";
 };
 
-void Usage()
+void Usage(FILE* out)
 {
-	fprintf(stderr,
+	fprintf(out,
 	        "usage: bot load  [--host H --port P | --server BINARY] [--password X] [--bots N] [--rate HZ]\n"
 	        "                 [--seconds S] [--spread UNITS] [--loss SHARE]\n"
 	        "       bot bench --server BINARY [--bots 50] [--rate 30] [--seconds 30]\n"
-	        "       bot soak  --server BINARY [--bots 50] [--minutes 10] [--loss 0.1] [--seed N]\n");
+	        "       bot soak  --server BINARY [--bots 50] [--minutes 10] [--loss 0.1] [--seed N]\n"
+	        "                 [--memory rss|leaks]\n"
+	        "  load: bots join and send on-foot sync, then each prints what it received.\n"
+	        "  bench: the relay benchmark, then the same load on a netkit echo server.\n"
+	        "  soak: bots join, sync and leave at random on a lossy link; fails on a crash, a sanitizer\n"
+	        "  report, or memory that keeps growing: the resident memory over time (rss, for an\n"
+	        "  optimised server) or the sanitizer's leak check at exit (leaks, for a sanitizer build).\n");
 }
 
 bool Parse(int argc, char** argv, Options& o)
@@ -69,9 +79,10 @@ bool Parse(int argc, char** argv, Options& o)
 		else if (a == "--loss") o.loss = atof(v);
 		else if (a == "--minutes") o.minutes = atof(v);
 		else if (a == "--seed") o.seed = static_cast<unsigned>(atoi(v));
+		else if (a == "--memory") o.memory = v;
 		else return false;
 	}
-	return o.mode == "load" || o.mode == "bench" || o.mode == "soak";
+	return (o.mode == "load" || o.mode == "bench" || o.mode == "soak") && (o.memory == "rss" || o.memory == "leaks");
 }
 
 void SleepUs(unsigned us)
@@ -236,7 +247,7 @@ private:
 int Bench(Options o)
 {
 	if (o.server.empty()) {
-		Usage();
+		Usage(stderr);
 		return 2;
 	}
 	ServerProcess server;
@@ -308,7 +319,7 @@ int Bench(Options o)
 int Soak(Options o)
 {
 	if (o.server.empty()) {
-		Usage();
+		Usage(stderr);
 		return 2;
 	}
 	if (o.loss == 0.0)
@@ -319,8 +330,9 @@ int Soak(Options o)
 	std::mt19937 rng(o.seed);
 	std::uniform_real_distribution<double> chance(0.0, 1.0);
 	std::vector<Player> players = JoinBots(o, server.Port(), std::min(o.bots, 50u), rng);
-	printf("soak: %zu bots, %.1f min, %.0f%% loss, server pid %d on port %u\n", players.size(), o.minutes,
-	       o.loss * 100, server.Pid(), server.Port());
+	printf("soak: %zu bots, %.1f min, %.0f%% loss, server pid %d on port %u, memory judged by %s\n",
+	       players.size(), o.minutes, o.loss * 100, server.Pid(), server.Port(),
+	       o.memory == "rss" ? "its resident size over time" : "the sanitizer's leak check at exit");
 	std::vector<uint64_t> rss;
 	uint64_t end = NowUs() + static_cast<uint64_t>(o.minutes * 60e6);
 	uint64_t nextSample = 0;
@@ -369,9 +381,11 @@ int Soak(Options o)
 		};
 		size_t n = rss.size();
 		uint64_t early = median(n / 5, 2 * n / 5), late = median(4 * n / 5, n);
-		growing = late > early + std::max<uint64_t>(4096, early / 10);
+		growing = o.memory == "rss" && late > early + std::max<uint64_t>(4096, early / 10);
 		printf("  median rss: %llu kB early, %llu kB late\n", static_cast<unsigned long long>(early),
 		       static_cast<unsigned long long>(late));
+	} else if (o.memory == "rss") {
+		printf("  too short to judge memory growth (%zu samples of the 10 it needs)\n", rss.size());
 	}
 	printf("soak: peak rss %llu kB, final rss %llu kB, %u leaves, %u joins, exit status %d\n",
 	       static_cast<unsigned long long>(peak), static_cast<unsigned long long>(final), leaves, joins, status);
@@ -392,9 +406,13 @@ int main(int argc, char** argv)
 {
 	signal(SIGPIPE, SIG_IGN);
 	setvbuf(stdout, nullptr, _IOLBF, 0);
+	if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+		Usage(stdout);
+		return 0;
+	}
 	Options o;
 	if (!Parse(argc, argv, o)) {
-		Usage();
+		Usage(stderr);
 		return 2;
 	}
 	if (o.mode == "load")

@@ -387,6 +387,7 @@ std::string NoticePrinter::Format(const unsigned char* data, std::size_t length)
 	case 9006: {
 		unsigned count = in.U8();
 		m_players.clear();
+		playerList = true;
 		std::string out = Fmt("players: %u", count);
 		for (unsigned i = 0; i < count && !in.Ended(); ++i) {
 			unsigned id = in.U8();
@@ -433,6 +434,7 @@ std::string NoticePrinter::Format(const unsigned char* data, std::size_t length)
 		return out;
 	}
 	case 9009: {
+		joined = joined || playerList;
 		unsigned count = in.U8();
 		std::string out = Fmt("weapon shops: %u", count);
 		for (unsigned i = 0; i < count && !in.Ended(); ++i) {

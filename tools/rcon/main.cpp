@@ -1,6 +1,6 @@
 // rcon: the remote console for people and scripts. It connects with the password
 // from RCON_PASSWORD (or asks for it on a terminal), joins, prints every notice as a
-// line and sends each line typed or piped in as a command.
+// line and, once the join's answers are in, sends each line typed or piped in.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +20,8 @@
 namespace {
 
 constexpr uint32_t kConnectWaitMs = 5000;
+// How long the answers to the join may take before the input runs without them.
+constexpr uint32_t kJoinWaitMs = 5000;
 constexpr const char* kNick = "rcon";
 
 enum Status { OK = 0, CLOSED = 1, REFUSED = 2, NO_ANSWER = 3, JOIN_REFUSED = 4, USAGE = 64 };
@@ -37,7 +39,8 @@ void Usage(FILE* out)
 	        "  Connects to a server's remote console (default 127.0.0.1:5315). The password is read from\n"
 	        "  the environment variable RCON_PASSWORD, or asked for when standard input is a terminal.\n"
 	        "  Every notice is printed as a line (--sync also prints the position updates); each line of\n"
-	        "  standard input is a command. The end of input leaves with status 0.\n\n%s",
+	        "  standard input is a command, run once the server's state (its answers to the join) has\n"
+	        "  arrived. The end of input leaves with status 0.\n\n%s",
 	        rcon::HelpText().c_str());
 }
 
@@ -118,6 +121,24 @@ public:
 		return m_status == OK;
 	}
 
+	// Prints what arrives until the join's answers are all in (after waitMs it goes on
+	// without them, saying so); false once the connection ended or the join was refused.
+	bool AwaitJoin(uint32_t waitMs)
+	{
+		auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+		while (Drain()) {
+			if (m_printer.joined)
+				return true;
+			if (std::chrono::steady_clock::now() >= until) {
+				fprintf(stderr, "rcon: the server's state did not arrive within %u s; going on without it\n",
+				        waitMs / 1000);
+				return true;
+			}
+			usleep(5000);
+		}
+		return false;
+	}
+
 	// One typed line; false for "quit".
 	bool Command(const std::string& line)
 	{
@@ -131,7 +152,11 @@ public:
 		case rcon::Parsed::Local:
 			if (parsed.text == "quit")
 				return false;
-			printf("%s", parsed.text == "help" ? rcon::HelpText().c_str() : m_printer.Players().c_str());
+			// Without the server's list, "no players" could be wrong.
+			if (parsed.text == "players" && !m_printer.playerList)
+				fprintf(stderr, "rcon: players: the server's player list never arrived\n");
+			else
+				printf("%s", parsed.text == "help" ? rcon::HelpText().c_str() : m_printer.Players().c_str());
 			fflush(stdout);
 			break;
 		case rcon::Parsed::Message:
@@ -224,6 +249,8 @@ int main(int argc, char** argv)
 	client->Send(join, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0);
 
 	Session session(*client, options.sync);
+	if (!session.AwaitJoin(kJoinWaitMs))
+		return session.Status();
 	std::string pending;
 	bool open = true;
 	while (open && session.Drain()) {

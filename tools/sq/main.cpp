@@ -103,6 +103,12 @@ bool read_all(FILE *f, std::string &out) {
 
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : nullptr;
+    if (path && (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0)) {
+        std::printf("usage: sq [script.nut [args...]]\n"
+                    "  Runs a Squirrel script (standard input without one); the arguments reach it as vargv,\n"
+                    "  and an integer it returns is the exit status.\n");
+        return 0;
+    }
     std::string src;
     if (path) {
         FILE *f = fopen(path, "rb");

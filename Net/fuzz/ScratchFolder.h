@@ -1,0 +1,38 @@
+// A fuzz target's working folder: a fresh one under /tmp, removed at a normal exit, so
+// what the handlers write (bans.lst and its temporary) never lands where the fuzzer was
+// started. Call it first in LLVMFuzzerInitialize.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+inline void MoveToScratchFolder(int* argc, char*** argv)
+{
+	// The corpus folders named on the command line are read after this: absolute first.
+	static std::vector<std::string> paths;
+	static std::vector<char*> args;
+	paths.reserve(static_cast<size_t>(*argc));
+	for (int i = 0; i < *argc; ++i) {
+		char* arg = (*argv)[i];
+		char* absolute = i > 0 && arg[0] != '-' ? realpath(arg, nullptr) : nullptr;
+		if (absolute) {
+			paths.emplace_back(absolute);
+			free(absolute);
+			arg = paths.back().data();
+		}
+		args.push_back(arg);
+	}
+	args.push_back(nullptr);
+	*argv = args.data();
+	static char szScratch[] = "/tmp/gs-fuzz-XXXXXX";
+	if (!mkdtemp(szScratch) || chdir(szScratch) != 0)
+		abort();
+	atexit([] {
+		std::error_code error;
+		std::filesystem::remove_all(szScratch, error);
+	});
+}
