@@ -35,11 +35,6 @@ std::vector<std::string> GetPropertyNames(const SquirrelClassDecl* pDecl, bool b
 	return {};
 }
 
-SQInteger NotAvailable(HSQUIRRELVM v)
-{
-	return sq_throwerror(v, "not available");
-}
-
 bool GetInstanceTarget(HSQUIRRELVM v, SQInteger idx, int32_t* piKind, void** pp)
 {
 	uint8_t ucID = 0;

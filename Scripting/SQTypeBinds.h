@@ -43,6 +43,3 @@ std::vector<std::string> GetPropertyNames(const SquirrelClassDecl* pDecl, bool b
 // The _typeof member of every class: the name of the declaration that tags the class.
 SQInteger TypeOf(HSQUIRRELVM v);
 
-
-// Members of the script classes whose own behaviour is not built yet: "not available".
-SQInteger NotAvailable(HSQUIRRELVM v);

@@ -1,5 +1,4 @@
-// The table of the 124 script global functions. A row whose function belongs to work not yet
-// built is registered with its check and raises "not available".
+// The table of the 124 script global functions, each registered with its argument check.
 #include "SquirrelFuncs.h"
 
 #include <cstring>
@@ -21,7 +20,7 @@ namespace {
 constexpr uint8_t U = 0; // unchecked: the native reads its own arguments
 
 using Row = CSquirrelFuncs::GlobalFunc;
-const Row kGlobalFuncs[] = {
+constexpr Row kGlobalFuncs[] = {
 	// Server, messaging and utilities.
 	{"Print", CSQMiscFuncs::Print, 1, "s"},
 	{"Message", CSQMiscFuncs::Message, 1, "s"},
@@ -158,6 +157,14 @@ const Row kGlobalFuncs[] = {
 	{"SetPlayerDesyncedPos", CSQPlayerFuncs::SetPlayerDesyncedPos, 2, ".."},
 	{"SetVehicleDesyncedPos", CSQVehicleFuncs::SetVehicleDesyncedPos, 3, "..."},
 };
+
+// Every row names its function: a null one would register a closure that crashes when called.
+static_assert([] {
+	for (const Row& row : kGlobalFuncs)
+		if (!row.fn)
+			return false;
+	return true;
+}());
 static_assert(std::size(kGlobalFuncs) == 124, "124 global functions");
 
 } // namespace
@@ -178,7 +185,7 @@ void CSquirrelFuncs::RegisterGlobalFunc(HSQUIRRELVM v, SQFUNCTION fn, const char
 void CSquirrelFuncs::RegisterFuncs(HSQUIRRELVM v)
 {
 	for (const Row& row : kGlobalFuncs)
-		RegisterGlobalFunc(v, row.fn ? row.fn : NotAvailable, row.szName, row.ucCount, row.szMask);
+		RegisterGlobalFunc(v, row.fn, row.szName, row.ucCount, row.szMask);
 	ClassBinds(v);
 }
 
