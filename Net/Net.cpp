@@ -19,9 +19,11 @@
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Query.h"
+#include "Seats.h"
 #include "Sync.h"
 #include "Utils.h"
 #include "VehiclePool.h"
+#include "VehicleRef.h"
 
 netkit::ServerEndpoint* CNet::m_pRakServer = nullptr;
 std::unique_ptr<netkit::Server> CNet::m_pServer;
@@ -240,28 +242,24 @@ void CNet::PlayerLost(CPlayerPool* pPlayer)
 	RemovePlayer(pPlayer, ucID);
 }
 
+namespace {
+
+// Leaving the server: the player's vehicle and seat (not its entry kind) and the vehicle's
+// stamp first, then the callback, the event and the notice. Game clients learn of it from
+// the player's "ServerQuit".
+constexpr SeatStep DRIVER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::DriverOut,
+                                      SeatStep::Callback, SeatStep::Event, SeatStep::Notice};
+constexpr SeatStep PASSENGER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::Callback,
+                                         SeatStep::Event, SeatStep::Notice};
+constexpr CSeatOrder LEAVING_THE_SERVER{DRIVER_LEAVES, PASSENGER_LEAVES};
+
+} // namespace
+
 void RemoveFromVehicle(CPlayerPool* pPlayer)
 {
 	if (!pPlayer || pPlayer->GetVehicle() == 0)
 		return;
-	CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle()));
-	if (!pVehicle)
-		return;
-	CPlayerRef ref(pPlayer);
-	uint8_t ucVehicleID = pVehicle->GetID();
-	pPlayer->SetVehicle(-1);
-	pPlayer->SetVehicleSeat(255);
-	pVehicle->SetLastUsedTime(netkit::GetTime());
-	pVehicle->SetBeenUsed(true);
-	if (pVehicle->GetDriver() == ref.ID())
-		pVehicle->SetDriver(255);
-	bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
-
-	CCallbacks::PlayerExitVehicle(pPlayer, pVehicle, bPassenger);
-	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return;
-	RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
-	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return;
-	CPlayerSendPackets::ExitVehicle(ref.ID(), ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth());
+	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
+	if (vehicle.Get())
+		UnseatPlayer(pPlayer, vehicle, netkit::GetTime(), LEAVING_THE_SERVER);
 }

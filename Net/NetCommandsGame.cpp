@@ -2,14 +2,11 @@
 // record-valued ones from their tables (NetSends.h), the others one by one.
 #include "NetSends.h"
 
-#include "Callbacks.h"
-#include "Events.h"
 #include "PlayerPool.h"
-#include "PlayerRef.h"
-#include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Seats.h"
 #include "VehiclePool.h"
+#include "VehicleRef.h"
 
 #define NET_COMMAND_ALL(pPlayer, ...) CommandToAll(__VA_ARGS__)
 #define NET_COMMAND_SELF(pPlayer, ...) CommandToPlayer(pPlayer, __VA_ARGS__)
@@ -148,30 +145,24 @@ void CNetSends::SetFlatTyres(uint8_t ucVehicleID, bool bFlag)
 		CommandToAll("19 %i %i", ucVehicleID, bFlag ? 1 : 0);
 }
 
+namespace {
+
+// Put in as driver: the player first, the notice, the event and the callback, and only
+// then the vehicle's stamp and driver slot.
+constexpr SeatStep PUT_IN_AS_DRIVER[] = {SeatStep::PlayerIn, SeatStep::Notice, SeatStep::Event,
+                                         SeatStep::Callback, SeatStep::Used, SeatStep::DriverIn};
+constexpr CSeatOrder PUTTING_IN{PUT_IN_AS_DRIVER, {}};
+
+} // namespace
+
 bool CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID);
-	if (!pPlayer || !pVehicle || DriverSeatHeldByOther(pVehicle, ucPlayerID))
+	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
+	if (!pPlayer || !vehicle.Get() || DriverSeatHeldByOther(vehicle.Get(), ucPlayerID))
 		return false;
-	CPlayerRef ref(pPlayer);
-	uint32_t uiNow = netkit::GetTime();
-	LeavePreviousDriverSeat(pPlayer, ucVehicleID);
-	pPlayer->SetEnterVehicleTime(uiNow);
-	pPlayer->SetVehicle(ucVehicleID);
-	pPlayer->SetVehiclePassenger(ENTRY_DRIVER);
-
-	CPlayerSendPackets::EnterVehicle(ucPlayerID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(), 0);
-	RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
-	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+	if (SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, netkit::GetTime(), PUTTING_IN) != SeatResult::Done)
 		return false;
-	CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);
-	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return false;
-
-	pVehicle->SetLastUsedTime(uiNow);
-	pVehicle->SetBeenUsed(true);
-	pVehicle->SetDriver(ucPlayerID);
 	CommandToAll("9 %i %i", ucPlayerID, ucVehicleID);
 	return true;
 }

@@ -6,30 +6,9 @@
 #include "PickupPool.h"
 #include "PickupSendPackets.h"
 #include "PlayerPool.h"
-#include "Seats.h"
 #include "VehiclePool.h"
 
 using netkit::BitStream;
-
-void LeavePreviousDriverSeat(const CPlayerPool* pPlayer, uint8_t ucVehicleID)
-{
-	int32_t iPrevious = pPlayer->GetVehicle();
-	if (iPrevious == ucVehicleID)
-		return;
-	CVehiclePool* pPrevious = CVehiclePoolManager::Find(static_cast<uint32_t>(iPrevious));
-	if (pPrevious && pPrevious->GetDriver() == pPlayer->GetID())
-		pPrevious->SetDriver(255);
-}
-
-bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID)
-{
-	uint8_t ucDriver = pVehicle->GetDriver();
-	if (ucDriver == 255 || ucDriver == ucPlayerID)
-		return false;
-	const CPlayerPool* pDriver = CPlayerPoolManager::Find(ucDriver);
-	return pDriver && pDriver->GetVehicle() == pVehicle->GetID() &&
-	       pDriver->GetVehiclePassenger() == ENTRY_DRIVER;
-}
 
 void CNetSends::EnterVehicle(CPlayerPool* pPlayer, uint8_t ucVehicleID)
 {

@@ -9,6 +9,7 @@
 #include "PickupPool.h"
 #include "PickupRef.h"
 #include "Scripting.h"
+#include "Seats.h"
 #include "VehiclePool.h"
 
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation)
@@ -32,6 +33,14 @@ void RaiseVehicleRespawn(CVehiclePool* pVehicle)
 	CScripting::PushFunction("onVehicleRespawn");
 	CScripting::PushVehiclePointer(pVehicle);
 	CScripting::CallFunction();
+}
+
+void RemoveVehicle(CVehiclePool* pVehicle)
+{
+	uint8_t ucID = pVehicle->GetID();
+	CNetSends::DeleteVehicle(ucID);
+	ClearOccupants(ucID);
+	CVehiclePoolManager::Remove(pVehicle);
 }
 
 CPickupPool* NewPickup(uint8_t ucOwner, uint32_t uiModel, float fX, float fY, float fZ)

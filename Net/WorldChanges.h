@@ -11,6 +11,9 @@ class CPickupPool;
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation);
 // The plug-in callback VehicleRespawn, then "onVehicleRespawn" while the vehicle still exists.
 void RaiseVehicleRespawn(CVehiclePool* pVehicle);
+// Gone from every client ("DeleteVehicle") and from its table; the players recorded in it are
+// on foot from then on.
+void RemoveVehicle(CVehiclePool* pVehicle);
 
 // A new spawned pickup at a place, shown to every player (owner 255) or to its owner, who
 // must be connected; null when its table has no free id.
