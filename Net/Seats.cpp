@@ -101,7 +101,7 @@ SeatResult Run(std::span<const SeatStep> steps, const CSeatChange& c)
 		RunStep(step, c);
 		if (!Raises(step))
 			continue;
-		if (ref.Gone())
+		if (!ref.Refind())
 			return SeatResult::PlayerGone;
 		c.vehicle.Refind();
 	}

@@ -262,34 +262,34 @@ void VehicleSync(Packet* pPacket)
 	if (vehicle->GetDriver() == 255 &&
 	    SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, uiNow, TAKING_A_FREE_VEHICLE) != SeatResult::Done)
 		return;
-	CVehiclePool* pVehicle = vehicle.Get();
-	if (!(data.fCarHealth == pVehicle->GetHealth())) {
-		float fOld = pVehicle->GetHealth();
-		CCallbacks::VehicleHealthChange(pVehicle, fOld, data.fCarHealth);
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+	if (!(data.fCarHealth == vehicle->GetHealth())) {
+		float fOld = vehicle->GetHealth();
+		CCallbacks::VehicleHealthChange(vehicle.Get(), fOld, data.fCarHealth);
+		if (!Refind(ref, vehicle))
 			return;
 		CScripting::PushFunction("onVehicleHealthChange");
-		CScripting::PushVehiclePointer(pVehicle);
+		CScripting::PushVehiclePointer(vehicle.Get());
 		CScripting::PushFloat(fOld);
 		CScripting::PushFloat(data.fCarHealth);
 		CScripting::CallFunction();
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		if (!Refind(ref, vehicle))
 			return;
 	}
 	Position to{data.vecPos[0], data.vecPos[1], data.vecPos[2]};
-	if (Moved(pVehicle, to)) {
-		Position from = PositionOf(pVehicle);
-		CCallbacks::VehicleMove(pVehicle, pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+	if (Moved(vehicle.Get(), to)) {
+		Position from = PositionOf(vehicle.Get());
+		CCallbacks::VehicleMove(vehicle.Get(), pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
+		if (!Refind(ref, vehicle))
 			return;
 		CScripting::PushFunction("onVehicleMove");
 		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushVehiclePointer(pVehicle);
+		CScripting::PushVehiclePointer(vehicle.Get());
 		PushPositions(from, to);
 		CScripting::CallFunction();
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		if (!Refind(ref, vehicle))
 			return;
 	}
+	CVehiclePool* pVehicle = vehicle.Get();
 	pVehicle->SetX(data.vecPos[0]);
 	pVehicle->SetY(data.vecPos[1]);
 	pVehicle->SetZ(data.vecPos[2]);

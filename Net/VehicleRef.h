@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "PlayerRef.h"
 #include "VehiclePool.h"
 
 class CVehicleRef {
@@ -28,3 +29,10 @@ private:
 	CVehiclePool* m_pVehicle;
 	uint8_t m_ucID;
 };
+
+// After a callback or event of a handler that holds a player and a vehicle: both found
+// again; false once either is gone.
+inline bool Refind(const CPlayerRef& player, CVehicleRef& vehicle)
+{
+	return player.Refind() && vehicle.Refind();
+}

@@ -11,6 +11,7 @@
 #include "Scripting.h"
 #include "Seats.h"
 #include "VehiclePool.h"
+#include "VehicleRef.h"
 
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation)
 {
@@ -25,10 +26,10 @@ void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, floa
 
 void RaiseVehicleRespawn(CVehiclePool* pVehicle)
 {
-	uint8_t ucID = pVehicle->GetID();
+	CVehicleRef vehicle(pVehicle);
 	CCallbacks::VehicleRespawn(pVehicle);
-	// Vehicles are deleted at once: the event gets it only while it still exists.
-	if (CVehiclePoolManager::Find(ucID) != pVehicle)
+	// Vehicles are deleted at once: the event gets it only while its id still names it.
+	if (vehicle.Refind() != pVehicle)
 		return;
 	CScripting::PushFunction("onVehicleRespawn");
 	CScripting::PushVehiclePointer(pVehicle);
