@@ -1,6 +1,5 @@
 // The game server endpoint: start and stop, the per-turn drain, connection events
-// and the part sequences of a closed or lost connection, the ping refresh, and
-// RemoveFromVehicle.
+// and the part sequences of a closed or lost connection, and the ping refresh.
 #include "Net.h"
 
 #include <cstring>
@@ -13,7 +12,6 @@
 #include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
-#include "PickupPool.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
@@ -22,8 +20,7 @@
 #include "Seats.h"
 #include "Sync.h"
 #include "Utils.h"
-#include "VehiclePool.h"
-#include "VehicleRef.h"
+#include "WorldChanges.h"
 
 netkit::ServerEndpoint* CNet::m_pRakServer = nullptr;
 std::unique_ptr<netkit::Server> CNet::m_pServer;
@@ -188,16 +185,6 @@ void CNet::ProcessPings()
 	});
 }
 
-namespace {
-
-void RemovePlayer(CPlayerPool* pPlayer, uint8_t ucID)
-{
-	CClientPickupPoolManager::RemoveAll(ucID);
-	CPlayerPoolManager::Remove(pPlayer);
-}
-
-} // namespace
-
 void CNet::PlayerClosed(CPlayerPool* pPlayer)
 {
 	if (!pPlayer->BeginRemoval())
@@ -217,7 +204,7 @@ void CNet::PlayerClosed(CPlayerPool* pPlayer)
 	CCallbacks::PlayerPart(pPlayer, PARTREASON_DISCONNECTED);
 	if (ref.Gone())
 		return;
-	RemovePlayer(pPlayer, ucID);
+	RemovePlayerRecord(pPlayer);
 }
 
 void CNet::PlayerLost(CPlayerPool* pPlayer)
@@ -239,27 +226,7 @@ void CNet::PlayerLost(CPlayerPool* pPlayer)
 		return;
 	CNetSends::PlayerPart(ucID, PARTREASON_TIMEOUT);
 	CPlayerSendPackets::Part(pPlayer, PARTREASON_TIMEOUT);
-	RemovePlayer(pPlayer, ucID);
+	RemovePlayerRecord(pPlayer);
 }
 
-namespace {
 
-// Leaving the server: the player's vehicle and seat (not its entry kind) and the vehicle's
-// stamp first, then the callback, the event and the notice. Game clients learn of it from
-// the player's "ServerQuit".
-constexpr SeatStep DRIVER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::DriverOut,
-                                      SeatStep::Callback, SeatStep::Event, SeatStep::Notice};
-constexpr SeatStep PASSENGER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::Callback,
-                                         SeatStep::Event, SeatStep::Notice};
-constexpr CSeatOrder LEAVING_THE_SERVER{DRIVER_LEAVES, PASSENGER_LEAVES};
-
-} // namespace
-
-void RemoveFromVehicle(CPlayerPool* pPlayer)
-{
-	if (!pPlayer || pPlayer->GetVehicle() == 0)
-		return;
-	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
-	if (vehicle.Get())
-		UnseatPlayer(pPlayer, vehicle, netkit::GetTime(), LEAVING_THE_SERVER);
-}

@@ -3,10 +3,8 @@
 #include "NetSends.h"
 
 #include "PlayerPool.h"
-#include "Protocol.h"
 #include "Seats.h"
 #include "VehiclePool.h"
-#include "VehicleRef.h"
 
 #define NET_COMMAND_ALL(pPlayer, ...) CommandToAll(__VA_ARGS__)
 #define NET_COMMAND_SELF(pPlayer, ...) CommandToPlayer(pPlayer, __VA_ARGS__)
@@ -145,23 +143,9 @@ void CNetSends::SetFlatTyres(uint8_t ucVehicleID, bool bFlag)
 		CommandToAll("19 %i %i", ucVehicleID, bFlag ? 1 : 0);
 }
 
-namespace {
-
-// Put in as driver: the player first, the notice, the event and the callback, and only
-// then the vehicle's stamp and driver slot.
-constexpr SeatStep PUT_IN_AS_DRIVER[] = {SeatStep::PlayerIn, SeatStep::Notice, SeatStep::Event,
-                                         SeatStep::Callback, SeatStep::Used, SeatStep::DriverIn};
-constexpr CSeatOrder PUTTING_IN{PUT_IN_AS_DRIVER, {}};
-
-} // namespace
-
 bool CNetSends::PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID)
 {
-	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
-	if (!pPlayer || !vehicle.Get() || DriverSeatHeldByOther(vehicle.Get(), ucPlayerID))
-		return false;
-	if (SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, netkit::GetTime(), PUTTING_IN) != SeatResult::Done)
+	if (!PutInAsDriver(ucPlayerID, ucVehicleID))
 		return false;
 	CommandToAll("9 %i %i", ucPlayerID, ucVehicleID);
 	return true;

@@ -129,7 +129,7 @@ public:
 
 	// ------------------------------------------------ gameplay
 	// Classes, spawns, deaths, spectating, animations, the scoreboard.
-	// Scores the death, raises its events and tells every player.
+	// The world records the death (RecordDeath), then every player is told while the victim is there.
 	static void Death(uint8_t ucVictimID, uint8_t ucKillerID, uint8_t ucReason, uint8_t ucBodyPart);
 	static void UpdateScoreAndPing(CPlayerPool* pRequester);
 	static void SetAdmin(CPlayerPool* pPlayer);
@@ -190,7 +190,7 @@ public:
 	static void SetPlayerPos2(uint8_t ucPlayerID, uint8_t ucInterior);
 	static void SetPlayerWeapon(uint8_t ucPlayerID, uint8_t ucWeapon, uint32_t uiAmmo);
 	static void RemovePlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID);
-	// Seats the player as driver (records and events first), then tells every player.
+	// Seats the player as driver (PutInAsDriver), then tells every player; false when not seated.
 	static bool PutPlayerInVehicle(uint8_t ucPlayerID, uint8_t ucVehicleID);
 	static void SetPlayerMarker(uint8_t ucPlayerID, uint8_t ucMarker);
 	static void SetPlayerLocalMarker(uint8_t ucPlayerID, uint8_t ucRecipientID, uint8_t ucMarker);

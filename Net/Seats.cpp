@@ -1,6 +1,8 @@
 // Vehicle seats: the steps of getting in and out, run in each path's order, and the seat rules.
 #include "Seats.h"
 
+#include <netkit/netkit.h>
+
 #include "Callbacks.h"
 #include "Events.h"
 #include "PlayerPool.h"
@@ -122,6 +124,43 @@ SeatResult UnseatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint32_t uiN
 	bool bDriver = vehicle.Get() && vehicle->GetDriver() == pPlayer->GetID();
 	bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
 	return Run(bDriver ? order.driver : order.passenger, {LEAVING, pPlayer, vehicle, 0, bPassenger, uiNow});
+}
+
+namespace {
+
+// Put in as driver: the player first, the notice, the event and the callback, and only
+// then the vehicle's stamp and driver slot.
+constexpr SeatStep PUT_IN_AS_DRIVER[] = {SeatStep::PlayerIn, SeatStep::Notice, SeatStep::Event,
+                                         SeatStep::Callback, SeatStep::Used, SeatStep::DriverIn};
+constexpr CSeatOrder PUTTING_IN{PUT_IN_AS_DRIVER, {}};
+
+// Leaving the server: the player's vehicle and seat (not its entry kind) and the vehicle's
+// stamp first, then the callback, the event and the notice. Game clients learn of it from
+// the player's "ServerQuit".
+constexpr SeatStep DRIVER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::DriverOut,
+                                      SeatStep::Callback, SeatStep::Event, SeatStep::Notice};
+constexpr SeatStep PASSENGER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::Callback,
+                                         SeatStep::Event, SeatStep::Notice};
+constexpr CSeatOrder LEAVING_THE_SERVER{DRIVER_LEAVES, PASSENGER_LEAVES};
+
+} // namespace
+
+bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID)
+{
+	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
+	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
+	if (!pPlayer || !vehicle.Get() || DriverSeatHeldByOther(vehicle.Get(), ucPlayerID))
+		return false;
+	return SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, netkit::GetTime(), PUTTING_IN) == SeatResult::Done;
+}
+
+void RemoveFromVehicle(CPlayerPool* pPlayer)
+{
+	if (!pPlayer || pPlayer->GetVehicle() == 0)
+		return;
+	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
+	if (vehicle.Get())
+		UnseatPlayer(pPlayer, vehicle, netkit::GetTime(), LEAVING_THE_SERVER);
 }
 
 bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID)

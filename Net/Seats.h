@@ -45,6 +45,16 @@ SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntr
 // steps run. Callbacks and events get the passenger flag: the entry kind was not 18.
 SeatResult UnseatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint32_t uiNow, const CSeatOrder& order);
 
+// Puts the player in as the vehicle's driver for a script, plug-in or remote console, the
+// lock and an earlier vehicle notwithstanding: the player's fields, the notice, the event and
+// the callback, then the vehicle's stamp and driver slot. False, doing nothing, when either
+// does not exist or another connected player drives it; false too once a callback or event
+// removed either.
+bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID);
+// Takes a leaving player out of its vehicle: the vehicle's driver slot, the exit
+// events and notice. Nothing goes to game clients.
+void RemoveFromVehicle(CPlayerPool* pPlayer);
+
 // True when another connected player holds the vehicle's driver seat: the slot names a
 // player who is recorded in this vehicle as its driver. Every path that seats a driver
 // refuses such a vehicle, so one client can never take a seat from another.

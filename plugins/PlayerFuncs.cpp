@@ -4,6 +4,7 @@
 #include "Net.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
+#include "Seats.h"
 #include "ServerFuncsKit.h"
 #include "Utils.h"
 #include "VehiclePool.h"

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "GameplayFixture.h"
+#include "Seats.h"
 
 namespace {
 
