@@ -1,4 +1,4 @@
-// The senders of deaths, the scoreboard, administrator flags, spectating, animations,
+// The player senders: deaths, the scoreboard, administrator flags, spectating, animations,
 // falls and spike strips; a death is scored and raised by the world (RecordDeath).
 #include "NetSends.h"
 
@@ -15,13 +15,6 @@ constexpr uint8_t DEATH_KIND_HIDDEN = 255; // DeathMessages off
 
 constexpr uint8_t ANIM_FALL = 30;
 constexpr uint8_t ANIM_NEVER_RELAYED = 32;
-
-BitStream IDMessage(uint8_t ucPlayerID)
-{
-	BitStream bs;
-	bs.Write(ucPlayerID);
-	return bs;
-}
 
 } // namespace
 
@@ -66,13 +59,13 @@ void CNetSends::UpdateScoreAndPing(CPlayerPool* pRequester)
 void CNetSends::SetAdmin(CPlayerPool* pPlayer)
 {
 	if (pPlayer)
-		ToAll("IsAdmin", IDMessage(pPlayer->GetID()));
+		ToAll("IsAdmin", ValueMessage(pPlayer->GetID()));
 }
 
 void CNetSends::NotAdmin(CPlayerPool* pPlayer)
 {
 	if (pPlayer)
-		ToAll("NotAdmin", IDMessage(pPlayer->GetID()));
+		ToAll("NotAdmin", ValueMessage(pPlayer->GetID()));
 }
 
 void CNetSends::SpecOn(uint8_t ucPlayerID)
@@ -90,7 +83,7 @@ void CNetSends::DoAnim(uint8_t ucPlayerID, uint8_t ucAnim)
 		ucAnim = 0;
 		AdminMsg(ucPlayerID, "/fall has been disabled by server owner.");
 	}
-	BitStream bs = IDMessage(ucPlayerID);
+	BitStream bs = ValueMessage(ucPlayerID);
 	bs.Write(ucAnim);
 	ToAll("DoAnim", bs);
 }
@@ -99,7 +92,7 @@ void CNetSends::PlayerDead(uint8_t ucPlayerID, uint8_t ucA, uint8_t ucB)
 {
 	if (!CPlayerPoolManager::Find(ucPlayerID))
 		return;
-	BitStream bs = IDMessage(ucPlayerID);
+	BitStream bs = ValueMessage(ucPlayerID);
 	bs.Write(ucA);
 	bs.Write(ucB);
 	ToAll("PlayerDead", bs);
@@ -109,7 +102,7 @@ void CNetSends::PlayerFallen(CPlayerPool* pPlayer, int32_t iV, uint8_t ucA, uint
 {
 	if (!pPlayer)
 		return;
-	BitStream bs = IDMessage(pPlayer->GetID());
+	BitStream bs = ValueMessage(pPlayer->GetID());
 	bs.Write(iV);
 	bs.Write(ucA);
 	bs.Write(ucB);
@@ -121,7 +114,7 @@ void CNetSends::SendSpikeStrip(uint8_t ucPlayerID, uint8_t ucA)
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
 	if (!pPlayer)
 		return;
-	BitStream bs = IDMessage(ucPlayerID);
+	BitStream bs = ValueMessage(ucPlayerID);
 	bs.Write(ucA);
 	ToAllBut("SendSpikeStrip", bs, pPlayer->GetPlayerID());
 }
@@ -132,15 +125,7 @@ void CNetSends::SetSpike(uint8_t ucPlayerID, bool bSpikes)
 	if (!pPlayer)
 		return;
 	pPlayer->SetSpikes(bSpikes);
-	BitStream bs = IDMessage(ucPlayerID);
+	BitStream bs = ValueMessage(ucPlayerID);
 	bs.Write(bSpikes); // a single bit on the wire
 	ToPlayer("SetSpike", bs, pPlayer->GetPlayerID());
-}
-
-void CNetSends::SetWepDam(uint8_t ucWeapon, uint8_t ucDamage)
-{
-	BitStream bs;
-	bs.Write(ucWeapon);
-	bs.Write(ucDamage);
-	ToAll("SetWepDam", bs);
 }
