@@ -12,16 +12,16 @@ class CVehicleRef;
 // The steps of a seat change. The notice, the callback and the event are those of entering
 // (CPlayerSendPackets::EnterVehicle, PlayerEnterVehicle, "onPlayerEnterVehicle") or of leaving.
 enum class SeatStep : uint8_t {
-	PlayerIn,       // the player's vehicle, entry kind and entry time, after giving up the
-	                // driver's seat of the vehicle it was in
-	DriverIn,       // the vehicle's driver slot names the player
-	PlayerOut,      // the player's vehicle -1, entry kind 0, seat 255
+	PlayerIn,           // the player's vehicle, entry kind and entry time, after giving up the
+	                    // driver's seat of the vehicle it was in
+	DriverIn,           // the vehicle's driver slot names the player
+	PlayerOut,          // the player's vehicle -1, entry kind 0, seat 255
 	PlayerOutKeepEntry, // the player's vehicle -1 and seat 255; the entry kind stays
-	DriverOut,      // the vehicle's driver slot 255
-	Used,           // the vehicle's last-used time now, its been-used flag set
-	Notice,         // the remote consoles' notice
-	Callback,       // the plug-in callback, then the records are found again
-	Event,          // the script event, then the records are found again
+	DriverOut,          // the vehicle's driver slot 255
+	Used,               // the vehicle's last-used time now, its been-used flag set
+	Notice,             // the remote consoles' notice
+	Callback,           // the plug-in callback, then the records are found again
+	Event,              // the script event, then the records are found again
 };
 
 // A path's steps in its order: those for a driver and those for anyone else. A seat change
