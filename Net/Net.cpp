@@ -1,6 +1,5 @@
 // The game server endpoint: start and stop, the per-turn drain, connection events
-// and the part sequences of a closed or lost connection, the ping refresh, and
-// RemoveFromVehicle.
+// and the part sequences of a closed or lost connection, and the ping refresh.
 #include "Net.h"
 
 #include <cstring>
@@ -14,15 +13,15 @@
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PasswordGuard.h"
-#include "PickupPool.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Query.h"
+#include "Seats.h"
 #include "Sync.h"
 #include "Utils.h"
-#include "VehiclePool.h"
+#include "WorldChanges.h"
 
 netkit::ServerEndpoint* CNet::m_pRakServer = nullptr;
 std::unique_ptr<netkit::Server> CNet::m_pServer;
@@ -189,16 +188,6 @@ void CNet::ProcessPings()
 	});
 }
 
-namespace {
-
-void RemovePlayer(CPlayerPool* pPlayer, uint8_t ucID)
-{
-	CClientPickupPoolManager::RemoveAll(ucID);
-	CPlayerPoolManager::Remove(pPlayer);
-}
-
-} // namespace
-
 void CNet::PlayerClosed(CPlayerPool* pPlayer)
 {
 	if (!pPlayer->BeginRemoval())
@@ -218,7 +207,7 @@ void CNet::PlayerClosed(CPlayerPool* pPlayer)
 	CCallbacks::PlayerPart(pPlayer, PARTREASON_DISCONNECTED);
 	if (ref.Gone())
 		return;
-	RemovePlayer(pPlayer, ucID);
+	RemovePlayerRecord(pPlayer);
 }
 
 void CNet::PlayerLost(CPlayerPool* pPlayer)
@@ -240,31 +229,7 @@ void CNet::PlayerLost(CPlayerPool* pPlayer)
 		return;
 	CNetSends::PlayerPart(ucID, PARTREASON_TIMEOUT);
 	CPlayerSendPackets::Part(pPlayer, PARTREASON_TIMEOUT);
-	RemovePlayer(pPlayer, ucID);
+	RemovePlayerRecord(pPlayer);
 }
 
-void RemoveFromVehicle(CPlayerPool* pPlayer)
-{
-	if (!pPlayer || pPlayer->GetVehicle() == 0)
-		return;
-	CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle()));
-	if (!pVehicle)
-		return;
-	CPlayerRef ref(pPlayer);
-	uint8_t ucVehicleID = pVehicle->GetID();
-	pPlayer->SetVehicle(-1);
-	pPlayer->SetVehicleSeat(255);
-	pVehicle->SetLastUsedTime(netkit::GetTime());
-	pVehicle->SetBeenUsed(true);
-	if (pVehicle->GetDriver() == ref.ID())
-		pVehicle->SetDriver(255);
-	bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
 
-	CCallbacks::PlayerExitVehicle(pPlayer, pVehicle, bPassenger);
-	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return;
-	RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
-	if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-		return;
-	CPlayerSendPackets::ExitVehicle(ref.ID(), ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth());
-}

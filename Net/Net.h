@@ -79,7 +79,3 @@ private:
 
 // The endpoint that client call handlers map their senders through.
 extern netkit::ServerEndpoint* pRak;
-
-// Takes a leaving player out of its vehicle: the vehicle's driver slot, the exit
-// events and notice. Nothing goes to game clients.
-void RemoveFromVehicle(CPlayerPool* pPlayer);

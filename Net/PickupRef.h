@@ -25,6 +25,8 @@ public:
 		                                                      : CClientPickupPoolManager::Find(m_ucOwner, m_uiID);
 		return pHeld != m_pPickup;
 	}
+	// After a callback or event: the record while its table still holds it, else null.
+	CPickupPool* Refind() const { return Gone() ? nullptr : m_pPickup; }
 	uint32_t ID() const { return m_uiID; }
 	uint8_t Owner() const { return m_ucOwner; }
 

@@ -17,6 +17,8 @@ public:
 	// True once the table no longer holds this very record (removed or replaced):
 	// from then on the handler writes and sends nothing more about it.
 	bool Gone() const { return CPlayerPoolManager::Find(m_ucID) != m_pPlayer; }
+	// After a callback or event: the record while its table still holds it, else null.
+	CPlayerPool* Refind() const { return Gone() ? nullptr : m_pPlayer; }
 	uint8_t ID() const { return m_ucID; }
 
 private:

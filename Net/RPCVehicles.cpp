@@ -15,6 +15,7 @@
 #include "Scripting.h"
 #include "Seats.h"
 #include "VehiclePool.h"
+#include "VehicleRef.h"
 
 namespace {
 
@@ -36,6 +37,21 @@ void DestroyTakenPickup(CPickupRef& pickup, CPickupPool* pPickup)
 		CClientPickupPoolManager::Remove(pPickup);
 }
 
+// An entry: the player (and a driver's slot) first, then the notice, the event and the
+// callback; the vehicle is stamped last.
+constexpr SeatStep DRIVER_ENTERS[] = {SeatStep::PlayerIn, SeatStep::DriverIn, SeatStep::Notice,
+                                      SeatStep::Event, SeatStep::Callback, SeatStep::Used};
+constexpr SeatStep PASSENGER_ENTERS[] = {SeatStep::PlayerIn, SeatStep::Notice, SeatStep::Event,
+                                         SeatStep::Callback, SeatStep::Used};
+constexpr CSeatOrder ENTRY_CALL{DRIVER_ENTERS, PASSENGER_ENTERS};
+
+// An exit: a driver's is told, and its vehicle stamped and freed, before anyone's callback
+// and event; the player's fields are cleared last.
+constexpr SeatStep DRIVER_EXITS[] = {SeatStep::Notice, SeatStep::Used, SeatStep::DriverOut,
+                                     SeatStep::Callback, SeatStep::Event, SeatStep::PlayerOut};
+constexpr SeatStep PASSENGER_EXITS[] = {SeatStep::Callback, SeatStep::Event, SeatStep::PlayerOut};
+constexpr CSeatOrder EXIT_CALL{DRIVER_EXITS, PASSENGER_EXITS};
+
 } // namespace
 
 void EnterVehicle(RPCParameters* rpcParams)
@@ -48,34 +64,13 @@ void EnterVehicle(RPCParameters* rpcParams)
 		return;
 	CPlayerRef ref(pPlayer);
 	uint8_t ucID = ref.ID();
-	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID);
+	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
 	// A driver's seat held by another connected player is never taken, nor the attempt relayed.
-	if (pVehicle && ucEntry == ENTRY_DRIVER && DriverSeatHeldByOther(pVehicle, ucID))
+	if (vehicle.Get() && ucEntry == ENTRY_DRIVER && DriverSeatHeldByOther(vehicle.Get(), ucID))
 		return;
-	if (pVehicle && !pVehicle->GetLocked()) {
-		uint32_t uiNow = netkit::GetTime();
-		LeavePreviousDriverSeat(pPlayer, ucVehicleID);
-		pPlayer->SetEnterVehicleTime(uiNow);
-		pPlayer->SetVehicle(ucVehicleID);
-		pPlayer->SetVehiclePassenger(ucEntry);
-		bool bPassenger = ucEntry != ENTRY_DRIVER;
-		if (!bPassenger)
-			pVehicle->SetDriver(ucID);
-		CPlayerSendPackets::EnterVehicle(ucID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(),
-		                                 bPassenger ? 1 : 0);
-		RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, bPassenger);
-		if (ref.Gone())
-			return;
-		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, bPassenger);
-			if (ref.Gone())
-				return;
-		}
-		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			pVehicle->SetLastUsedTime(uiNow);
-			pVehicle->SetBeenUsed(true);
-		}
-	}
+	if (vehicle.Get() && !vehicle->GetLocked() &&
+	    SeatPlayer(pPlayer, vehicle, ucEntry, netkit::GetTime(), ENTRY_CALL) == SeatResult::PlayerGone)
+		return;
 	// The other players hear of every attempt, with the entry the record holds.
 	CNetSends::EnterVehicle(pPlayer, ucVehicleID);
 }
@@ -88,28 +83,10 @@ void ExitVehicle(RPCParameters* rpcParams)
 	if (!pPlayer)
 		return;
 	CPlayerRef ref(pPlayer);
-	uint8_t ucID = ref.ID();
-	if (CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle()))) {
-		uint8_t ucVehicleID = pVehicle->GetID();
-		if (pVehicle->GetDriver() == ucID) {
-			CPlayerSendPackets::ExitVehicle(ucID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth());
-			pVehicle->SetLastUsedTime(netkit::GetTime());
-			pVehicle->SetBeenUsed(true);
-			pVehicle->SetDriver(255);
-		}
-		bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
-		CCallbacks::PlayerExitVehicle(pPlayer, pVehicle, bPassenger);
-		if (ref.Gone())
-			return;
-		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
-			if (ref.Gone())
-				return;
-		}
-	}
-	pPlayer->SetVehicle(-1);
-	pPlayer->SetVehiclePassenger(0);
-	pPlayer->SetVehicleSeat(255);
+	// On foot already (or in a vehicle that is gone): only the player's fields, and the relay.
+	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
+	if (UnseatPlayer(pPlayer, vehicle, netkit::GetTime(), EXIT_CALL) == SeatResult::PlayerGone)
+		return;
 	CNetSends::ExitVehicle(pPlayer, ucX);
 }
 

@@ -13,13 +13,14 @@
 #include "NetSends.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
-#include "Seats.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Scripting.h"
+#include "Seats.h"
 #include "SyncData.h"
-#include "VehicleSendPackets.h"
 #include "VehiclePool.h"
+#include "VehicleRef.h"
+#include "VehicleSendPackets.h"
 
 namespace {
 
@@ -104,38 +105,28 @@ bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const Position& to)
 	return !ref.Gone();
 }
 
+// A driver report for a free vehicle: the player and the vehicle are stored first,
+// then the notice, the callback and the event.
+constexpr SeatStep TAKE_FREE_VEHICLE[] = {SeatStep::PlayerIn, SeatStep::DriverIn, SeatStep::Used,
+                                          SeatStep::Notice, SeatStep::Callback, SeatStep::Event};
+constexpr CSeatOrder TAKING_A_FREE_VEHICLE{TAKE_FREE_VEHICLE, {}};
+
+// On foot again: a driver's exit is told and raised before the vehicle is stamped and
+// freed; anyone else just steps out.
+constexpr SeatStep DRIVER_ON_FOOT[] = {SeatStep::Notice, SeatStep::Callback, SeatStep::Event,
+                                       SeatStep::Used, SeatStep::DriverOut, SeatStep::PlayerOut};
+constexpr SeatStep PASSENGER_ON_FOOT[] = {SeatStep::PlayerOut};
+constexpr CSeatOrder ON_FOOT_AGAIN{DRIVER_ON_FOOT, PASSENGER_ON_FOOT};
+
 // Five seconds after entering a vehicle an on-foot report means the player has
-// left it; false once the player is gone.
-bool LeaveVehicleOnFoot(CPlayerRef& ref, CPlayerPool* pPlayer, uint32_t uiNow)
+// left it; false once the player is gone. A vehicle that is gone keeps the player's fields.
+bool LeaveVehicleOnFoot(CPlayerPool* pPlayer, uint32_t uiNow)
 {
 	int32_t iVehicle = pPlayer->GetVehicle();
 	if (iVehicle == -1 || uiNow - pPlayer->GetEnterVehicleTime() <= ONFOOT_EXIT_DELAY)
 		return true;
-	CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(iVehicle));
-	if (!pVehicle)
-		return true;
-	uint8_t ucVehicleID = pVehicle->GetID();
-	if (pVehicle->GetDriver() == ref.ID()) {
-		bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
-		CPlayerSendPackets::ExitVehicle(ref.ID(), ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth());
-		CCallbacks::PlayerExitVehicle(pPlayer, pVehicle, bPassenger);
-		if (ref.Gone())
-			return false;
-		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			RaiseVehicleEntryEvent("onPlayerExitVehicle", pPlayer, pVehicle, bPassenger);
-			if (ref.Gone())
-				return false;
-		}
-		if ((pVehicle = CVehiclePoolManager::Find(ucVehicleID))) {
-			pVehicle->SetLastUsedTime(uiNow);
-			pVehicle->SetBeenUsed(true);
-			pVehicle->SetDriver(255);
-		}
-	}
-	pPlayer->SetVehicle(-1);
-	pPlayer->SetVehiclePassenger(0);
-	pPlayer->SetVehicleSeat(255);
-	return true;
+	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(iVehicle)));
+	return !vehicle.Get() || UnseatPlayer(pPlayer, vehicle, uiNow, ON_FOOT_AGAIN) != SeatResult::PlayerGone;
 }
 
 CPlayerPool* FindSyncSender(const Packet* pPacket)
@@ -176,7 +167,7 @@ void OnFootReport(Packet* pPacket, bool bAim)
 	if (!bAim && !Change<int32_t>(ref, pPlayer, pPlayer->GetCash(), data.iCash, &CCallbacks::PlayerCashChange,
 	                              "onPlayerCashChange"))
 		return;
-	if (!LeaveVehicleOnFoot(ref, pPlayer, uiNow))
+	if (!LeaveVehicleOnFoot(pPlayer, uiNow))
 		return;
 	if (!MoveEvents(ref, pPlayer, {data.vecPos[0], data.vecPos[1], data.vecPos[2]}))
 		return;
@@ -262,55 +253,43 @@ void VehicleSync(Packet* pPacket)
 	pPlayer->SetZ(data.vecPos[2]);
 	pPlayer->SetHealth(data.bytePlayerHealth);
 
-	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicleID);
-	if (!pVehicle)
+	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
+	if (!vehicle.Get())
 		return;
 	// Somebody else's vehicle is neither taken over nor relayed.
-	if (pVehicle->GetDriver() != 255 && pVehicle->GetDriver() != ucID)
+	if (vehicle->GetDriver() != 255 && vehicle->GetDriver() != ucID)
 		return;
-	if (pVehicle->GetDriver() == 255) {
-		LeavePreviousDriverSeat(pPlayer, ucVehicleID);
-		pPlayer->SetEnterVehicleTime(uiNow);
-		pPlayer->SetVehicle(ucVehicleID);
-		pPlayer->SetVehiclePassenger(ENTRY_DRIVER);
-		pVehicle->SetDriver(ucID);
-		pVehicle->SetLastUsedTime(uiNow);
-		pVehicle->SetBeenUsed(true);
-		CPlayerSendPackets::EnterVehicle(ucID, ucVehicleID, pVehicle->GetModel(), pVehicle->GetHealth(), 0);
-		CCallbacks::PlayerEnterVehicle(pPlayer, pVehicle, false);
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-			return;
-		RaiseVehicleEntryEvent("onPlayerEnterVehicle", pPlayer, pVehicle, false);
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
-			return;
-	}
-	if (!(data.fCarHealth == pVehicle->GetHealth())) {
-		float fOld = pVehicle->GetHealth();
-		CCallbacks::VehicleHealthChange(pVehicle, fOld, data.fCarHealth);
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+	if (vehicle->GetDriver() == 255 &&
+	    SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, uiNow, TAKING_A_FREE_VEHICLE) != SeatResult::Done)
+		return;
+	if (!(data.fCarHealth == vehicle->GetHealth())) {
+		float fOld = vehicle->GetHealth();
+		CCallbacks::VehicleHealthChange(vehicle.Get(), fOld, data.fCarHealth);
+		if (!Refind(ref, vehicle))
 			return;
 		CScripting::PushFunction("onVehicleHealthChange");
-		CScripting::PushVehiclePointer(pVehicle);
+		CScripting::PushVehiclePointer(vehicle.Get());
 		CScripting::PushFloat(fOld);
 		CScripting::PushFloat(data.fCarHealth);
 		CScripting::CallFunction();
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		if (!Refind(ref, vehicle))
 			return;
 	}
 	Position to{data.vecPos[0], data.vecPos[1], data.vecPos[2]};
-	if (Moved(pVehicle, to)) {
-		Position from = PositionOf(pVehicle);
-		CCallbacks::VehicleMove(pVehicle, pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+	if (Moved(vehicle.Get(), to)) {
+		Position from = PositionOf(vehicle.Get());
+		CCallbacks::VehicleMove(vehicle.Get(), pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
+		if (!Refind(ref, vehicle))
 			return;
 		CScripting::PushFunction("onVehicleMove");
 		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushVehiclePointer(pVehicle);
+		CScripting::PushVehiclePointer(vehicle.Get());
 		PushPositions(from, to);
 		CScripting::CallFunction();
-		if (ref.Gone() || !(pVehicle = CVehiclePoolManager::Find(ucVehicleID)))
+		if (!Refind(ref, vehicle))
 			return;
 	}
+	CVehiclePool* pVehicle = vehicle.Get();
 	pVehicle->SetX(data.vecPos[0]);
 	pVehicle->SetY(data.vecPos[1]);
 	pVehicle->SetZ(data.vecPos[2]);

@@ -1,15 +1,96 @@
-// Vehicle and pickup changes shared by scripts, plug-ins and the world tick.
+// Player, vehicle and pickup changes shared by handlers, senders, scripts, plug-ins and the
+// world tick.
 #include "WorldChanges.h"
 
 #include <netkit/netkit.h>
 
 #include "Callbacks.h"
+#include "ConfigLoader.h"
+#include "Events.h"
 #include "GameProc.h"
 #include "NetSends.h"
 #include "PickupPool.h"
 #include "PickupRef.h"
+#include "PlayerPool.h"
+#include "PlayerRef.h"
+#include "PlayerSendPackets.h"
 #include "Scripting.h"
+#include "Seats.h"
 #include "VehiclePool.h"
+#include "VehicleRef.h"
+
+namespace {
+
+constexpr uint8_t NO_TEAM = 255;
+
+void RaiseKill(const char* szEvent, CPlayerPool* pKiller, CPlayerPool* pVictim, uint8_t ucReason, uint8_t ucBodyPart)
+{
+	CScripting::PushFunction(szEvent);
+	CScripting::PushPlayerPointer(pKiller);
+	CScripting::PushPlayerPointer(pVictim);
+	CScripting::PushInteger(ucReason);
+	CScripting::PushInteger(ucBodyPart);
+	CScripting::CallFunction();
+}
+
+} // namespace
+
+uint8_t RecordDeath(CPlayerPool* pVictim, uint8_t ucKillerID, uint8_t ucReason, uint8_t ucBodyPart)
+{
+	CPlayerRef victim(pVictim);
+	uint8_t ucVictimID = victim.ID();
+	// A player named as its own killer died without one.
+	CPlayerPool* pKiller = ucKillerID == ucVictimID ? nullptr : CPlayerPoolManager::Find(ucKillerID);
+	if (!pKiller) {
+		CPlayerSendPackets::Death(ucVictimID, ucReason);
+		RaisePlayerEvent("onPlayerDeath", pVictim, ucReason);
+		if (!victim.Gone())
+			CCallbacks::PlayerDeath(pVictim, ucReason);
+		return DEATH_NO_KILLER;
+	}
+	CPlayerRef killer(pKiller);
+	uint8_t ucKillerTeam = pKiller->GetTeam();
+	uint8_t ucVictimTeam = pVictim->GetTeam();
+	bool bTeamKill = ucKillerTeam != NO_TEAM && ucKillerTeam == ucVictimTeam;
+	if (CConfigLoader::GetDeathmatchScoreB()) {
+		if (bTeamKill)
+			pKiller->DecScore();
+		else
+			pKiller->IncScore();
+	}
+	if (bTeamKill)
+		CPlayerSendPackets::TeamKill(ucKillerID, ucKillerTeam, ucVictimID, ucVictimTeam, ucReason, ucBodyPart);
+	else
+		CPlayerSendPackets::Kill(ucKillerID, ucKillerTeam, ucVictimID, ucVictimTeam, ucReason, ucBodyPart);
+	RaiseKill(bTeamKill ? "onPlayerTeamKill" : "onPlayerKill", pKiller, pVictim, ucReason, ucBodyPart);
+	if (!victim.Gone() && !killer.Gone()) {
+		if (bTeamKill)
+			CCallbacks::PlayerTeamKill(pKiller, pVictim, ucReason, ucBodyPart);
+		else
+			CCallbacks::PlayerKill(pKiller, pVictim, ucReason, ucBodyPart);
+	}
+	return bTeamKill ? DEATH_TEAM_KILL : DEATH_KILL;
+}
+
+bool RaiseRemovalPart(CPlayerPool* pPlayer, uint8_t ucReason)
+{
+	CPlayerRef ref(pPlayer);
+	RemoveFromVehicle(pPlayer);
+	if (ref.Gone())
+		return false;
+	CPlayerSendPackets::Part(pPlayer, ucReason);
+	RaisePlayerEvent("onPlayerPart", pPlayer, ucReason);
+	if (ref.Gone())
+		return false;
+	CCallbacks::PlayerPart(pPlayer, ucReason);
+	return !ref.Gone();
+}
+
+void RemovePlayerRecord(CPlayerPool* pPlayer)
+{
+	CClientPickupPoolManager::RemoveAll(pPlayer->GetID());
+	CPlayerPoolManager::Remove(pPlayer);
+}
 
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation)
 {
@@ -24,14 +105,22 @@ void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, floa
 
 void RaiseVehicleRespawn(CVehiclePool* pVehicle)
 {
-	uint8_t ucID = pVehicle->GetID();
+	CVehicleRef vehicle(pVehicle);
 	CCallbacks::VehicleRespawn(pVehicle);
-	// Vehicles are deleted at once: the event gets it only while it still exists.
-	if (CVehiclePoolManager::Find(ucID) != pVehicle)
+	// Vehicles are deleted at once: the event gets it only while its id still names it.
+	if (vehicle.Refind() != pVehicle)
 		return;
 	CScripting::PushFunction("onVehicleRespawn");
 	CScripting::PushVehiclePointer(pVehicle);
 	CScripting::CallFunction();
+}
+
+void RemoveVehicle(CVehiclePool* pVehicle)
+{
+	uint8_t ucID = pVehicle->GetID();
+	CNetSends::DeleteVehicle(ucID);
+	ClearOccupants(ucID);
+	CVehiclePoolManager::Remove(pVehicle);
 }
 
 CPickupPool* NewPickup(uint8_t ucOwner, uint32_t uiModel, float fX, float fY, float fZ)

@@ -1,16 +1,37 @@
-// Changes to vehicles and pickups that scripts, plug-ins and the world tick all make: each
-// rule has its one home here, and every path calls it.
+// Changes to players, vehicles and pickups that handlers, senders, scripts, plug-ins and the
+// world tick make: each rule has its one home here, and every path calls it.
 #pragma once
 
 #include <cstdint>
 
+class CPlayerPool;
 class CVehiclePool;
 class CPickupPool;
+
+// The kinds of a death: a kill, a team kill (killer and victim in one team, not 255), or
+// no killer (the killer id names no player, or names the victim).
+constexpr uint8_t DEATH_KILL = 1;
+constexpr uint8_t DEATH_TEAM_KILL = 2;
+constexpr uint8_t DEATH_NO_KILLER = 3;
+// Scores the death while the deathmatch scoreboard is on (the killer +1 for a kill, -1 for a
+// team kill), then its remote-console notice, script event and plug-in callback; the kind.
+// The callback is skipped once the event removed the victim, or the killer of a kill.
+uint8_t RecordDeath(CPlayerPool* pVictim, uint8_t ucKillerID, uint8_t ucReason, uint8_t ucBodyPart);
+
+// A kicked or banned player parts: out of its vehicle, the remote-console part notice,
+// "onPlayerPart" and the plug-in callback PlayerPart; false once a script or plug-in removed
+// the record meanwhile.
+bool RaiseRemovalPart(CPlayerPool* pPlayer, uint8_t ucReason);
+// The player's own pickups go, then its record.
+void RemovePlayerRecord(CPlayerPool* pPlayer);
 
 // Back at a place as new: position and rotation, last used now, unused since, full health.
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation);
 // The plug-in callback VehicleRespawn, then "onVehicleRespawn" while the vehicle still exists.
 void RaiseVehicleRespawn(CVehiclePool* pVehicle);
+// Gone from every client ("DeleteVehicle") and from its table; the players recorded in it are
+// on foot from then on.
+void RemoveVehicle(CVehiclePool* pVehicle);
 
 // A new spawned pickup at a place, shown to every player (owner 255) or to its owner, who
 // must be connected; null when its table has no free id.

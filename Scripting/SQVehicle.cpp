@@ -248,21 +248,10 @@ SQInteger Vehicle_Fix(HSQUIRRELVM v)
 	});
 }
 
-// The players in it are on foot from then on, so a later vehicle in the same id does not
-// inherit them.
 SQInteger Vehicle_Remove(HSQUIRRELVM v)
 {
 	return VehicleMethod(v, 0, [v](CVehiclePool* p, Vector*) {
-		uint8_t ucID = p->GetID();
-		CNetSends::DeleteVehicle(ucID);
-		CPlayerPoolManager::ForEach([ucID](CPlayerPool* pPlayer) {
-			if (pPlayer->GetVehicle() != ucID)
-				return;
-			pPlayer->SetVehicle(-1);
-			pPlayer->SetVehiclePassenger(0);
-			pPlayer->SetVehicleSeat(255);
-		});
-		CVehiclePoolManager::Remove(p);
+		RemoveVehicle(p);
 		return Done(v);
 	});
 }

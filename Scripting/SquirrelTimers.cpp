@@ -138,20 +138,12 @@ void CSquirrelTimers::PushArgs(CSquirrel* pScript) const
 		case SCRIPT_POINTER: pScript->PushPointer(arg.pPointer); break;
 		case SCRIPT_STRING: pScript->PushString(arg.szText); break;
 		case SCRIPT_PLAYER:
-			pScript->PushPlayerPointer(arg.pPlayer && !arg.pPlayer->Gone() ? CPlayerPoolManager::Find(arg.pPlayer->ID()) : nullptr);
+			pScript->PushPlayerPointer(arg.pPlayer ? arg.pPlayer->Refind() : nullptr);
 			break;
 		case SCRIPT_VEHICLE:
 			pScript->PushVehiclePointer(arg.iVehicle >= 0 ? CVehiclePoolManager::Find(static_cast<uint32_t>(arg.iVehicle)) : nullptr);
 			break;
-		case SCRIPT_PICKUP: {
-			const CPickupRef* pRef = arg.pPickup && !arg.pPickup->Gone() ? arg.pPickup : nullptr;
-			CPickupPool* pPickup = nullptr;
-			if (pRef)
-				pPickup = pRef->Owner() == PICKUP_OWNER_GLOBAL ? CPickupPoolManager::Find(pRef->ID())
-				                                               : CClientPickupPoolManager::Find(pRef->Owner(), pRef->ID());
-			pScript->PushPickupPointer(pPickup);
-			break;
-		}
+		case SCRIPT_PICKUP: pScript->PushPickupPointer(arg.pPickup ? arg.pPickup->Refind() : nullptr); break;
 		case SCRIPT_SOCKET: pScript->PushSocketPointer(arg.pSocket && SocketAlive(arg.pSocket) ? arg.pSocket : nullptr); break;
 		default: break;
 		}

@@ -4,6 +4,7 @@
 #include "Net.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
+#include "Seats.h"
 #include "ServerFuncsKit.h"
 #include "Utils.h"
 #include "VehiclePool.h"
@@ -134,7 +135,6 @@ void CServerFuncs::PutPlayerInVehicle(void* pPlayerHandle, void* pVehicleHandle)
 	CVehiclePool* pVehicle = CPluginHandles::Vehicle(pVehicleHandle);
 	if (!pPlayer || !pVehicle || pPlayer->GetVehicle() != -1 || pVehicle->GetDriver() != 255)
 		return;
-	pPlayer->SetVehicle(pVehicle->GetID());
 	CNetSends::PutPlayerInVehicle(pPlayer->GetID(), pVehicle->GetID());
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "GameplayFixture.h"
+#include "Seats.h"
 
 namespace {
 
@@ -198,6 +199,245 @@ TEST_F(WorldCallsTest, Exits)
 	Call(&ExitVehicle, 0, Fields(uint8_t{2}));
 	EXPECT_EQ(g_trace, (Strings{"send ExitVehicle"}));
 	EXPECT_EQ(Reached("ExitVehicle"), (Ids{1}));
+}
+
+// ---------------------------------------------------------------- seat changes
+
+// Alice's seat fields and vehicle 1's driver slot and been-used flag, as a line.
+std::string Seats(const std::string& when)
+{
+	const CPlayerPool* a = CPlayerPoolManager::Find(0u);
+	const CVehiclePool* v = CVehiclePoolManager::Find(1u);
+	std::string line = when;
+	line += v ? " driver " + std::to_string(v->GetDriver()) + " used " + (v->GetBeenUsed() ? "1" : "0") : " no vehicle";
+	if (a)
+		line += " vehicle " + std::to_string(a->GetVehicle()) + " entry " + std::to_string(a->GetVehiclePassenger()) +
+		        " seat " + std::to_string(a->GetVehicleSeat());
+	return line;
+}
+
+bool IsSeatStep(const std::string& e)
+{
+	for (const char* prefix : {"rcon EnterVehicle", "rcon ExitVehicle", "plugin PlayerEnterVehicle",
+	                           "plugin PlayerExitVehicle", "script onPlayerEnterVehicle", "script onPlayerExitVehicle"})
+		if (e.rfind(prefix, 0) == 0)
+			return true;
+	return false;
+}
+
+// The seat steps, the records' lines and the sends of the trace, in order (a relay,
+// which has no name, as "send raw").
+Strings SeatTrace()
+{
+	Strings out;
+	for (const std::string& e : g_trace)
+		if (e == "send ")
+			out.push_back("send raw");
+		else if (IsSeatStep(e) || e.rfind("seen", 0) == 0 || e.rfind("after", 0) == 0 || e.rfind("send", 0) == 0)
+			out.push_back(e);
+	return out;
+}
+
+// Where Alice (0) starts: on foot, or in vehicle 1 with an entry kind; Bob (1) may drive it.
+struct SeatStart {
+	bool aliceInside;
+	uint8_t aliceEntry;
+	bool bobDrives;
+};
+constexpr SeatStart ON_FOOT{false, 0, false};
+constexpr SeatStart ON_FOOT_BOB_DRIVES{false, 0, true};
+constexpr SeatStart DRIVING{true, ENTRY_DRIVER, false};
+constexpr SeatStart RIDING{true, 3, true};
+
+struct SeatPath {
+	const char* what;
+	SeatStart start;
+	void (*run)(WorldCallsTest&);
+};
+
+class SeatChangeTest : public WorldCallsTest {
+public:
+	void Start(const SeatStart& start)
+	{
+		CPlayerPool* a = Player(0, "Alice");
+		CPlayerPool* b = Player(1, "Bob");
+		CVehiclePool* v = AddVehicle();
+		if (start.bobDrives) {
+			b->SetVehicle(v->GetID());
+			b->SetVehiclePassenger(ENTRY_DRIVER);
+			b->SetVehicleSeat(0);
+			v->SetDriver(1);
+		}
+		if (start.aliceInside) {
+			a->SetVehicle(v->GetID());
+			a->SetVehiclePassenger(start.aliceEntry);
+			a->SetVehicleSeat(start.aliceEntry == ENTRY_DRIVER ? 0 : 1);
+			a->SetEnterVehicleTime(kStart);
+			if (start.aliceEntry == ENTRY_DRIVER)
+				v->SetDriver(0);
+		}
+		// Past the on-foot report's five seconds.
+		netkit::SetManualTime(kStart + 5000);
+		Forget();
+	}
+	void DriverReport() { SendInCar(0, 1, InCar(5, 5)); }
+	void OnFootReport() { SendOnFoot(0, OnFoot(0, 0)); }
+	void Enter(uint8_t entry) { Call(&EnterVehicle, 0, Fields(uint8_t{1}, entry)); }
+	void Exit() { Call(&ExitVehicle, 0, Fields(uint8_t{7})); }
+};
+
+const SeatPath kDriverReport{"driver report", ON_FOOT, [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).DriverReport(); }};
+const SeatPath kEnterAsDriver{"entry call as driver", ON_FOOT,
+                              [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).Enter(ENTRY_DRIVER); }};
+const SeatPath kEnterAsPassenger{"entry call as passenger", ON_FOOT_BOB_DRIVES,
+                                 [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).Enter(3); }};
+const SeatPath kPutIn{"put in", ON_FOOT, [](WorldCallsTest&) { CNetSends::PutPlayerInVehicle(0, 1); }};
+const SeatPath kDriverOnFoot{"on-foot report of the driver", DRIVING,
+                             [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).OnFootReport(); }};
+const SeatPath kPassengerOnFoot{"on-foot report of a passenger", RIDING,
+                                [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).OnFootReport(); }};
+const SeatPath kDriverExits{"exit call of the driver", DRIVING, [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).Exit(); }};
+const SeatPath kPassengerExits{"exit call of a passenger", RIDING,
+                               [](WorldCallsTest& t) { static_cast<SeatChangeTest&>(t).Exit(); }};
+const SeatPath kDriverLeaves{"the driver leaves the server", DRIVING,
+                             [](WorldCallsTest&) { RemoveFromVehicle(CPlayerPoolManager::Find(0u)); }};
+const SeatPath kPassengerLeaves{"a passenger leaves the server", RIDING,
+                                [](WorldCallsTest&) { RemoveFromVehicle(CPlayerPoolManager::Find(0u)); }};
+
+// Each path's stores fall between its notice, callback and event where its order puts them:
+// every step sees the records as the steps before it left them.
+TEST_F(SeatChangeTest, EachPathStoresAndRaisesInItsOrder)
+{
+	struct Case {
+		const SeatPath& path;
+		Strings steps;
+	} cases[] = {
+		{kDriverReport,
+		 {"rcon EnterVehicle 0 1", "seen driver 0 used 1 vehicle 1 entry 18 seat 255", "plugin PlayerEnterVehicle 0 1 false",
+		  "seen driver 0 used 1 vehicle 1 entry 18 seat 255", "script onPlayerEnterVehicle p0 v1 false",
+		  "seen driver 0 used 1 vehicle 1 entry 18 seat 255", "send raw", "after driver 0 used 1 vehicle 1 entry 18 seat 0"}},
+		{kEnterAsDriver,
+		 {"rcon EnterVehicle 0 1", "seen driver 0 used 0 vehicle 1 entry 18 seat 255", "script onPlayerEnterVehicle p0 v1 false",
+		  "seen driver 0 used 0 vehicle 1 entry 18 seat 255", "plugin PlayerEnterVehicle 0 1 false",
+		  "seen driver 0 used 0 vehicle 1 entry 18 seat 255", "send EnterVehicle",
+		  "after driver 0 used 1 vehicle 1 entry 18 seat 255"}},
+		{kEnterAsPassenger,
+		 {"rcon EnterVehicle 0 1", "seen driver 1 used 0 vehicle 1 entry 3 seat 255", "script onPlayerEnterVehicle p0 v1 true",
+		  "seen driver 1 used 0 vehicle 1 entry 3 seat 255", "plugin PlayerEnterVehicle 0 1 true",
+		  "seen driver 1 used 0 vehicle 1 entry 3 seat 255", "send EnterVehicle",
+		  "after driver 1 used 1 vehicle 1 entry 3 seat 255"}},
+		{kPutIn,
+		 {"rcon EnterVehicle 0 1", "seen driver 255 used 0 vehicle 1 entry 18 seat 255",
+		  "script onPlayerEnterVehicle p0 v1 false", "seen driver 255 used 0 vehicle 1 entry 18 seat 255",
+		  "plugin PlayerEnterVehicle 0 1 false", "seen driver 255 used 0 vehicle 1 entry 18 seat 255", "send Set",
+		  "after driver 0 used 1 vehicle 1 entry 18 seat 255"}},
+		{kDriverOnFoot,
+		 {"rcon ExitVehicle 0 1", "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "plugin PlayerExitVehicle 0 1 false",
+		  "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "script onPlayerExitVehicle p0 v1 false",
+		  "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "send raw", "after driver 255 used 1 vehicle -1 entry 0 seat 255"}},
+		{kPassengerOnFoot, {"send raw", "after driver 1 used 0 vehicle -1 entry 0 seat 255"}},
+		{kDriverExits,
+		 {"rcon ExitVehicle 0 1", "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "plugin PlayerExitVehicle 0 1 false",
+		  "seen driver 255 used 1 vehicle 1 entry 18 seat 0", "script onPlayerExitVehicle p0 v1 false",
+		  "seen driver 255 used 1 vehicle 1 entry 18 seat 0", "send ExitVehicle",
+		  "after driver 255 used 1 vehicle -1 entry 0 seat 255"}},
+		{kPassengerExits,
+		 {"plugin PlayerExitVehicle 0 1 true", "seen driver 1 used 0 vehicle 1 entry 3 seat 1",
+		  "script onPlayerExitVehicle p0 v1 true", "seen driver 1 used 0 vehicle 1 entry 3 seat 1", "send ExitVehicle",
+		  "after driver 1 used 0 vehicle -1 entry 0 seat 255"}},
+		{kDriverLeaves,
+		 {"plugin PlayerExitVehicle 0 1 false", "seen driver 255 used 1 vehicle -1 entry 18 seat 255",
+		  "script onPlayerExitVehicle p0 v1 false", "seen driver 255 used 1 vehicle -1 entry 18 seat 255",
+		  "rcon ExitVehicle 0 1", "seen driver 255 used 1 vehicle -1 entry 18 seat 255",
+		  "after driver 255 used 1 vehicle -1 entry 18 seat 255"}},
+		{kPassengerLeaves,
+		 {"plugin PlayerExitVehicle 0 1 true", "seen driver 1 used 1 vehicle -1 entry 3 seat 255",
+		  "script onPlayerExitVehicle p0 v1 true", "seen driver 1 used 1 vehicle -1 entry 3 seat 255",
+		  "rcon ExitVehicle 0 1", "seen driver 1 used 1 vehicle -1 entry 3 seat 255",
+		  "after driver 1 used 1 vehicle -1 entry 3 seat 255"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.path.what);
+		Start(c.path.start);
+		g_onEvent = [](const std::string& e) {
+			if (IsSeatStep(e))
+				Note(Seats("seen"));
+		};
+		c.path.run(*this);
+		g_onEvent = nullptr;
+		Note(Seats("after"));
+		EXPECT_EQ(SeatTrace(), c.steps);
+		ResetWorld();
+	}
+}
+
+// A script or plug-in that removes the player or the vehicle in a seat step: the player's
+// removal ends the path there; the vehicle's skips the steps that need it, and a call's relay
+// and a report's own steps still follow.
+TEST_F(SeatChangeTest, ARecordRemovedInAStepEndsWhatNeedsIt)
+{
+	struct Case {
+		const SeatPath& path;
+		const char* at;
+		bool removeVehicle;
+		Strings steps;
+	} cases[] = {
+		{kDriverReport, "plugin PlayerEnterVehicle", true,
+		 {"rcon EnterVehicle 0 1", "plugin PlayerEnterVehicle 0 1 false", "after no vehicle vehicle 1 entry 18 seat 255"}},
+		{kDriverReport, "script onPlayerEnterVehicle", false,
+		 {"rcon EnterVehicle 0 1", "plugin PlayerEnterVehicle 0 1 false", "script onPlayerEnterVehicle p0 v1 false",
+		  "after driver 0 used 1"}},
+		{kEnterAsDriver, "script onPlayerEnterVehicle", true,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "send EnterVehicle",
+		  "after no vehicle vehicle 1 entry 18 seat 255"}},
+		{kEnterAsDriver, "plugin PlayerEnterVehicle", true,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
+		  "send EnterVehicle", "after no vehicle vehicle 1 entry 18 seat 255"}},
+		{kEnterAsDriver, "script onPlayerEnterVehicle", false,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "after driver 0 used 0"}},
+		{kPutIn, "plugin PlayerEnterVehicle", true,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
+		  "after no vehicle vehicle 1 entry 18 seat 255"}},
+		{kPutIn, "script onPlayerEnterVehicle", false,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "after driver 255 used 0"}},
+		{kDriverOnFoot, "plugin PlayerExitVehicle", true,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "send raw",
+		  "after no vehicle vehicle -1 entry 0 seat 255"}},
+		{kDriverOnFoot, "script onPlayerExitVehicle", true,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false", "send raw",
+		  "after no vehicle vehicle -1 entry 0 seat 255"}},
+		{kDriverOnFoot, "plugin PlayerExitVehicle", false,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "after driver 0 used 0"}},
+		{kDriverExits, "plugin PlayerExitVehicle", true,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "send ExitVehicle",
+		  "after no vehicle vehicle -1 entry 0 seat 255"}},
+		{kDriverExits, "script onPlayerExitVehicle", false,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
+		  "after driver 255 used 1"}},
+		{kDriverLeaves, "plugin PlayerExitVehicle", true,
+		 {"plugin PlayerExitVehicle 0 1 false", "after no vehicle vehicle -1 entry 18 seat 255"}},
+		{kDriverLeaves, "script onPlayerExitVehicle", false,
+		 {"plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false", "after driver 255 used 1"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.path.what) + ", removed at " + c.at);
+		Start(c.path.start);
+		static const Case* current;
+		current = &c;
+		g_onEvent = [](const std::string& e) {
+			if (e.rfind(current->at, 0) != 0)
+				return;
+			if (current->removeVehicle)
+				CVehiclePoolManager::Remove(uint8_t{1});
+			else
+				CPlayerPoolManager::Remove(uint8_t{0});
+		};
+		c.path.run(*this);
+		g_onEvent = nullptr;
+		Note(Seats("after"));
+		EXPECT_EQ(SeatTrace(), c.steps);
+		ResetWorld();
+	}
 }
 
 // ---------------------------------------------------------------- pickups

@@ -385,6 +385,17 @@ TEST_F(RconCommandsTest, PuttingInAVehicleAnotherDrivesIsRefusedAndTheOldSeatIsF
 	EXPECT_EQ(TraceOf("rcon EnterVehicle"), (Strings{"rcon EnterVehicle 1 " + std::to_string(pThird->GetID())}));
 }
 
+TEST_F(RconCommandsTest, PuttingInAVehicleRaisesTheEntryThenTellsEveryPlayer)
+{
+	CVehiclePool* pCar = AddVehicle();
+	std::string strCar = std::to_string(pCar->GetID());
+	Forget();
+	Run(Cmd(ID_RCON_PLAYER, 22).U8(1).U8(pCar->GetID()));
+	EXPECT_EQ(Steps(), (Strings{"rcon EnterVehicle 1 " + strCar, "script onPlayerEnterVehicle false",
+	                            "plugin PlayerEnterVehicle 1 " + strCar + " false", "send Set"}));
+	EXPECT_EQ(Texts(2), (Strings{"9 1 " + strCar}));
+}
+
 TEST_F(RconCommandsTest, PickupRespawnForOnePlayerIsOneMessageBothWays)
 {
 	CPickupPool* p = CPickupPoolManager::New(4);

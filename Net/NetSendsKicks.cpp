@@ -1,19 +1,16 @@
-// The kick and ban sequences shared by the console, the administration calls, the
-// remote console, scripts and plug-ins.
+// The kick and ban senders shared by the console, the administration calls, the remote
+// console, scripts and plug-ins: "Kicked" or "Banned" and "ServerQuit", then the world's part.
 #include <string>
 
 #include "BanList.h"
-#include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
-#include "Events.h"
 #include "Net.h"
 #include "NetSends.h"
-#include "PickupPool.h"
 #include "PlayerPool.h"
-#include "PlayerRef.h"
-#include "PlayerSendPackets.h"
+#include "Protocol.h"
 #include "Utils.h"
+#include "WorldChanges.h"
 
 namespace {
 
@@ -22,12 +19,12 @@ struct Removal {
 	uint8_t ucReason;     // what scripts, plug-ins and remote consoles see
 };
 
-// Runs one kick or ban of pPlayer; false once a script or plug-in removed the
-// record meanwhile (the connection is closed all the same).
+// Tells every player of the kick or ban of pPlayer and closes its connection once they
+// have heard; then the player parts. False once a script or plug-in removed the record
+// meanwhile (the connection is closed all the same).
 bool RunRemoval(CPlayerPool* pPlayer, const Removal& removal)
 {
-	CPlayerRef ref(pPlayer);
-	uint8_t ucID = ref.ID();
+	uint8_t ucID = pPlayer->GetID();
 	netkit::BitStream bs;
 	bs.Write(ucID);
 	CNetSends::ToAll(removal.szRPC, bs);
@@ -46,22 +43,7 @@ bool RunRemoval(CPlayerPool* pPlayer, const Removal& removal)
 	// The kit delivers what is queued first, so the client still gets both messages.
 	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
 		pEndpoint->CloseConnection(pPlayer->GetPlayerID());
-
-	RemoveFromVehicle(pPlayer);
-	if (ref.Gone())
-		return false;
-	CPlayerSendPackets::Part(pPlayer, removal.ucReason);
-	RaisePlayerEvent("onPlayerPart", pPlayer, removal.ucReason);
-	if (ref.Gone())
-		return false;
-	CCallbacks::PlayerPart(pPlayer, removal.ucReason);
-	return !ref.Gone();
-}
-
-void RemoveRecord(CPlayerPool* pPlayer)
-{
-	CClientPickupPoolManager::RemoveAll(pPlayer->GetID());
-	CPlayerPoolManager::Remove(pPlayer);
+	return RaiseRemovalPart(pPlayer, removal.ucReason);
 }
 
 } // namespace
@@ -70,7 +52,7 @@ void CNetSends::KickPlayer(uint8_t ucPlayerID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
 	if (pPlayer && pPlayer->BeginRemoval() && RunRemoval(pPlayer, {"Kicked", PARTREASON_KICKED}))
-		RemoveRecord(pPlayer);
+		RemovePlayerRecord(pPlayer);
 }
 
 void CNetSends::BanPlayer(uint8_t ucPlayerID)
@@ -83,5 +65,5 @@ void CNetSends::BanPlayer(uint8_t ucPlayerID)
 	bool bStillHere = RunRemoval(pPlayer, {"Banned", PARTREASON_BANNED});
 	CBanList::AddToBanList(strIP.c_str());
 	if (bStillHere)
-		RemoveRecord(pPlayer);
+		RemovePlayerRecord(pPlayer);
 }
