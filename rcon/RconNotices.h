@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "RconPacket.h"
 
@@ -118,6 +119,7 @@ enum class RconNotice : uint8_t {
 };
 
 struct RconNoticeRow {
+	RconNotice notice;
 	uint8_t ucFamily;
 	uint8_t ucSubID;
 	const char* szName;
@@ -127,13 +129,15 @@ struct RconNoticeRow {
 
 	constexpr const RconField* begin() const { return pFields; }
 	constexpr const RconField* end() const { return pFields + uiFields; }
-	constexpr bool IsList() const
+	// A list's first entry field, the one after its count; uiFields for no list.
+	constexpr size_t EntryField() const
 	{
-		for (const RconField& field : *this)
-			if (field.bCount)
-				return true;
-		return false;
+		for (size_t i = 0; i < uiFields; ++i)
+			if (pFields[i].bCount)
+				return i + 1;
+		return uiFields;
 	}
+	constexpr bool IsList() const { return EntryField() < uiFields; }
 	// The values a notice that is no list takes: one per field, repeats counted.
 	constexpr size_t ValueCount() const
 	{
@@ -152,11 +156,29 @@ RCON_NOTICES(RCON_NOTICE_FIELDS)
 
 // In the order of RconNotice.
 inline constexpr RconNoticeRow g_RconNotices[] = {
-#define RCON_NOTICE_ROW(family, sub, name, sendClass, ...) \
-	{ID_RCON_##family, sub, #name, sendClass, rcon_fields::k##name, std::size(rcon_fields::k##name)},
+#define RCON_NOTICE_ROW(family, sub, name, sendClass, ...)                        \
+	{RconNotice::name, ID_RCON_##family, sub, #name, sendClass, rcon_fields::k##name, \
+	 std::size(rcon_fields::k##name)},
 	RCON_NOTICES(RCON_NOTICE_ROW)
 #undef RCON_NOTICE_ROW
 };
+
+// One row for a family and sub-id, and one field for a name within a notice (the
+// rcon program finds its fields by name).
+constexpr bool RconNoticesAreDistinct()
+{
+	for (const RconNoticeRow& row : g_RconNotices) {
+		for (const RconNoticeRow& other : g_RconNotices)
+			if (&other != &row && other.ucFamily == row.ucFamily && other.ucSubID == row.ucSubID)
+				return false;
+		for (const RconField& field : row)
+			for (const RconField& other : row)
+				if (&other != &field && std::string_view(other.szName) == field.szName)
+					return false;
+	}
+	return true;
+}
+static_assert(RconNoticesAreDistinct());
 
 constexpr const RconNoticeRow& RconNoticeOf(RconNotice notice)
 {

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 
 #include "Commands.h"
 #include "GameSendPackets.h"
 #include "MiscSendPackets.h"
 #include "PickupSendPackets.h"
 #include "PlayerSendPackets.h"
+#include "SendPackets.h"
 #include "SpawnPool.h"
 #include "VehicleSendPackets.h"
 
@@ -310,6 +312,44 @@ TEST_F(RconNoticesTest, EveryNoticeHasItsBytesAndItsLine)
 	}
 	// The player list replaced what the printer knew; joins and parts kept it current.
 	EXPECT_EQ(printer.Players(), "[1] Ann 10.0.0.1\n");
+
+	std::set<std::string> covered;
+	for (const NoticeCase& c : cases)
+		covered.insert(c.key);
+	for (const RconNoticeRow& row : g_RconNotices)
+		EXPECT_TRUE(covered.count(std::to_string(row.ucFamily) + "/" + std::to_string(row.ucSubID)))
+		    << row.szName << " has no case";
+}
+
+// A notice goes out whole or not at all, whatever a builder gets wrong.
+TEST_F(RconTest, TheNoticeWriterSendsOnlyWholeNotices)
+{
+	Console(0);
+	struct Case {
+		const char* name;
+		std::function<void(CRconNoticeWriter&)> put;
+		RconNotice notice;
+		bool sent;
+	};
+	const Case cases[] = {
+		{"a list without entries", [](auto& w) { w.Put(uint8_t{0}); }, RconNotice::RconList, true},
+		{"a list with one entry", [](auto& w) { w.Put(uint8_t{1}, uint8_t{4}, "n", "ip"); }, RconNotice::RconList,
+		 true},
+		{"a list ending inside an entry", [](auto& w) { w.Put(uint8_t{2}, uint8_t{4}, "n", "ip", uint8_t{5}); },
+		 RconNotice::RconList, false},
+		{"a field of the wrong width", [](auto& w) { w.Put(uint32_t{3}); }, RconNotice::UpdateTimeRate, false},
+		{"a value too many", [](auto& w) { w.Put(uint8_t{3}, uint8_t{4}); }, RconNotice::UpdateTimeRate, false},
+		{"a value too few", [](auto& w) { w.Put(uint8_t{3}); }, RconNotice::SetWeather, false},
+		{"the shop slots short of four", [](auto& w) { w.Put(uint8_t{1}, uint8_t{0}, uint32_t{1}, uint32_t{2}); },
+		 RconNotice::AmmuList, false},
+	};
+	for (const Case& c : cases) {
+		console.sent.clear();
+		CRconNoticeWriter writer(c.notice);
+		c.put(writer);
+		writer.Send();
+		EXPECT_EQ(console.sent.size(), c.sent ? 1u : 0u) << c.name;
+	}
 }
 
 // What no server of ours sends, read the same way: foreign ids and values, unknown
