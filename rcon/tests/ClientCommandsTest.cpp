@@ -101,4 +101,28 @@ TEST(ClientCommands, NoticesReadWithNamesAndControlBytesMasked)
 	EXPECT_EQ(printer.Format(cut.data(), cut.size()).rfind("chat: [4]", 0), 0u);
 }
 
+// The join's answers close with the weapon-shop list; one without a player list before it
+// (the tail of another console's join) is no full state.
+TEST(ClientCommands, TheJoinCountsAsArrivedOnlyWithAPlayerListBeforeItsLastAnswer)
+{
+	struct Case {
+		std::vector<uint8_t> subs; // family 90 notices, in arrival order
+		bool joined;
+	} cases[] = {
+		{{15, 5, 6, 7, 8, 9}, true},
+		{{15, 5, 6, 7, 8}, false},
+		{{9}, false},
+		{{9, 15, 5, 6}, false},
+		{{9, 15, 5, 6, 7, 8, 9}, true},
+	};
+	for (const Case& c : cases) {
+		rcon::NoticePrinter printer;
+		for (uint8_t sub : c.subs) {
+			std::vector<unsigned char> b = Bytes(RconPacket(90, sub));
+			printer.Format(b.data(), b.size());
+		}
+		EXPECT_EQ(printer.joined, c.joined) << ::testing::PrintToString(c.subs);
+	}
+}
+
 } // namespace

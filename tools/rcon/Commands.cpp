@@ -329,6 +329,7 @@ enum class Effect {
 	Refused,      // a join refusal: refused, and reason from "reason"
 	Users,        // each entry names a console user: "id", "nick"
 	Players,      // the whole player table, entry by entry: "id", "nick", "ip"
+	LastAnswer,   // the last of a join's answers: joined, if a player list came before
 	PlayerJoins,  // before the line: "player" has "nick" and "ip"
 	PlayerParts,  // after the line: "player" is gone
 	Sync,         // shown only with showSync
@@ -358,7 +359,7 @@ const NoticeLine kNoticeLines[] = {
 	{RconNotice::VehicleList, "vehicles: {count}", Effect::None,
 	 "\n  vehicle {id} model {model} at {position} health {health}{locked|| locked}"},
 	{RconNotice::PickupList, "pickups: {count}", Effect::None, "\n  pickup {id} model {model} at {position}"},
-	{RconNotice::AmmuList, "weapon shops: {count}", Effect::None,
+	{RconNotice::AmmuList, "weapon shops: {count}", Effect::LastAnswer,
 	 "\n  shop {id}:"
 	 " weapon {weapon[0]} for {price[0]}{enabled[0]| (off)|} weapon {weapon[1]} for {price[1]}{enabled[1]| (off)|}"
 	 " weapon {weapon[2]} for {price[2]}{enabled[2]| (off)|} weapon {weapon[3]} for {price[3]}{enabled[3]| (off)|}"},
@@ -598,6 +599,9 @@ std::string NoticePrinter::Format(const unsigned char* data, std::size_t length)
 		m_players[value(head, "player").uValue] = Player{value(head, "nick").text, value(head, "ip").text};
 	} else if (pLine->effect == Effect::Players) {
 		m_players.clear();
+		playerList = true;
+	} else if (pLine->effect == Effect::LastAnswer) {
+		joined = joined || playerList;
 	}
 	std::string out = Render(pLine->szLine, head, nameOf);
 	if (pRow->IsList()) {

@@ -33,6 +33,11 @@ public:
 	bool showSync = false;
 	bool refused = false;
 	uint32_t reason = 0;
+	// A player list arrived: until then Players() knows only the joins seen since.
+	bool playerList = false;
+	// The join's answers all arrived: they come in a fixed order on one ordered channel,
+	// so the weapon-shop list after a player list closes a full set.
+	bool joined = false;
 
 private:
 	std::string PlayerName(unsigned id) const;
