@@ -103,7 +103,8 @@ void CMiscSendPackets::PickupList(uint8_t ucUser)
 	CRconNoticeWriter notice(RconNotice::PickupList);
 	notice.Put(CPickupPoolManager::Count());
 	CPickupPoolManager::ForEach([&](CPickupPool* pPickup) {
-		notice.Put(pPickup->GetID(), pPickup->GetModel(), RconVector{pPickup->GetX(), pPickup->GetY(), pPickup->GetZ()});
+		notice.Put(pPickup->GetID(), pPickup->GetModel(),
+		           RconVector{pPickup->GetX(), pPickup->GetY(), pPickup->GetZ()});
 	});
 	notice.Send();
 }

@@ -14,7 +14,8 @@ void CVehicleSendPackets::VehicleSync(uint8_t ucPlayer, uint8_t ucVehicle, const
 	CVehiclePool* pVehicle = CVehiclePoolManager::Find(ucVehicle);
 	if (!pPlayer || !pVehicle)
 		return;
-	SendRconNotice<RconNotice::VehicleSync>(ucPlayer, ucVehicle, RconVector{sync.vecPos[0], sync.vecPos[1], sync.vecPos[2]},
+	SendRconNotice<RconNotice::VehicleSync>(ucPlayer, ucVehicle,
+	                                        RconVector{sync.vecPos[0], sync.vecPos[1], sync.vecPos[2]},
 	                                        static_cast<uint8_t>(sync.bytePlayerHealth),
 	                                        static_cast<float>(sync.fCarHealth), pVehicle->GetRotation(),
 	                                        pPlayer->GetPing());
