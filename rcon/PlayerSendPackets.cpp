@@ -1,11 +1,10 @@
 // Remote console notices of player events (family 92).
 #include "PlayerSendPackets.h"
 
-#include <initializer_list>
-
 #include "AmmuPool.h"
 #include "PlayerPool.h"
 #include "Rcon.h"
+#include "SendPackets.h"
 #include "SpawnPool.h"
 
 namespace {
@@ -15,188 +14,140 @@ bool Exists(uint8_t ucPlayer)
 	return CPlayerPoolManager::Find(ucPlayer) != nullptr;
 }
 
-void IdAndText(uint8_t ucSubID, uint8_t ucPlayer, const char* szText)
+// A notice about a player who must exist, with the player's id first.
+template <RconNotice N, class... Values>
+void ForPlayer(uint8_t ucPlayer, const Values&... values)
 {
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, ucSubID);
-	bs.WriteCompressed(ucPlayer);
-	WriteText(bs, szText, RCON_TEXT_SIZE);
-	CRcon::Broadcast(bs, RCON_HIGH);
+	if (CRcon::GetInterface() && Exists(ucPlayer))
+		SendRconNotice<N>(ucPlayer, values...);
 }
 
-// The compressed bytes of a notice whose fields are all one byte.
-void Bytes(uint8_t ucSubID, const RconSendClass& sendClass, std::initializer_list<uint8_t> fields)
+// A notice about a record the caller holds.
+template <RconNotice N, class... Values>
+void ForRecord(CPlayerPool* pPlayer, const Values&... values)
 {
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, ucSubID);
-	for (uint8_t uc : fields)
-		bs.WriteCompressed(uc);
-	CRcon::Broadcast(bs, sendClass);
+	if (CRcon::GetInterface() && pPlayer)
+		SendRconNotice<N>(pPlayer->GetID(), values...);
 }
 
-void KillNotice(uint8_t ucSubID, uint8_t ucKiller, uint8_t ucKillerTeam, uint8_t ucVictim, uint8_t ucVictimTeam,
-                uint8_t ucReason, uint8_t ucBodyPart)
+template <RconNotice N>
+void KillNotice(uint8_t ucKiller, uint8_t ucKillerTeam, uint8_t ucVictim, uint8_t ucVictimTeam, uint8_t ucReason,
+                uint8_t ucBodyPart)
 {
-	if (!CRcon::GetInterface() || !Exists(ucKiller) || !Exists(ucVictim))
-		return;
-	Bytes(ucSubID, RCON_MEDIUM, {ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart});
-}
-
-netkit::BitStream VehicleNotice(uint8_t ucSubID, uint8_t ucPlayer, uint8_t ucVehicle, uint8_t ucModel, float fHealth)
-{
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, ucSubID);
-	bs.WriteCompressed(ucPlayer);
-	bs.WriteCompressed(ucVehicle);
-	bs.WriteCompressed(ucModel);
-	bs.Write(fHealth);
-	return bs;
+	if (CRcon::GetInterface() && Exists(ucKiller) && Exists(ucVictim))
+		SendRconNotice<N>(ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart);
 }
 
 } // namespace
 
 void CPlayerSendPackets::Chat(CPlayerPool* pPlayer, const char* szText)
 {
-	if (CRcon::GetInterface() && pPlayer)
-		IdAndText(0, pPlayer->GetID(), szText);
+	ForRecord<RconNotice::Chat>(pPlayer, szText);
 }
 
 void CPlayerSendPackets::Join(CPlayerPool* pPlayer, const char* szNick, const char* szIP)
 {
-	if (!CRcon::GetInterface() || !pPlayer)
-		return;
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, 1);
-	bs.WriteCompressed(pPlayer->GetID());
-	WriteText(bs, szNick, RCON_NICK_SIZE);
-	WriteText(bs, szIP, RCON_IP_SIZE);
-	CRcon::Broadcast(bs, RCON_HIGH);
+	ForRecord<RconNotice::Join>(pPlayer, szNick, szIP);
 }
 
 void CPlayerSendPackets::Part(CPlayerPool* pPlayer, uint8_t ucReason)
 {
-	if (CRcon::GetInterface() && pPlayer)
-		Bytes(2, RCON_HIGH, {pPlayer->GetID(), ucReason});
+	ForRecord<RconNotice::Part>(pPlayer, ucReason);
 }
 
 void CPlayerSendPackets::Action(uint8_t ucPlayer, const char* szText)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		IdAndText(3, ucPlayer, szText);
+	ForPlayer<RconNotice::Action>(ucPlayer, szText);
 }
 
 void CPlayerSendPackets::PM(uint8_t ucFailed, uint8_t ucFrom, uint8_t ucTo, const char* szText)
 {
-	if (!CRcon::GetInterface() || !Exists(ucFrom) || (ucFailed == 0 && !Exists(ucTo)))
-		return;
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, 4);
-	bs.WriteCompressed(ucFailed);
-	bs.WriteCompressed(ucFrom);
-	bs.WriteCompressed(ucTo);
-	WriteText(bs, szText, RCON_TEXT_SIZE);
-	CRcon::Broadcast(bs, RCON_HIGH);
+	if (CRcon::GetInterface() && Exists(ucFrom) && (ucFailed != 0 || Exists(ucTo)))
+		SendRconNotice<RconNotice::PM>(ucFailed, ucFrom, ucTo, szText);
 }
 
 void CPlayerSendPackets::TeamChat(uint8_t ucPlayer, uint8_t ucTeam, const char* szText)
 {
-	if (!CRcon::GetInterface() || !Exists(ucPlayer))
-		return;
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, 5);
-	bs.WriteCompressed(ucPlayer);
-	bs.WriteCompressed(ucTeam);
-	WriteText(bs, szText, RCON_TEXT_SIZE);
-	CRcon::Broadcast(bs, RCON_HIGH);
+	ForPlayer<RconNotice::TeamChat>(ucPlayer, ucTeam, szText);
 }
 
 void CPlayerSendPackets::Spawn(CPlayerPool* pPlayer, uint8_t ucSkin, uint8_t ucTeam)
 {
-	if (CRcon::GetInterface() && pPlayer)
-		Bytes(6, RCON_MEDIUM, {pPlayer->GetID(), ucSkin, ucTeam});
+	ForRecord<RconNotice::Spawn>(pPlayer, ucSkin, ucTeam);
 }
 
 void CPlayerSendPackets::EnterVehicle(uint8_t ucPlayer, uint8_t ucVehicle, uint8_t ucModel, float fHealth,
                                       uint8_t ucPassenger)
 {
-	if (!CRcon::GetInterface() || !Exists(ucPlayer))
-		return;
-	netkit::BitStream bs = VehicleNotice(7, ucPlayer, ucVehicle, ucModel, fHealth);
-	bs.WriteCompressed(ucPassenger);
-	CRcon::Broadcast(bs, RCON_MEDIUM);
+	ForPlayer<RconNotice::EnterVehicle>(ucPlayer, ucVehicle, ucModel, fHealth, ucPassenger);
 }
 
 void CPlayerSendPackets::ExitVehicle(uint8_t ucPlayer, uint8_t ucVehicle, uint8_t ucModel, float fHealth)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		CRcon::Broadcast(VehicleNotice(8, ucPlayer, ucVehicle, ucModel, fHealth), RCON_MEDIUM);
+	ForPlayer<RconNotice::ExitVehicle>(ucPlayer, ucVehicle, ucModel, fHealth);
 }
 
 void CPlayerSendPackets::Kill(uint8_t ucKiller, uint8_t ucKillerTeam, uint8_t ucVictim, uint8_t ucVictimTeam,
                               uint8_t ucReason, uint8_t ucBodyPart)
 {
-	KillNotice(9, ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart);
+	KillNotice<RconNotice::Kill>(ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart);
 }
 
 void CPlayerSendPackets::TeamKill(uint8_t ucKiller, uint8_t ucKillerTeam, uint8_t ucVictim, uint8_t ucVictimTeam,
                                   uint8_t ucReason, uint8_t ucBodyPart)
 {
-	KillNotice(10, ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart);
+	KillNotice<RconNotice::TeamKill>(ucKiller, ucKillerTeam, ucVictim, ucVictimTeam, ucReason, ucBodyPart);
 }
 
 void CPlayerSendPackets::Death(uint8_t ucPlayer, uint8_t ucReason)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		Bytes(11, RCON_MEDIUM, {ucPlayer, ucReason});
+	ForPlayer<RconNotice::Death>(ucPlayer, ucReason);
 }
 
 void CPlayerSendPackets::Command(uint8_t ucPlayer, const char* szText)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		IdAndText(12, ucPlayer, szText);
+	ForPlayer<RconNotice::Command>(ucPlayer, szText);
 }
 
 void CPlayerSendPackets::DoAnim(uint8_t ucPlayer, uint8_t ucAnim)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		Bytes(13, RCON_MEDIUM, {ucPlayer, ucAnim});
+	ForPlayer<RconNotice::DoAnim>(ucPlayer, ucAnim);
 }
 
 void CPlayerSendPackets::FootSync(CPlayerPool* pPlayer, const _ONFOOT_SYNC_DATA& sync)
 {
 	if (!CRcon::GetInterface() || !pPlayer)
 		return;
-	netkit::BitStream bs = RconPacket(ID_RCON_PLAYER, 14);
-	bs.WriteCompressed(pPlayer->GetID());
-	bs.WriteVector(sync.vecPos[0], sync.vecPos[1], sync.vecPos[2]);
-	bs.Write(static_cast<float>(sync.fRotation));
-	bs.WriteCompressed(static_cast<uint8_t>(sync.byteHealth));
-	bs.WriteCompressed(static_cast<uint8_t>(sync.byteArmour));
-	bs.WriteCompressed(static_cast<uint8_t>(sync.byteCurrentWeapon));
-	bs.Write(pPlayer->GetPing());
-	CRcon::Broadcast(bs, RCON_SYNC);
+	SendRconNotice<RconNotice::FootSync>(pPlayer->GetID(), RconVector{sync.vecPos[0], sync.vecPos[1], sync.vecPos[2]},
+	                                     static_cast<float>(sync.fRotation), static_cast<uint8_t>(sync.byteHealth),
+	                                     static_cast<uint8_t>(sync.byteArmour),
+	                                     static_cast<uint8_t>(sync.byteCurrentWeapon), pPlayer->GetPing());
 }
 
 void CPlayerSendPackets::RequestAmmuWeapon(uint8_t ucPlayer, uint8_t ucShop, uint8_t ucSlot)
 {
 	if (CRcon::GetInterface() && Exists(ucPlayer) && CAmmuPoolManager::Find(ucShop))
-		Bytes(34, RCON_MEDIUM, {ucPlayer, ucShop, ucSlot});
+		SendRconNotice<RconNotice::RequestAmmuWeapon>(ucPlayer, ucShop, ucSlot);
 }
 
 void CPlayerSendPackets::RequestAmmunation(uint8_t ucPlayer, uint8_t ucShop)
 {
 	if (CRcon::GetInterface() && Exists(ucPlayer) && CAmmuPoolManager::Find(ucShop))
-		Bytes(35, RCON_MEDIUM, {ucPlayer, ucShop});
+		SendRconNotice<RconNotice::RequestAmmunation>(ucPlayer, ucShop);
 }
 
 void CPlayerSendPackets::RequestClass(uint8_t ucPlayer, uint8_t ucClassID, uint8_t ucTeam, uint8_t ucSkin)
 {
 	if (CRcon::GetInterface() && Exists(ucPlayer) && CSpawnPoolManager::Find(ucClassID))
-		Bytes(36, RCON_MEDIUM, {ucPlayer, ucClassID, ucTeam, ucSkin});
+		SendRconNotice<RconNotice::RequestClass>(ucPlayer, ucClassID, ucTeam, ucSkin);
 }
 
 void CPlayerSendPackets::StartSpectating(uint8_t ucPlayer)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		Bytes(37, RCON_LOW, {ucPlayer});
+	ForPlayer<RconNotice::StartSpectating>(ucPlayer);
 }
 
 void CPlayerSendPackets::StopSpectating(uint8_t ucPlayer)
 {
-	if (CRcon::GetInterface() && Exists(ucPlayer))
-		Bytes(38, RCON_LOW, {ucPlayer});
+	ForPlayer<RconNotice::StopSpectating>(ucPlayer);
 }

@@ -1,13 +1,19 @@
-// Typed commands to console messages, from one table, and notices to readable lines.
+// Typed commands to console messages, from one table, and notices to readable lines:
+// read by the notice table the server writes by, shown by one line pattern each.
 #include "Commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "RconNotices.h"
 #include "RconPacket.h"
 
 namespace rcon {
@@ -316,6 +322,117 @@ std::string Fmt(const char* format, ...)
 	return buffer;
 }
 
+// What a notice teaches the printer, or asks of it, besides its line. The fields it
+// takes are named by the notice table.
+enum class Effect {
+	None,
+	Refused,      // a join refusal: refused, and reason from "reason"
+	Users,        // each entry names a console user: "id", "nick"
+	Players,      // the whole player table, entry by entry: "id", "nick", "ip"
+	LastAnswer,   // the last of a join's answers: joined, if a player list came before
+	PlayerJoins,  // before the line: "player" has "nick" and "ip"
+	PlayerParts,  // after the line: "player" is gone
+	Sync,         // shown only with showSync
+};
+
+// Each notice's line, from its fields by name:
+//   {name}          as its encoding reads: a whole number, a float to no decimals, a
+//                   vector as (x, y, z) to one, a text as it came
+//   {name[i]}       the i-th of a repeated field
+//   {name:name}     the name known for that player id; {name:console} for a console user
+//   {name:02}       two digits; {name:g} a float in its shortest form
+//   {name|a|b|c}    the word for the value: 0 a, 1 b, any higher the last; for a
+//                   text, the word it equals, else the last
+struct NoticeLine {
+	RconNotice notice;
+	const char* szLine;  // a list: its first line
+	Effect effect = Effect::None;
+	const char* szEntry = "";  // a list: the line of each entry
+};
+
+const NoticeLine kNoticeLines[] = {
+	{RconNotice::VersionReject, "join refused: {reason|bad nick|wrong version|bad nick}", Effect::Refused},
+	{RconNotice::RconList, "consoles: {count}", Effect::Users, "\n  console {id}: {nick} ({ip})"},
+	{RconNotice::PlayerList, "players: {count}", Effect::Players,
+	 "\n  [{id}] {nick} ({ip}) at {position} health {health} armour {armour} weapon {weapon} cash {cash} "
+	 "score {score}{spawned|| spawned} class {class id} team {team} skin {skin}"},
+	{RconNotice::VehicleList, "vehicles: {count}", Effect::None,
+	 "\n  vehicle {id} model {model} at {position} health {health}{locked|| locked}"},
+	{RconNotice::PickupList, "pickups: {count}", Effect::None, "\n  pickup {id} model {model} at {position}"},
+	{RconNotice::AmmuList, "weapon shops: {count}", Effect::LastAnswer,
+	 "\n  shop {id}:"
+	 " weapon {weapon[0]} for {price[0]}{enabled[0]| (off)|} weapon {weapon[1]} for {price[1]}{enabled[1]| (off)|}"
+	 " weapon {weapon[2]} for {price[2]}{enabled[2]| (off)|} weapon {weapon[3]} for {price[3]}{enabled[3]| (off)|}"},
+	{RconNotice::AdminChat, "admin chat: {user:console}: {text}"},
+	{RconNotice::AdminPM, "admin pm: {user:console} to {player:name}: {text}"},
+	{RconNotice::Announce, "announce: {user:console} to {player:name}: {text}"},
+	{RconNotice::AnnounceAll, "announce to all: {user:console}: {text}"},
+	{RconNotice::ServerData,
+	 "server: {server name} (mode {game mode}) limit {player limit}, join password {join password state|none|set}, "
+	 "weather {weather} every {weather change interval in ms} ms, time {hour:02}:{minute:02} rate {time rate}, "
+	 "scoreboard {deathmatch scoreboard|off|on}, drive-by {drive-by allowed|off|on}, gravity {gravity:g}, "
+	 "game speed {game speed:g}, water level {water level:g}, stunt bikes {stunt bikes|off|on}, "
+	 "shoot in air {shoot in air|off|on}"},
+	{RconNotice::RconCommand, "script: {command} {text}"},
+	{RconNotice::SetWeather, "weather: {weather} (by {user:console})"},
+	{RconNotice::SetTime, "time: {hour:02}:{minute:02} (by {user:console})"},
+	{RconNotice::UpdateTimeRate, "time rate: {time rate}"},
+	{RconNotice::Chat, "chat: {player:name}: {text}"},
+	{RconNotice::Join, "join: {player:name} ({ip})", Effect::PlayerJoins},
+	{RconNotice::Part, "part: {player:name} ({reason|timed out|left|kicked|banned|gone})", Effect::PlayerParts},
+	{RconNotice::Action, "action: {player:name} {text}"},
+	{RconNotice::PM, "pm{failed|| (no such player)}: {from:name} to {to:name}: {text}"},
+	{RconNotice::TeamChat, "team chat: {player:name} to team {team}: {text}"},
+	{RconNotice::Spawn, "spawn: {player:name} (skin {skin}, team {team})"},
+	{RconNotice::EnterVehicle, "enter vehicle: {player:name} into vehicle {vehicle} (model {model}, "
+	                           "health {vehicle health}) as {passenger|driver|passenger}"},
+	{RconNotice::ExitVehicle,
+	 "exit vehicle: {player:name} from vehicle {vehicle} (model {model}, health {vehicle health})"},
+	{RconNotice::Kill, "kill: {killer:name} (team {killer team}) killed {victim:name} (team {victim team}), "
+	                   "reason {reason}, body part {body part}"},
+	{RconNotice::TeamKill, "team kill: {killer:name} (team {killer team}) killed {victim:name} "
+	                       "(team {victim team}), reason {reason}, body part {body part}"},
+	{RconNotice::Death, "death: {player:name} died, reason {reason}"},
+	{RconNotice::Command, "command: {player:name}: {text}"},
+	{RconNotice::DoAnim, "animation: {player:name} plays {animation}"},
+	{RconNotice::FootSync,
+	 "on foot: {player:name} at {position} angle {angle} health {health} armour {armour} weapon {weapon} "
+	 "ping {ping}",
+	 Effect::Sync},
+	{RconNotice::RequestAmmuWeapon, "weapon request: {player:name} at shop {shop}, slot {slot}"},
+	{RconNotice::RequestAmmunation, "weapon shop: {player:name} enters shop {shop}"},
+	{RconNotice::RequestClass, "class: {player:name} picks class {class} (team {team}, skin {skin})"},
+	{RconNotice::StartSpectating, "spectating: {player:name} starts"},
+	{RconNotice::StopSpectating, "spectating: {player:name} stops"},
+	{RconNotice::VehicleSync,
+	 "driving: {player:name} in vehicle {vehicle} at {position} health {player health} "
+	 "vehicle health {vehicle health} angle {vehicle angle} ping {ping}",
+	 Effect::Sync},
+	{RconNotice::NewPickup, "new pickup: {pickup} model {model} at {position}"},
+	{RconNotice::DelPickup, "pickup gone: {pickup}"},
+	{RconNotice::PickedUpPickup, "picked up: {player:name} took pickup {pickup} (model {model})"},
+};
+
+const NoticeLine* LineOf(RconNotice notice)
+{
+	for (const NoticeLine& line : kNoticeLines)
+		if (line.notice == notice)
+			return &line;
+	return nullptr;
+}
+
+// One field as read: whole numbers and bits in uValue (signed ones in iValue), floats
+// and vectors in fValue, texts with their control bytes masked.
+struct FieldValue {
+	const RconField* pField = nullptr;
+	unsigned index = 0;  // of a repeated field
+	uint32_t uValue = 0;
+	int32_t iValue = 0;
+	float fValue[3] = {};
+	std::string text;
+};
+using FieldValues = std::vector<FieldValue>;
+
 std::string ReadText(CRconReader& in, size_t size)
 {
 	std::vector<char> buffer(size);
@@ -328,10 +445,102 @@ std::string ReadText(CRconReader& in, size_t size)
 	return text;
 }
 
-const char* PartReason(unsigned reason)
+FieldValues ReadFields(CRconReader& in, const RconField* pBegin, const RconField* pEnd)
 {
-	static const char* const kReasons[] = {"timed out", "left", "kicked", "banned"};
-	return reason < 4 ? kReasons[reason] : "gone";
+	FieldValues values;
+	for (const RconField* pField = pBegin; pField != pEnd; ++pField) {
+		for (unsigned index = 0; index < pField->ucRepeat; ++index) {
+			FieldValue v;
+			v.pField = pField;
+			v.index = index;
+			switch (pField->encoding) {
+			case RconEncoding::C8: v.uValue = in.U8(); break;
+			case RconEncoding::C32: v.uValue = in.U32(); break;
+			case RconEncoding::U32: v.uValue = in.PlainU32(); break;
+			case RconEncoding::CI32: v.iValue = in.I32(); break;
+			case RconEncoding::I16: v.iValue = static_cast<int16_t>(in.PlainU16()); break;
+			case RconEncoding::Bit: v.uValue = in.Bit(); break;
+			case RconEncoding::F32: v.fValue[0] = in.Float(); break;
+			case RconEncoding::Vector: in.Vector(v.fValue[0], v.fValue[1], v.fValue[2]); break;
+			case RconEncoding::Text: v.text = ReadText(in, pField->usSize); break;
+			}
+			values.push_back(std::move(v));
+		}
+	}
+	return values;
+}
+
+// The value of "name" or "name[i]"; null when the notice has none.
+const FieldValue* Find(const FieldValues& values, std::string_view name)
+{
+	unsigned index = 0;
+	if (size_t open = name.find('['); open != std::string_view::npos) {
+		index = static_cast<unsigned>(strtoul(std::string(name.substr(open + 1)).c_str(), nullptr, 10));
+		name = name.substr(0, open);
+	}
+	for (const FieldValue& v : values)
+		if (name == v.pField->szName && v.index == index)
+			return &v;
+	return nullptr;
+}
+
+std::string Plain(const FieldValue& v)
+{
+	switch (v.pField->encoding) {
+	case RconEncoding::CI32:
+	case RconEncoding::I16: return Fmt("%d", v.iValue);
+	case RconEncoding::F32: return Fmt("%.0f", v.fValue[0]);
+	case RconEncoding::Vector: return Fmt("(%.1f, %.1f, %.1f)", v.fValue[0], v.fValue[1], v.fValue[2]);
+	case RconEncoding::Text: return v.text;
+	default: return Fmt("%u", v.uValue);
+	}
+}
+
+// "a|b|c" after the field's name: the word its value picks.
+std::string Word(const FieldValue& v, std::string_view words)
+{
+	std::vector<std::string_view> list;
+	for (size_t bar; (bar = words.find('|')) != std::string_view::npos; words.remove_prefix(bar + 1))
+		list.push_back(words.substr(0, bar));
+	list.push_back(words);
+	if (v.pField->encoding == RconEncoding::Text) {
+		for (std::string_view word : list)
+			if (word == v.text)
+				return std::string(word);
+		return std::string(list.back());
+	}
+	return std::string(list[std::min<size_t>(v.uValue, list.size() - 1)]);
+}
+
+using NameOf = std::function<std::string(std::string_view style, unsigned id)>;
+
+std::string Render(const char* szLine, const FieldValues& values, const NameOf& nameOf)
+{
+	std::string out;
+	for (const char* p = szLine; *p;) {
+		const char* pClose = *p == '{' ? strchr(p, '}') : nullptr;
+		if (!pClose) {
+			out += *p++;
+			continue;
+		}
+		std::string_view spec(p + 1, static_cast<size_t>(pClose - p - 1));
+		p = pClose + 1;
+		size_t mark = spec.find_first_of(":|");
+		const FieldValue* pValue = Find(values, spec.substr(0, mark));
+		if (!pValue)
+			continue;
+		if (mark == std::string_view::npos)
+			out += Plain(*pValue);
+		else if (spec[mark] == '|')
+			out += Word(*pValue, spec.substr(mark + 1));
+		else if (std::string_view style = spec.substr(mark + 1); style == "02")
+			out += Fmt("%02u", pValue->uValue);
+		else if (style == "g")
+			out += Fmt("%g", pValue->fValue[0]);
+		else
+			out += nameOf(style, pValue->uValue);
+	}
+	return out;
 }
 
 } // namespace
@@ -366,251 +575,50 @@ std::string NoticePrinter::Format(const unsigned char* data, std::size_t length)
 	in.Skip(8);
 	unsigned family = data[0];
 	unsigned sub = in.U8();
-	float x = 0, y = 0, z = 0;
-	switch (family * 100 + sub) {
-	case 9002:
+	const RconNoticeRow* pRow = FindRconNotice(static_cast<uint8_t>(family), static_cast<uint8_t>(sub));
+	const NoticeLine* pLine = pRow ? LineOf(pRow->notice) : nullptr;
+	if (!pLine)
+		return Fmt("notice %u/%u (%zu bytes)", family, sub, length);
+	if (pLine->effect == Effect::Sync && !showSync)
+		return {};
+
+	auto value = [](const FieldValues& values, const char* szName) -> const FieldValue& {
+		static const FieldValue kNone;
+		const FieldValue* pValue = Find(values, szName);
+		return pValue ? *pValue : kNone;
+	};
+	const NameOf nameOf = [this](std::string_view style, unsigned id) {
+		return style == "console" ? UserName(id) : PlayerName(id);
+	};
+	const RconField* pEntry = pRow->begin() + pRow->EntryField();
+	FieldValues head = ReadFields(in, pRow->begin(), pEntry);
+	if (pLine->effect == Effect::Refused) {
 		refused = true;
-		reason = in.U32();
-		return Fmt("join refused: %s", reason == RCON_REJECT_VERSION ? "wrong version" : "bad nick");
-	case 9005: {
-		unsigned count = in.U8();
-		std::string out = Fmt("consoles: %u", count);
-		for (unsigned i = 0; i < count && !in.Ended(); ++i) {
-			unsigned id = in.U8();
-			std::string nick = ReadText(in, RCON_NICK_SIZE);
-			std::string ip = ReadText(in, RCON_IP_SIZE);
-			m_users[id] = nick;
-			out += Fmt("\n  console %u: %s (%s)", id, nick.c_str(), ip.c_str());
-		}
-		return out;
-	}
-	case 9006: {
-		unsigned count = in.U8();
+		reason = value(head, "reason").uValue;
+	} else if (pLine->effect == Effect::PlayerJoins) {
+		m_players[value(head, "player").uValue] = Player{value(head, "nick").text, value(head, "ip").text};
+	} else if (pLine->effect == Effect::Players) {
 		m_players.clear();
 		playerList = true;
-		std::string out = Fmt("players: %u", count);
-		for (unsigned i = 0; i < count && !in.Ended(); ++i) {
-			unsigned id = in.U8();
-			Player p{ReadText(in, RCON_NICK_SIZE), ReadText(in, RCON_IP_SIZE)};
-			in.Vector(x, y, z);
-			in.Float();
-			unsigned health = in.U8(), armour = in.U8(), weapon = in.U8();
-			int cash = in.I32();
-			in.Bit();
-			in.Bit();
-			in.Bit();
-			int score = in.I32();
-			bool spawned = in.Bit();
-			unsigned classID = in.U8(), team = in.U8(), skin = in.U8();
-			out += Fmt("\n  [%u] %s (%s) at (%.1f, %.1f, %.1f) health %u armour %u weapon %u cash %d score %d%s "
-			           "class %u team %u skin %u",
-			           id, p.nick.c_str(), p.ip.c_str(), x, y, z, health, armour, weapon, cash, score,
-			           spawned ? " spawned" : "", classID, team, skin);
-			m_players[id] = p;
-		}
-		return out;
-	}
-	case 9007: {
-		unsigned count = in.U8();
-		std::string out = Fmt("vehicles: %u", count);
-		for (unsigned i = 0; i < count && !in.Ended(); ++i) {
-			unsigned id = in.U8(), model = in.U8();
-			in.Vector(x, y, z);
-			float health = in.Float();
-			bool locked = in.Bit();
-			out += Fmt("\n  vehicle %u model %u at (%.1f, %.1f, %.1f) health %.0f%s", id, model, x, y, z, health,
-			           locked ? " locked" : "");
-		}
-		return out;
-	}
-	case 9008: {
-		uint32_t count = in.PlainU32();
-		std::string out = Fmt("pickups: %u", count);
-		for (uint32_t i = 0; i < count && !in.Ended(); ++i) {
-			uint32_t id = in.PlainU32(), model = in.PlainU32();
-			in.Vector(x, y, z);
-			out += Fmt("\n  pickup %u model %u at (%.1f, %.1f, %.1f)", id, model, x, y, z);
-		}
-		return out;
-	}
-	case 9009: {
+	} else if (pLine->effect == Effect::LastAnswer) {
 		joined = joined || playerList;
-		unsigned count = in.U8();
-		std::string out = Fmt("weapon shops: %u", count);
-		for (unsigned i = 0; i < count && !in.Ended(); ++i) {
-			unsigned id = in.U8();
-			uint32_t weapons[4], prices[4];
-			for (uint32_t& w : weapons)
-				w = in.U32();
-			for (uint32_t& p : prices)
-				p = in.U32();
-			out += Fmt("\n  shop %u:", id);
-			for (int slot = 0; slot < 4; ++slot)
-				out += Fmt(" weapon %u for %u%s", weapons[slot], prices[slot], in.Bit() ? "" : " (off)");
+	}
+	std::string out = Render(pLine->szLine, head, nameOf);
+	if (pRow->IsList()) {
+		uint32_t count = head.back().uValue;
+		for (uint32_t i = 0; i < count && !in.Ended(); ++i) {
+			FieldValues entry = ReadFields(in, pEntry, pRow->end());
+			unsigned id = value(entry, "id").uValue;
+			if (pLine->effect == Effect::Users)
+				m_users[id] = value(entry, "nick").text;
+			else if (pLine->effect == Effect::Players)
+				m_players[id] = Player{value(entry, "nick").text, value(entry, "ip").text};
+			out += Render(pLine->szEntry, entry, nameOf);
 		}
-		return out;
 	}
-	case 9010: {
-		unsigned user = in.U8();
-		return Fmt("admin chat: %s: %s", UserName(user).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9011:
-	case 9012: {
-		unsigned user = in.U8(), player = in.U8();
-		return Fmt("%s: %s to %s: %s", sub == 11 ? "admin pm" : "announce", UserName(user).c_str(),
-		           PlayerName(player).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9013: {
-		unsigned user = in.U8();
-		return Fmt("announce to all: %s: %s", UserName(user).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9015: {
-		uint32_t weatherRate = in.U32();
-		unsigned timeRate = in.U8(), weather = in.U8(), hour = in.U8(), minute = in.U8(), limit = in.U8();
-		bool scoreboard = in.Bit(), driveby = in.Bit();
-		std::string password = ReadText(in, RCON_PASSWORD_SIZE);
-		std::string name = ReadText(in, RCON_NAME_SIZE);
-		std::string mode = ReadText(in, RCON_GAMEMODE_SIZE);
-		float gravity = in.Float(), speed = in.Float(), water = in.Float();
-		bool stunt = in.Bit(), shoot = in.Bit();
-		return Fmt("server: %s (mode %s) limit %u, join password %s, weather %u every %u ms, time %02u:%02u rate "
-		           "%u, scoreboard %s, drive-by %s, gravity %g, game speed %g, water level %g, stunt bikes %s, "
-		           "shoot in air %s",
-		           name.c_str(), mode.c_str(), limit, password == "none" ? "none" : "set", weather, weatherRate, hour,
-		           minute, timeRate, scoreboard ? "on" : "off", driveby ? "on" : "off", gravity, speed, water,
-		           stunt ? "on" : "off", shoot ? "on" : "off");
-	}
-	case 9030: {
-		std::string command = ReadText(in, RCON_NAME_SIZE);
-		return Fmt("script: %s %s", command.c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9100: {
-		unsigned user = in.U8();
-		return Fmt("weather: %u (by %s)", in.U8(), UserName(user).c_str());
-	}
-	case 9101: {
-		unsigned user = in.U8(), hour = in.U8();
-		return Fmt("time: %02u:%02u (by %s)", hour, in.U8(), UserName(user).c_str());
-	}
-	case 9104:
-		return Fmt("time rate: %u", in.U8());
-	case 9200: {
-		unsigned id = in.U8();
-		return Fmt("chat: %s: %s", PlayerName(id).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9201: {
-		unsigned id = in.U8();
-		Player p{ReadText(in, RCON_NICK_SIZE), ReadText(in, RCON_IP_SIZE)};
-		m_players[id] = p;
-		return Fmt("join: %s (%s)", PlayerName(id).c_str(), p.ip.c_str());
-	}
-	case 9202: {
-		unsigned id = in.U8();
-		std::string line = Fmt("part: %s (%s)", PlayerName(id).c_str(), PartReason(in.U8()));
-		m_players.erase(id);
-		return line;
-	}
-	case 9203: {
-		unsigned id = in.U8();
-		return Fmt("action: %s %s", PlayerName(id).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9204: {
-		unsigned failed = in.U8(), from = in.U8(), to = in.U8();
-		return Fmt("pm%s: %s to %s: %s", failed ? " (no such player)" : "", PlayerName(from).c_str(),
-		           PlayerName(to).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9205: {
-		unsigned id = in.U8(), team = in.U8();
-		return Fmt("team chat: %s to team %u: %s", PlayerName(id).c_str(), team,
-		           ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9206: {
-		unsigned id = in.U8(), skin = in.U8();
-		return Fmt("spawn: %s (skin %u, team %u)", PlayerName(id).c_str(), skin, in.U8());
-	}
-	case 9207: {
-		unsigned id = in.U8(), vehicle = in.U8(), model = in.U8();
-		float health = in.Float();
-		return Fmt("enter vehicle: %s into vehicle %u (model %u, health %.0f) as %s", PlayerName(id).c_str(), vehicle,
-		           model, health, in.U8() ? "passenger" : "driver");
-	}
-	case 9208: {
-		unsigned id = in.U8(), vehicle = in.U8(), model = in.U8();
-		return Fmt("exit vehicle: %s from vehicle %u (model %u, health %.0f)", PlayerName(id).c_str(), vehicle, model,
-		           in.Float());
-	}
-	case 9209:
-	case 9210: {
-		unsigned killer = in.U8(), killerTeam = in.U8(), victim = in.U8(), victimTeam = in.U8();
-		unsigned why = in.U8(), part = in.U8();
-		return Fmt("%s: %s (team %u) killed %s (team %u), reason %u, body part %u", sub == 9 ? "kill" : "team kill",
-		           PlayerName(killer).c_str(), killerTeam, PlayerName(victim).c_str(), victimTeam, why, part);
-	}
-	case 9211: {
-		unsigned id = in.U8();
-		return Fmt("death: %s died, reason %u", PlayerName(id).c_str(), in.U8());
-	}
-	case 9212: {
-		unsigned id = in.U8();
-		return Fmt("command: %s: %s", PlayerName(id).c_str(), ReadText(in, RCON_TEXT_SIZE).c_str());
-	}
-	case 9213: {
-		unsigned id = in.U8();
-		return Fmt("animation: %s plays %u", PlayerName(id).c_str(), in.U8());
-	}
-	case 9214: {
-		if (!showSync)
-			return {};
-		unsigned id = in.U8();
-		in.Vector(x, y, z);
-		float angle = in.Float();
-		unsigned health = in.U8(), armour = in.U8(), weapon = in.U8();
-		int ping = static_cast<int16_t>(in.PlainU16());
-		return Fmt("on foot: %s at (%.1f, %.1f, %.1f) angle %.0f health %u armour %u weapon %u ping %d",
-		           PlayerName(id).c_str(), x, y, z, angle, health, armour, weapon, ping);
-	}
-	case 9234: {
-		unsigned id = in.U8(), shop = in.U8();
-		return Fmt("weapon request: %s at shop %u, slot %u", PlayerName(id).c_str(), shop, in.U8());
-	}
-	case 9235: {
-		unsigned id = in.U8();
-		return Fmt("weapon shop: %s enters shop %u", PlayerName(id).c_str(), in.U8());
-	}
-	case 9236: {
-		unsigned id = in.U8(), classID = in.U8(), team = in.U8();
-		return Fmt("class: %s picks class %u (team %u, skin %u)", PlayerName(id).c_str(), classID, team, in.U8());
-	}
-	case 9237:
-		return Fmt("spectating: %s starts", PlayerName(in.U8()).c_str());
-	case 9238:
-		return Fmt("spectating: %s stops", PlayerName(in.U8()).c_str());
-	case 9304: {
-		if (!showSync)
-			return {};
-		unsigned id = in.U8(), vehicle = in.U8();
-		in.Vector(x, y, z);
-		unsigned health = in.U8();
-		float carHealth = in.Float(), angle = in.Float();
-		int ping = static_cast<int16_t>(in.PlainU16());
-		return Fmt("driving: %s in vehicle %u at (%.1f, %.1f, %.1f) health %u vehicle health %.0f angle %.0f ping %d",
-		           PlayerName(id).c_str(), vehicle, x, y, z, health, carHealth, angle, ping);
-	}
-	case 9400: {
-		uint32_t id = in.PlainU32(), model = in.PlainU32();
-		in.Vector(x, y, z);
-		return Fmt("new pickup: %u model %u at (%.1f, %.1f, %.1f)", id, model, x, y, z);
-	}
-	case 9402:
-		return Fmt("pickup gone: %u", in.PlainU32());
-	case 9407: {
-		unsigned id = in.U8();
-		uint32_t pickup = in.U32();
-		return Fmt("picked up: %s took pickup %u (model %u)", PlayerName(id).c_str(), pickup, in.U32());
-	}
-	default:
-		return Fmt("notice %u/%u (%zu bytes)", family, sub, length);
-	}
+	if (pLine->effect == Effect::PlayerParts)
+		m_players.erase(value(head, "player").uValue);
+	return out;
 }
 
 } // namespace rcon
