@@ -33,9 +33,7 @@ bool SocketAlive(CSquirrelSockets* pSocket)
 
 } // namespace
 
-CSquirrelTimers* CSquirrelTimerManager::m_Timers[MAX_TIMERS] = {};
-uint32_t CSquirrelTimerManager::m_uiTimers = 0;
-uint32_t CSquirrelTimerManager::m_uiLastFreeID = 0;
+CPoolTable<CSquirrelTimers, MAX_TIMERS, 0> CSquirrelTimerManager::m_Timers;
 
 CSquirrelTimers::CSquirrelTimers(uint32_t uiID) : m_uiID(uiID), m_ullSerial(g_ullNextSerial++) {}
 
@@ -186,68 +184,40 @@ void CSquirrelTimers::Process()
 	m_bProcessing = false;
 }
 
-uint32_t CSquirrelTimerManager::FindFreeID()
-{
-	for (uint32_t i = m_uiLastFreeID; i < MAX_TIMERS; ++i)
-		if (!m_Timers[i])
-			return i;
-	return MAX_TIMERS;
-}
-
 CSquirrelTimers* CSquirrelTimerManager::New()
 {
-	uint32_t uiID = FindFreeID();
-	if (uiID >= MAX_TIMERS)
-		return nullptr;
-	CSquirrelTimers* pTimer = new (std::nothrow) CSquirrelTimers(uiID);
-	if (!pTimer)
-		return nullptr;
-	m_Timers[uiID] = pTimer;
-	++m_uiTimers;
-	m_uiLastFreeID = FindFreeID();
-	return pTimer;
+	return m_Timers.NewAuto();
 }
 
 CSquirrelTimers* CSquirrelTimerManager::Find(uint32_t uiID)
 {
-	return uiID < MAX_TIMERS ? m_Timers[uiID] : nullptr;
+	return m_Timers.Find(uiID);
 }
 
 CSquirrelTimers* CSquirrelTimerManager::FindSerial(uint64_t ullSerial)
 {
-	for (CSquirrelTimers* pTimer : m_Timers)
-		if (pTimer && pTimer->GetSerial() == ullSerial)
-			return pTimer;
-	return nullptr;
+	return m_Timers.FindFirst([&](CSquirrelTimers* pTimer) { return pTimer->GetSerial() == ullSerial; });
 }
 
 bool CSquirrelTimerManager::Remove(CSquirrelTimers* pTimer)
 {
-	if (!pTimer || pTimer->GetID() >= MAX_TIMERS || m_Timers[pTimer->GetID()] != pTimer)
+	if (!m_Timers.Take(pTimer))
 		return false;
-	uint32_t uiID = pTimer->GetID();
-	m_Timers[uiID] = nullptr;
-	--m_uiTimers;
-	if (uiID < m_uiLastFreeID)
-		m_uiLastFreeID = uiID;
 	if (pTimer->m_bProcessing)
 		pTimer->m_bWithdrawn = true;
 	else
-		delete pTimer;
+		m_Timers.Release(pTimer);
 	return true;
 }
 
 void CSquirrelTimerManager::ProcessTimers()
 {
 	ScopedLock lock(CScripting::GetMutex());
-	// The count is read again at every step: a callback may delete or make timers.
-	for (uint32_t i = 0, seen = 0; i < MAX_TIMERS && seen < m_uiTimers; ++i) {
-		CSquirrelTimers* pTimer = m_Timers[i];
-		if (!pTimer)
-			continue;
-		++seen;
+	// The table's scan reads the count again at every step: a callback may delete or make
+	// timers. The timer being processed counts as seen even when its callback deleted it.
+	m_Timers.ForEach([](CSquirrelTimers* pTimer) {
 		pTimer->Process();
 		if (pTimer->m_bWithdrawn)
-			delete pTimer; // out of the table already; its Process has returned
-	}
+			m_Timers.Release(pTimer); // out of the table already; its Process has returned
+	});
 }

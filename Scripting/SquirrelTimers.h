@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "PoolTable.h"
+
 class CPlayerPool;
 class CVehiclePool;
 class CPickupPool;
@@ -99,7 +101,7 @@ public:
 	static CSquirrelTimers* Find(uint32_t uiID);
 	// The timer with that serial, or null once it is deleted.
 	static CSquirrelTimers* FindSerial(uint64_t ullSerial);
-	static uint32_t Count() { return m_uiTimers; }
+	static uint32_t Count() { return m_Timers.Count(); }
 	// Clears the timer's slot and frees it (a timer whose Process is running is freed when
 	// that returns); false for null or a timer not in the table.
 	static bool Remove(CSquirrelTimers* pTimer);
@@ -108,9 +110,6 @@ public:
 	static void ProcessTimers();
 
 private:
-	static uint32_t FindFreeID();
-
-	static CSquirrelTimers* m_Timers[MAX_TIMERS];
-	static uint32_t m_uiTimers;
-	static uint32_t m_uiLastFreeID;
+	// Every id is automatic: a new timer takes the lowest free one.
+	static CPoolTable<CSquirrelTimers, MAX_TIMERS, 0> m_Timers;
 };
