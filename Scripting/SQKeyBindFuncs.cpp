@@ -7,34 +7,13 @@
 #include "KeyBinds.h"
 #include "SQArguments.h"
 #include "SQBind.h"
+#include "ScriptArgs.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
 
 namespace {
 
 constexpr SQInteger kFirstValue = 5; // after this, key, on-press and the function name
-
-// Keeps the value at idx when it is of a kind a bind can pass on; other kinds keep nothing.
-void AddParameter(HSQUIRRELVM v, SQInteger idx, CKeyBind* pBind)
-{
-	switch (sq_gettype(v, idx)) {
-	case OT_INTEGER: {
-		SQInteger i = 0;
-		sq_getinteger(v, idx, &i);
-		pBind->SetParamInt(i);
-		break;
-	}
-	case OT_FLOAT: pBind->SetParamFloat(SQBind::GetFloat(v, idx)); break;
-	case OT_STRING: pBind->SetParamString(SQBind::GetString(v, idx)); break;
-	case OT_USERPOINTER: {
-		SQUserPointer p = nullptr;
-		sq_getuserpointer(v, idx, &p);
-		pBind->SetParamPointer(p);
-		break;
-	}
-	default: break;
-	}
-}
 
 } // namespace
 
@@ -54,7 +33,7 @@ SQInteger CSQKeyBindFuncs::BindKey(HSQUIRRELVM v)
 	pBind->SetFunc(SQBind::GetString(v, 4));
 	SQInteger iLast = std::min(iTop, kFirstValue + CKeyBind::kMaxParams - 1);
 	for (SQInteger idx = kFirstValue; idx <= iLast; ++idx)
-		AddParameter(v, idx, pBind);
+		PassScriptValue(v, idx, &pBind->GetParams());
 	pBind->SetScript(pOwner->GetID());
 	sq_pushuserpointer(v, reinterpret_cast<SQUserPointer>(static_cast<uintptr_t>(ucKey) + 1));
 	return 1;

@@ -500,7 +500,7 @@ SQInteger CSQMiscFuncs::CallFunc(HSQUIRRELVM v)
 	if (!pTarget->PushFunction(szFunction))
 		return 0; // missing, or that script is running a call already
 	for (SQInteger idx = 4; idx <= iTop; ++idx)
-		PassScriptValue(v, idx, pTarget, &CSquirrel::PushPointer);
+		PassScriptValue(v, idx, pTarget);
 	return ReturnResult(v, pTarget->CallFunctionAndRetn());
 }
 

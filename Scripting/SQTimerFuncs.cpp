@@ -92,7 +92,7 @@ SQInteger CSQTimerFuncs::New(HSQUIRRELVM v)
 	pTimer->SetInterval(static_cast<uint32_t>(SQBind::GetInteger(v, 3)));
 	pTimer->SetLoopTimes(static_cast<uint32_t>(SQBind::GetInteger(v, 4)));
 	for (SQInteger idx = 5; idx <= iTop; ++idx)
-		PassScriptValue(v, idx, pTimer, &CSquirrelTimers::PushUserData);
+		PassScriptValue(v, idx, &pTimer->GetArgs());
 	pTimer->Start();
 	pTimer->SetParentScript(pScript->GetID());
 	pScript->GetObjects()->AddTimer(pTimer);

@@ -16,7 +16,9 @@ constexpr size_t SCRIPT_EVENT_NAME_SIZE = 64; // 63 characters and a terminator
 constexpr size_t SCRIPT_CALL_ARGS = 32;
 constexpr size_t SCRIPT_ARG_SIZE = 256;      // a text of 255 characters and a terminator
 
-// One event being raised: its name and typed arguments.
+// One event being raised: its name and typed arguments. Not a CScriptArgs: the values are the
+// server's own and are delivered before the raiser returns, so records go as they are and
+// nothing is allocated per event.
 struct ScriptCall {
 	char szName[SCRIPT_EVENT_NAME_SIZE];
 	int32_t iArgTypes[SCRIPT_CALL_ARGS];

@@ -10,38 +10,28 @@
 #include "Squirrel.h"
 #include "SquirrelObjects.h"
 
-CSquirrel* CSquirrelManager::m_Scripts[MAX_SCRIPTS] = {};
-uint8_t CSquirrelManager::m_ucScripts = 0;
-
-uint8_t CSquirrelManager::FindFreeID()
-{
-	for (uint8_t i = 0; i < MAX_SCRIPTS; ++i)
-		if (!m_Scripts[i])
-			return i;
-	return MAX_SCRIPTS;
-}
+CPoolTable<CSquirrel, MAX_SCRIPTS, 0> CSquirrelManager::m_Scripts;
 
 CSquirrel* CSquirrelManager::New(const char* szFile)
 {
 	ScopedLock lock(CScripting::GetMutex());
-	return New(FindFreeID(), szFile);
+	return New(static_cast<uint8_t>(m_Scripts.LastFreeID()), szFile);
 }
 
 CSquirrel* CSquirrelManager::New(uint8_t ucID, const char* szFile)
 {
 	ScopedLock lock(CScripting::GetMutex());
-	if (ucID >= MAX_SCRIPTS || m_Scripts[ucID] || !szFile)
+	// Checked before loading, so that no script code runs for a slot it cannot have.
+	if (ucID >= MAX_SCRIPTS || m_Scripts.Find(ucID) || !szFile)
 		return nullptr;
 	CSquirrel* pScript = new (std::nothrow) CSquirrel(ucID, szFile);
 	if (!pScript)
 		return nullptr;
 	// Top-level code may itself have loaded a script into this slot.
-	if (m_Scripts[ucID]) {
+	if (!m_Scripts.Adopt(pScript)) {
 		delete pScript;
 		return nullptr;
 	}
-	m_Scripts[ucID] = pScript;
-	++m_ucScripts;
 	return pScript;
 }
 
@@ -57,29 +47,21 @@ void CSquirrelManager::LoadScripts(const std::vector<std::string>& vecFiles)
 
 CSquirrel* CSquirrelManager::Find(const char* szFile)
 {
-	CSquirrel* pFound = nullptr;
-	if (szFile)
-		ForEach([&](CSquirrel* pScript) {
-			if (!pFound && pScript->GetScriptName() == std::string_view(szFile))
-				pFound = pScript;
-		});
-	return pFound;
+	if (!szFile)
+		return nullptr;
+	return m_Scripts.FindFirst([&](CSquirrel* pScript) { return pScript->GetScriptName() == std::string_view(szFile); });
 }
 
 CSquirrel* CSquirrelManager::Find(HSQUIRRELVM const& v)
 {
-	CSquirrel* pFound = nullptr;
-	if (v)
-		ForEach([&](CSquirrel* pScript) {
-			if (!pFound && pScript->GetVM() == v)
-				pFound = pScript;
-		});
-	return pFound;
+	if (!v)
+		return nullptr;
+	return m_Scripts.FindFirst([&](CSquirrel* pScript) { return pScript->GetVM() == v; });
 }
 
 CSquirrel* CSquirrelManager::Find(uint8_t ucID)
 {
-	return ucID < MAX_SCRIPTS ? m_Scripts[ucID] : nullptr;
+	return m_Scripts.Find(ucID);
 }
 
 bool CSquirrelManager::Remove(CSquirrel* pScript)
@@ -87,16 +69,13 @@ bool CSquirrelManager::Remove(CSquirrel* pScript)
 	if (!pScript)
 		return false;
 	ScopedLock lock(CScripting::GetMutex());
-	uint8_t ucID = pScript->GetID();
 	// A script cannot be freed from under its own running call.
-	if (ucID >= MAX_SCRIPTS || m_Scripts[ucID] != pScript || pScript->IsBusy())
+	if (pScript->IsBusy() || !m_Scripts.Take(pScript))
 		return false;
-	m_Scripts[ucID] = nullptr;
-	--m_ucScripts;
 	// A bind must never call into whichever script takes this slot next. Dropped before the
 	// unload event runs, so a script loaded into the slot meanwhile keeps its own.
-	CKeyBinds::RemoveScriptBinds(ucID);
-	delete pScript;
+	CKeyBinds::RemoveScriptBinds(pScript->GetID());
+	m_Scripts.Release(pScript);
 	return true;
 }
 
@@ -110,19 +89,18 @@ bool CSquirrelManager::Remove(const char* szFile)
 	return Remove(Find(szFile));
 }
 
+// Through Remove, not the table's RemoveAll: each script gets its unload event, and one
+// whose call is running stays.
 void CSquirrelManager::RemoveAll()
 {
 	ScopedLock lock(CScripting::GetMutex());
-	for (uint8_t i = 0; i < MAX_SCRIPTS && m_ucScripts > 0; ++i)
-		Remove(m_Scripts[i]);
+	for (uint8_t i = 0; i < MAX_SCRIPTS && Count() > 0; ++i)
+		Remove(Find(i));
 }
 
 bool CSquirrelManager::RemoveTimer(CSquirrelTimers* pTimer)
 {
-	bool bRemoved = false;
-	ForEach([&](CSquirrel* pScript) {
-		if (!bRemoved && pScript->GetObjects())
-			bRemoved = pScript->GetObjects()->RemoveTimer(pTimer);
-	});
-	return bRemoved;
+	return m_Scripts.FindFirst([&](CSquirrel* pScript) {
+		return pScript->GetObjects() && pScript->GetObjects()->RemoveTimer(pTimer);
+	}) != nullptr;
 }

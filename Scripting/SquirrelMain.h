@@ -7,6 +7,8 @@
 
 #include <squirrel.h>
 
+#include "PoolTable.h"
+
 class CSquirrel;
 class CSquirrelTimers;
 
@@ -28,7 +30,7 @@ public:
 	static CSquirrel* Find(HSQUIRRELVM const& v);
 	// The script in slot ucID, or null.
 	static CSquirrel* Find(uint8_t ucID);
-	static uint8_t Count() { return m_ucScripts; }
+	static uint8_t Count() { return static_cast<uint8_t>(m_Scripts.Count()); }
 
 	// Clears the slot, drops the script's key binds, then unloads it ("onScriptUnload") and
 	// frees it. False for null, for a script not in the table and for one whose own call
@@ -41,22 +43,15 @@ public:
 	// Frees a timer through the script that lists it; false when none does.
 	static bool RemoveTimer(CSquirrelTimers* pTimer);
 
-	// Visits the loaded scripts in slot order, stopping once it has seen Count() of them.
+	// Visits the loaded scripts in slot order, stopping once it has seen Count() of them;
+	// fn may load and unload scripts, as an event's handlers do.
 	template <class Fn>
 	static void ForEach(Fn fn)
 	{
-		for (uint8_t i = 0, seen = 0; i < MAX_SCRIPTS && seen < m_ucScripts; ++i) {
-			CSquirrel* pScript = m_Scripts[i];
-			if (!pScript)
-				continue;
-			++seen;
-			fn(pScript);
-		}
+		m_Scripts.ForEach(fn);
 	}
 
 private:
-	static uint8_t FindFreeID();
-
-	static CSquirrel* m_Scripts[MAX_SCRIPTS];
-	static uint8_t m_ucScripts;
+	// Every slot is automatic: a new script takes the lowest free one.
+	static CPoolTable<CSquirrel, MAX_SCRIPTS, 0> m_Scripts;
 };

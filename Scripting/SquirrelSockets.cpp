@@ -11,9 +11,7 @@
 #include "SquirrelMain.h"
 #include "Utils.h"
 
-CSquirrelSockets* CSquirrelSocketManager::m_Sockets[MAX_SOCKETS] = {};
-uint8_t CSquirrelSocketManager::m_ucSockets = 0;
-uint8_t CSquirrelSocketManager::m_uiLastFreeID = 0;
+CPoolTable<CSquirrelSockets, MAX_SOCKETS, 0> CSquirrelSocketManager::m_Sockets;
 
 namespace {
 
@@ -280,35 +278,19 @@ void CSquirrelSockets::Process()
 
 // ---------------------------------------------------------------- the table
 
-uint8_t CSquirrelSocketManager::FindFreeID()
-{
-	for (uint8_t i = 0; i < MAX_SOCKETS; ++i)
-		if (!m_Sockets[i])
-			return i;
-	return MAX_SOCKETS;
-}
-
 CSquirrelSockets* CSquirrelSocketManager::New()
 {
-	return New(FindFreeID());
+	return m_Sockets.NewAuto();
 }
 
 CSquirrelSockets* CSquirrelSocketManager::New(uint8_t ucID)
 {
-	if (ucID >= MAX_SOCKETS || m_Sockets[ucID])
-		return nullptr;
-	CSquirrelSockets* pSocket = new (std::nothrow) CSquirrelSockets(ucID);
-	if (!pSocket)
-		return nullptr;
-	m_Sockets[ucID] = pSocket;
-	++m_ucSockets;
-	m_uiLastFreeID = FindFreeID();
-	return pSocket;
+	return m_Sockets.New(ucID);
 }
 
 CSquirrelSockets* CSquirrelSocketManager::Find(uint8_t ucID)
 {
-	return ucID < MAX_SOCKETS ? m_Sockets[ucID] : nullptr;
+	return m_Sockets.Find(ucID);
 }
 
 CSquirrelSockets* CSquirrelSocketManager::FindByHandle(uintptr_t uiHandle)
@@ -319,16 +301,13 @@ CSquirrelSockets* CSquirrelSocketManager::FindByHandle(uintptr_t uiHandle)
 
 bool CSquirrelSocketManager::Remove(CSquirrelSockets* pSocket)
 {
-	if (!pSocket || Find(pSocket->GetID()) != pSocket)
+	if (!m_Sockets.Take(pSocket))
 		return false;
-	m_Sockets[pSocket->GetID()] = nullptr;
-	--m_ucSockets;
-	m_uiLastFreeID = FindFreeID();
 	// Its own callback is still running: ProcessSockets frees it once that returns.
 	if (pSocket->InCallback())
 		pSocket->RequestDelete();
 	else
-		delete pSocket;
+		m_Sockets.Release(pSocket);
 	return true;
 }
 
@@ -337,22 +316,25 @@ bool CSquirrelSocketManager::Remove(uint8_t ucID)
 	return Remove(Find(ucID));
 }
 
+// Through Remove, not the table's RemoveAll: a socket whose callback runs is freed later.
 void CSquirrelSocketManager::RemoveAll()
 {
 	for (uint8_t i = 0; i < MAX_SOCKETS; ++i)
-		Remove(m_Sockets[i]);
+		Remove(Find(i));
 }
 
+// Not the table's scan: a socket deleted by its own callback is not counted as seen, so
+// the pass still reaches every socket after it.
 void CSquirrelSocketManager::ProcessSockets()
 {
 	ScopedLock lock(CScripting::GetMutex());
-	for (uint8_t i = 0, seen = 0; i < MAX_SOCKETS && seen < m_ucSockets; ++i) {
-		CSquirrelSockets* pSocket = m_Sockets[i];
+	for (uint8_t i = 0, seen = 0; i < MAX_SOCKETS && seen < Count(); ++i) {
+		CSquirrelSockets* pSocket = Find(i);
 		if (!pSocket)
 			continue;
 		pSocket->Process();
 		if (pSocket->IsDeleteRequested())
-			delete pSocket; // already out of the table, so not counted as seen
+			m_Sockets.Release(pSocket); // already out of the table
 		else
 			++seen;
 	}

@@ -8,6 +8,8 @@
 
 #include <netkit/tcp.h>
 
+#include "PoolTable.h"
+
 class CSquirrel;
 
 constexpr uint8_t MAX_SOCKETS = 50;
@@ -118,13 +120,13 @@ public:
 	static bool Remove(CSquirrelSockets* pSocket);
 	static bool Remove(uint8_t ucID);
 	static void RemoveAll();
-	static uint8_t FindFreeID();
-	static uint8_t Count() { return m_ucSockets; }
+	// The lowest free id, or 50 when every slot is taken.
+	static uint8_t FindFreeID() { return static_cast<uint8_t>(m_Sockets.LastFreeID()); }
+	static uint8_t Count() { return static_cast<uint8_t>(m_Sockets.Count()); }
 	// Every socket's turn, ids upward; once per network turn.
 	static void ProcessSockets();
 
 private:
-	static CSquirrelSockets* m_Sockets[MAX_SOCKETS];
-	static uint8_t m_ucSockets;
-	static uint8_t m_uiLastFreeID;
+	// Every id is automatic: a new socket takes the lowest free one.
+	static CPoolTable<CSquirrelSockets, MAX_SOCKETS, 0> m_Sockets;
 };

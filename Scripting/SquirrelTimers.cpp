@@ -3,51 +3,22 @@
 // being processed leaves the table at once but is freed only after its Process returned.
 #include "SquirrelTimers.h"
 
-#include <new>
-
 #include <netkit/netkit.h>
 
-#include "PickupRef.h"
-#include "PlayerRef.h"
 #include "Scripting.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
-#include "SquirrelObjects.h"
 #include "Utils.h"
-#include "VehiclePool.h"
 
 namespace {
 
 uint64_t g_ullNextSerial = 1;
 
-// A socket argument is passed only while some loaded script still owns that socket.
-bool SocketAlive(CSquirrelSockets* pSocket)
-{
-	bool bAlive = false;
-	CSquirrelManager::ForEach([&](CSquirrel* pScript) {
-		if (pScript->GetObjects() && pScript->GetObjects()->HasSocket(pSocket))
-			bAlive = true;
-	});
-	return bAlive;
-}
-
 } // namespace
 
-CSquirrelTimers* CSquirrelTimerManager::m_Timers[MAX_TIMERS] = {};
-uint32_t CSquirrelTimerManager::m_uiTimers = 0;
-uint32_t CSquirrelTimerManager::m_uiLastFreeID = 0;
+CPoolTable<CSquirrelTimers, MAX_TIMERS, 0> CSquirrelTimerManager::m_Timers;
 
 CSquirrelTimers::CSquirrelTimers(uint32_t uiID) : m_uiID(uiID), m_ullSerial(g_ullNextSerial++) {}
-
-CSquirrelTimers::~CSquirrelTimers()
-{
-	for (uint32_t i = 0; i < m_uiArgCount; ++i) {
-		if (m_Args[i].iKind == SCRIPT_PLAYER)
-			delete m_Args[i].pPlayer;
-		else if (m_Args[i].iKind == SCRIPT_PICKUP)
-			delete m_Args[i].pPickup;
-	}
-}
 
 void CSquirrelTimers::SetFunction(const char* szName)
 {
@@ -70,86 +41,6 @@ void CSquirrelTimers::SetParentScript(int iScript)
 	m_iParentScript = iScript;
 }
 
-CSquirrelTimers::Arg* CSquirrelTimers::NextArg(int32_t iKind)
-{
-	if (m_uiArgCount >= TIMER_MAX_ARGS)
-		return nullptr;
-	Arg* pArg = &m_Args[m_uiArgCount++];
-	pArg->iKind = iKind;
-	return pArg;
-}
-
-void CSquirrelTimers::PushInteger(int iValue)
-{
-	if (Arg* pArg = NextArg(SCRIPT_INTEGER))
-		pArg->iInteger = iValue;
-}
-
-void CSquirrelTimers::PushFloat(float fValue)
-{
-	if (Arg* pArg = NextArg(SCRIPT_FLOAT))
-		pArg->fFloat = fValue;
-}
-
-void CSquirrelTimers::PushUserData(void* pValue)
-{
-	if (Arg* pArg = NextArg(SCRIPT_POINTER))
-		pArg->pPointer = pValue;
-}
-
-void CSquirrelTimers::PushString(const char* szValue)
-{
-	if (Arg* pArg = NextArg(SCRIPT_STRING))
-		CUtils::Strcpy(pArg->szText, szValue, sizeof(pArg->szText));
-}
-
-void CSquirrelTimers::PushPlayerPointer(CPlayerPool* pPlayer)
-{
-	if (Arg* pArg = NextArg(SCRIPT_PLAYER))
-		pArg->pPlayer = pPlayer ? new (std::nothrow) CPlayerRef(pPlayer) : nullptr;
-}
-
-void CSquirrelTimers::PushVehiclePointer(CVehiclePool* pVehicle)
-{
-	// A vehicle has no reference count: like a Vehicle instance, the argument names its id.
-	if (Arg* pArg = NextArg(SCRIPT_VEHICLE))
-		pArg->iVehicle = pVehicle ? pVehicle->GetID() : -1;
-}
-
-void CSquirrelTimers::PushPickupPointer(CPickupPool* pPickup)
-{
-	if (Arg* pArg = NextArg(SCRIPT_PICKUP))
-		pArg->pPickup = pPickup ? new (std::nothrow) CPickupRef(pPickup) : nullptr;
-}
-
-void CSquirrelTimers::PushSocketPointer(CSquirrelSockets* pSocket)
-{
-	if (Arg* pArg = NextArg(SCRIPT_SOCKET))
-		pArg->pSocket = pSocket;
-}
-
-void CSquirrelTimers::PushArgs(CSquirrel* pScript) const
-{
-	for (uint32_t i = 0; i < m_uiArgCount; ++i) {
-		const Arg& arg = m_Args[i];
-		switch (arg.iKind) {
-		case SCRIPT_INTEGER: pScript->PushInteger(arg.iInteger); break;
-		case SCRIPT_FLOAT: pScript->PushFloat(arg.fFloat); break;
-		case SCRIPT_POINTER: pScript->PushPointer(arg.pPointer); break;
-		case SCRIPT_STRING: pScript->PushString(arg.szText); break;
-		case SCRIPT_PLAYER:
-			pScript->PushPlayerPointer(arg.pPlayer ? arg.pPlayer->Refind() : nullptr);
-			break;
-		case SCRIPT_VEHICLE:
-			pScript->PushVehiclePointer(arg.iVehicle >= 0 ? CVehiclePoolManager::Find(static_cast<uint32_t>(arg.iVehicle)) : nullptr);
-			break;
-		case SCRIPT_PICKUP: pScript->PushPickupPointer(arg.pPickup ? arg.pPickup->Refind() : nullptr); break;
-		case SCRIPT_SOCKET: pScript->PushSocketPointer(arg.pSocket && SocketAlive(arg.pSocket) ? arg.pSocket : nullptr); break;
-		default: break;
-		}
-	}
-}
-
 void CSquirrelTimers::Process()
 {
 	if (!m_bRunning)
@@ -162,7 +53,7 @@ void CSquirrelTimers::Process()
 	m_bProcessing = true;
 	CSquirrel* pScript = m_iParentScript >= 0 ? CSquirrelManager::Find(static_cast<uint8_t>(m_iParentScript)) : nullptr;
 	if (pScript && m_szFunction[0] && pScript->PushFunction(m_szFunction)) {
-		PushArgs(pScript);
+		m_Args.PushTo(pScript);
 		pScript->CallFunction();
 	}
 	if (m_bWithdrawn)
@@ -178,68 +69,40 @@ void CSquirrelTimers::Process()
 	m_bProcessing = false;
 }
 
-uint32_t CSquirrelTimerManager::FindFreeID()
-{
-	for (uint32_t i = m_uiLastFreeID; i < MAX_TIMERS; ++i)
-		if (!m_Timers[i])
-			return i;
-	return MAX_TIMERS;
-}
-
 CSquirrelTimers* CSquirrelTimerManager::New()
 {
-	uint32_t uiID = FindFreeID();
-	if (uiID >= MAX_TIMERS)
-		return nullptr;
-	CSquirrelTimers* pTimer = new (std::nothrow) CSquirrelTimers(uiID);
-	if (!pTimer)
-		return nullptr;
-	m_Timers[uiID] = pTimer;
-	++m_uiTimers;
-	m_uiLastFreeID = FindFreeID();
-	return pTimer;
+	return m_Timers.NewAuto();
 }
 
 CSquirrelTimers* CSquirrelTimerManager::Find(uint32_t uiID)
 {
-	return uiID < MAX_TIMERS ? m_Timers[uiID] : nullptr;
+	return m_Timers.Find(uiID);
 }
 
 CSquirrelTimers* CSquirrelTimerManager::FindSerial(uint64_t ullSerial)
 {
-	for (CSquirrelTimers* pTimer : m_Timers)
-		if (pTimer && pTimer->GetSerial() == ullSerial)
-			return pTimer;
-	return nullptr;
+	return m_Timers.FindFirst([&](CSquirrelTimers* pTimer) { return pTimer->GetSerial() == ullSerial; });
 }
 
 bool CSquirrelTimerManager::Remove(CSquirrelTimers* pTimer)
 {
-	if (!pTimer || pTimer->GetID() >= MAX_TIMERS || m_Timers[pTimer->GetID()] != pTimer)
+	if (!m_Timers.Take(pTimer))
 		return false;
-	uint32_t uiID = pTimer->GetID();
-	m_Timers[uiID] = nullptr;
-	--m_uiTimers;
-	if (uiID < m_uiLastFreeID)
-		m_uiLastFreeID = uiID;
 	if (pTimer->m_bProcessing)
 		pTimer->m_bWithdrawn = true;
 	else
-		delete pTimer;
+		m_Timers.Release(pTimer);
 	return true;
 }
 
 void CSquirrelTimerManager::ProcessTimers()
 {
 	ScopedLock lock(CScripting::GetMutex());
-	// The count is read again at every step: a callback may delete or make timers.
-	for (uint32_t i = 0, seen = 0; i < MAX_TIMERS && seen < m_uiTimers; ++i) {
-		CSquirrelTimers* pTimer = m_Timers[i];
-		if (!pTimer)
-			continue;
-		++seen;
+	// The table's scan reads the count again at every step: a callback may delete or make
+	// timers. The timer being processed counts as seen even when its callback deleted it.
+	m_Timers.ForEach([](CSquirrelTimers* pTimer) {
 		pTimer->Process();
 		if (pTimer->m_bWithdrawn)
-			delete pTimer; // out of the table already; its Process has returned
-	}
+			m_Timers.Release(pTimer); // out of the table already; its Process has returned
+	});
 }

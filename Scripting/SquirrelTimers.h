@@ -5,24 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
-class CPlayerPool;
-class CVehiclePool;
-class CPickupPool;
-class CPlayerRef;
-class CPickupRef;
-class CSquirrel;
-class CSquirrelSockets;
+#include "PoolTable.h"
+#include "ScriptArgs.h"
 
 constexpr uint32_t MAX_TIMERS = 50;
-constexpr uint32_t TIMER_MAX_ARGS = 25;
 constexpr size_t TIMER_FUNCTION_SIZE = 128; // 127 characters and a terminator
 constexpr size_t TIMER_TEXT_SIZE = 256;     // 255 characters and a terminator
 
 class CSquirrelTimers {
 public:
 	explicit CSquirrelTimers(uint32_t uiID);
-	// Lets go of the players and pickups its arguments hold.
-	~CSquirrelTimers();
 	CSquirrelTimers(const CSquirrelTimers&) = delete;
 	CSquirrelTimers& operator=(const CSquirrelTimers&) = delete;
 
@@ -39,17 +31,9 @@ public:
 	// Unique for the whole run of the server: what a Timer instance keeps.
 	uint64_t GetSerial() const { return m_ullSerial; }
 
-	// The stored arguments, passed to every run in order; each is ignored once 25 are
-	// stored. Players and pickups are held, so a run can tell whether that very record is
-	// still in its table: one that left arrives as null.
-	void PushInteger(int iValue);
-	void PushFloat(float fValue);
-	void PushUserData(void* pValue);
-	void PushString(const char* szValue); // cut to 255 characters
-	void PushPlayerPointer(CPlayerPool* pPlayer);
-	void PushVehiclePointer(CVehiclePool* pVehicle);
-	void PushPickupPointer(CPickupPool* pPickup);
-	void PushSocketPointer(CSquirrelSockets* pSocket);
+	// The stored arguments, passed to every run in order: at most 25, texts cut to 255
+	// characters, players, vehicles, pickups and sockets included.
+	CScriptArgs& GetArgs() { return m_Args; }
 
 	// One network turn for this timer: calls the function when it is due, counts the run
 	// and ends the timer after its last one.
@@ -57,22 +41,6 @@ public:
 
 private:
 	friend class CSquirrelTimerManager;
-
-	struct Arg {
-		int32_t iKind;
-		union {
-			int iInteger;
-			float fFloat;
-			void* pPointer;
-			CPlayerRef* pPlayer; // null when there was no memory to hold it
-			CPickupRef* pPickup;
-			CSquirrelSockets* pSocket;
-			int iVehicle; // -1: none
-			char szText[TIMER_TEXT_SIZE];
-		};
-	};
-	Arg* NextArg(int32_t iKind);
-	void PushArgs(CSquirrel* pScript) const;
 
 	uint32_t m_uiID;
 	uint64_t m_ullSerial;
@@ -86,8 +54,7 @@ private:
 	bool m_bProcessing = false;
 	bool m_bWithdrawn = false;
 	char m_szFunction[TIMER_FUNCTION_SIZE] = {};
-	Arg m_Args[TIMER_MAX_ARGS];
-	uint32_t m_uiArgCount = 0;
+	CScriptArgs m_Args{TIMER_TEXT_SIZE - 1, true};
 	int m_iParentScript = -1;
 };
 
@@ -99,7 +66,7 @@ public:
 	static CSquirrelTimers* Find(uint32_t uiID);
 	// The timer with that serial, or null once it is deleted.
 	static CSquirrelTimers* FindSerial(uint64_t ullSerial);
-	static uint32_t Count() { return m_uiTimers; }
+	static uint32_t Count() { return m_Timers.Count(); }
 	// Clears the timer's slot and frees it (a timer whose Process is running is freed when
 	// that returns); false for null or a timer not in the table.
 	static bool Remove(CSquirrelTimers* pTimer);
@@ -108,9 +75,6 @@ public:
 	static void ProcessTimers();
 
 private:
-	static uint32_t FindFreeID();
-
-	static CSquirrelTimers* m_Timers[MAX_TIMERS];
-	static uint32_t m_uiTimers;
-	static uint32_t m_uiLastFreeID;
+	// Every id is automatic: a new timer takes the lowest free one.
+	static CPoolTable<CSquirrelTimers, MAX_TIMERS, 0> m_Timers;
 };

@@ -1,5 +1,6 @@
-// CPoolTable: the one fixed table behind every entity table: slots indexed by id, the
-// record count, the free-id hint of automatic ids, lookups and removal.
+// CPoolTable: the one fixed table behind every entity table and the script host's tables of
+// scripts, timers and sockets: slots indexed by id, the record count, the free-id hint of
+// automatic ids, lookups and removal.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +39,26 @@ public:
 		TRecord* pRecord = new (std::nothrow) TRecord(args..., id);
 		if (!pRecord)
 			return nullptr;
+		if (!Adopt(pRecord)) {
+			Release(pRecord);
+			return nullptr;
+		}
+		return pRecord;
+	}
+
+	// Places a record made elsewhere under its own id, for a record whose constructor
+	// runs code that may itself fill the slot. False for an id out of range or an
+	// occupied slot; the record then stays the caller's.
+	bool Adopt(TRecord* pRecord)
+	{
+		uint32_t id = pRecord->GetID();
+		if (id >= Slots || m_pSlots[id])
+			return false;
 		m_pSlots[id] = pRecord;
 		++m_uiCount;
 		if (id == m_uiLastFreeID)
 			AdvanceHint(id);
-		return pRecord;
+		return true;
 	}
 
 	TRecord* Find(uint32_t id) const { return id < Slots ? m_pSlots[id] : nullptr; }
@@ -59,6 +75,14 @@ public:
 		if (id < m_uiLastFreeID && id >= FirstAutoID)
 			m_uiLastFreeID = id;
 		return pRecord;
+	}
+
+	// Take, only while the slot still holds that very record.
+	TRecord* Take(const TRecord* pRecord)
+	{
+		if (!pRecord || Find(pRecord->GetID()) != pRecord)
+			return nullptr;
+		return Take(pRecord->GetID());
 	}
 
 	static void Release(TRecord* pRecord)
@@ -81,9 +105,11 @@ public:
 	// Only while the slot still holds that very record.
 	bool Remove(const TRecord* pRecord)
 	{
-		if (!pRecord || Find(pRecord->GetID()) != pRecord)
+		TRecord* pTaken = Take(pRecord);
+		if (!pTaken)
 			return false;
-		return Remove(pRecord->GetID());
+		Release(pTaken);
+		return true;
 	}
 
 	void RemoveAll()
@@ -98,7 +124,9 @@ public:
 	uint32_t LastFreeID() const { return m_uiLastFreeID; }
 
 	// The record with the lowest id that satisfies pred; the scan stops once it has
-	// seen Count() records.
+	// seen Count() records. The count and each slot are read afresh at every step, so
+	// pred may add or remove records: one added above the current id is still seen,
+	// and a removal behind the scan can end it before the last record.
 	template <class Pred>
 	TRecord* FindFirst(Pred pred) const
 	{
@@ -114,7 +142,8 @@ public:
 		return nullptr;
 	}
 
-	// Visits every record by ascending id; fn must not add or remove records.
+	// Visits every record by ascending id, as FindFirst scans: fn may add or remove
+	// records, and a record it removes is never touched again.
 	template <class Fn>
 	void ForEach(Fn fn) const
 	{

@@ -4,21 +4,21 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "ScriptArgs.h"
 
 class CPlayerPool;
 
 class CKeyBind {
 public:
-	static constexpr uint8_t kMaxParams = 25;
-	enum ParamKind : int32_t { PARAM_INTEGER = 1, PARAM_FLOAT = 2, PARAM_POINTER = 3, PARAM_STRING = 4 };
+	static constexpr uint8_t kMaxParams = CScriptArgs::kMaxArgs;
 
 	explicit CKeyBind(uint32_t uiKey) : m_uiKey(uiKey) {}
 
 	uint32_t GetKey() const { return m_uiKey; }
 	const char* GetFunc() const { return m_szFunc; }
 	bool GetDown() const { return m_bDown; }
-	uint8_t GetParamCount() const { return m_ucParamCount; }
+	uint8_t GetParamCount() const { return static_cast<uint8_t>(m_Params.Count()); }
 	uint8_t GetScript() const { return m_ucScript; }
 
 	// At most 127 characters are kept.
@@ -26,11 +26,14 @@ public:
 	void SetDown(bool bDown) { m_bDown = bDown; }
 	void SetScript(uint8_t ucScript) { m_ucScript = ucScript; }
 
-	// Each appends one parameter; beyond the 25th they are ignored. A text is copied.
-	void SetParamInt(int64_t llValue);
-	void SetParamFloat(float fValue);
-	void SetParamPointer(void* pValue);
-	void SetParamString(const char* szValue);
+	// Each appends one parameter; beyond the 25th they are ignored. A text is copied whole.
+	void SetParamInt(int64_t llValue) { m_Params.PushInteger(llValue); }
+	void SetParamFloat(float fValue) { m_Params.PushFloat(fValue); }
+	void SetParamPointer(void* pValue) { m_Params.PushPointer(pValue); }
+	void SetParamString(const char* szValue) { m_Params.PushString(szValue); }
+	// The same store for a script's values: an entity (player, vehicle, pickup, socket)
+	// is not kept and takes no position.
+	CScriptArgs& GetParams() { return m_Params; }
 
 	// Calls the function in the owning script alone: the player, then the parameters
 	// in the order they were added (integers as their low 32 bits). Nothing when the
@@ -38,19 +41,9 @@ public:
 	void Call(CPlayerPool* pPlayer) const;
 
 private:
-	struct Param {
-		ParamKind kind = PARAM_INTEGER;
-		int64_t llInteger = 0;
-		float fFloat = 0.0f;
-		void* pPointer = nullptr;
-		std::string strText;
-	};
-	Param* Append(ParamKind kind);
-
 	uint32_t m_uiKey;
 	bool m_bDown = true;
 	char m_szFunc[128] = "";
-	uint8_t m_ucParamCount = 0;
 	uint8_t m_ucScript = 0;
-	Param m_Params[kMaxParams];
+	CScriptArgs m_Params{CScriptArgs::kWholeText, false};
 };

@@ -279,6 +279,33 @@ TEST_F(KeyBindFuncsTest, AKeyInASyncMessageCallsTheBoundFunction)
 	EXPECT_EQ(bob->GetRefCount(), 1);
 }
 
+// What a bind keeps differs from what a timer keeps: no entity (it takes no slot), and a
+// text whole, where a timer cuts it at 255 characters.
+TEST_F(KeyBindFuncsTest, ABindKeepsNoEntityAndItsTextsWhole)
+{
+	CSquirrel* pOther = LoadScript("lens.nut", std::string(kEvalSource) +
+	                                               "function Lens(player, ...) {\n"
+	                                               "  local t = \"Lens\";\n"
+	                                               "  foreach (v in vargv) t += \" \" + (typeof v == \"string\" ? v.len() : typeof v);\n"
+	                                               "  print(t);\n"
+	                                               "}\n");
+	ASSERT_NE(pOther, nullptr);
+	const std::string strLong(300, 'x');
+	EXPECT_EQ(Eval("typeof BindKey(KEY_ONFOOT_JUMP, true, \"Lens\", 1, FindPlayer(1), \"" + strLong + "\", 2)", pOther),
+	          "userpointer");
+	ASSERT_NE(CKeyBinds::Find(5), nullptr);
+	EXPECT_EQ(CKeyBinds::Find(5)->GetParamCount(), 3) << "the player takes no slot";
+
+	g_trace.clear();
+	SendOnFoot(1, [] {
+		_ONFOOT_SYNC_DATA d = OnFoot(1.0f, 2.0f);
+		d.wKeys = 0x800; // jump
+		return d;
+	}());
+	EXPECT_EQ(Printed(), Lines{"Lens integer 300 integer"});
+	EXPECT_EQ(bob->GetRefCount(), 1);
+}
+
 TEST_F(KeyBindFuncsTest, OneBindPerKeyWhicheverScriptMadeIt)
 {
 	CSquirrel* pOther = LoadScript("other.nut", kEvalSource);

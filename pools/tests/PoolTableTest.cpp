@@ -1,6 +1,8 @@
 // The free-id hint and the slot rules, the same for every table with automatic ids.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "SpawnPool.h"
@@ -215,3 +217,110 @@ TEST(StaleRecord, NeverRemovesTheNextRecordInItsSlot)
 		CPlayerPoolManager::RemoveAll();
 	}
 }
+
+namespace {
+
+// A bare record, for the table's own rules apart from any pool.
+struct CProbeRecord;
+using CProbeTable = CPoolTable<CProbeRecord, 8, 0>;
+CProbeTable g_ProbeTable;
+int g_iProbesAlive = 0;
+
+struct CProbeRecord {
+	// With bReenter the constructor fills its own slot first, as a script's top-level code may.
+	CProbeRecord(bool bReenter, uint32_t id) : m_uiID(id)
+	{
+		++g_iProbesAlive;
+		if (bReenter)
+			g_ProbeTable.New(id, false);
+	}
+	~CProbeRecord() { --g_iProbesAlive; }
+	uint32_t GetID() const { return m_uiID; }
+	uint32_t m_uiID;
+};
+
+class ProbeTable : public ::testing::Test {
+protected:
+	void TearDown() override
+	{
+		g_ProbeTable.RemoveAll();
+		EXPECT_EQ(g_iProbesAlive, 0);
+	}
+};
+
+TEST_F(ProbeTable, ConstructorThatFillsItsSlotLoses)
+{
+	CProbeRecord* pOuter = g_ProbeTable.New(0, true);
+	EXPECT_EQ(pOuter, nullptr);
+	ASSERT_NE(g_ProbeTable.Find(0), nullptr);
+	EXPECT_EQ(g_ProbeTable.Count(), 1u);
+	EXPECT_EQ(g_iProbesAlive, 1);
+	EXPECT_EQ(g_ProbeTable.LastFreeID(), 1u);
+}
+
+TEST_F(ProbeTable, AdoptTakesOnlyAFreeSlotInRange)
+{
+	struct Case {
+		uint32_t id;
+		bool bTaken;
+	} cases[] = {{0, true}, {0, false}, {2, true}, {8, false}, {UINT32_MAX, false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.id);
+		auto* pRecord = new CProbeRecord(false, c.id);
+		EXPECT_EQ(g_ProbeTable.Adopt(pRecord), c.bTaken);
+		if (c.bTaken)
+			EXPECT_EQ(g_ProbeTable.Find(c.id), pRecord);
+		else
+			delete pRecord; // refused: still ours
+	}
+	EXPECT_EQ(g_ProbeTable.Count(), 2u);
+	EXPECT_EQ(g_ProbeTable.LastFreeID(), 1u) << "adopting the hint's slot moves the hint";
+}
+
+TEST_F(ProbeTable, TakeRecordOnlyWhileItHoldsTheSlot)
+{
+	CProbeRecord* pOld = g_ProbeTable.NewAuto(false);
+	ASSERT_NE(pOld, nullptr);
+	EXPECT_EQ(g_ProbeTable.Take(static_cast<const CProbeRecord*>(nullptr)), nullptr);
+	EXPECT_EQ(g_ProbeTable.Take(static_cast<const CProbeRecord*>(pOld)), pOld);
+	EXPECT_EQ(g_ProbeTable.Count(), 0u);
+	CProbeRecord* pNew = g_ProbeTable.NewAuto(false);
+	ASSERT_NE(pNew, nullptr);
+	ASSERT_EQ(pNew->GetID(), pOld->GetID());
+	// The old record is out but still alive, as one a callback is running for would be.
+	EXPECT_EQ(g_ProbeTable.Take(static_cast<const CProbeRecord*>(pOld)), nullptr);
+	EXPECT_EQ(g_ProbeTable.Find(pOld->GetID()), pNew);
+	CProbeTable::Release(pOld);
+}
+
+// A visit may add and remove records, as the script host's passes do: a record removed
+// ahead is not visited, one added above is, and a removal behind ends the pass early.
+TEST_F(ProbeTable, ForEachWithRecordsAddedAndRemoved)
+{
+	struct Case {
+		const char* name;
+		void (*act)(CProbeRecord*);
+		std::vector<uint32_t> visited;
+		uint32_t uiCountAfter;
+	} cases[] = {
+		{"adds above", [](CProbeRecord* p) { if (p->GetID() == 0) g_ProbeTable.New(6, false); }, {0, 1, 2, 4, 6}, 5},
+		{"removes ahead", [](CProbeRecord* p) { if (p->GetID() == 0) g_ProbeTable.Remove(2u); }, {0, 1, 4}, 3},
+		// 4 is left for the next pass: three records are seen once 1 is gone.
+		{"removes itself", [](CProbeRecord* p) { if (p->GetID() == 1) g_ProbeTable.Remove(p); }, {0, 1, 2}, 3},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		for (uint32_t id : {0u, 1u, 2u, 4u})
+			ASSERT_NE(g_ProbeTable.New(id, false), nullptr);
+		std::vector<uint32_t> visited;
+		g_ProbeTable.ForEach([&](CProbeRecord* p) {
+			visited.push_back(p->GetID());
+			c.act(p);
+		});
+		EXPECT_EQ(visited, c.visited);
+		EXPECT_EQ(g_ProbeTable.Count(), c.uiCountAfter);
+		g_ProbeTable.RemoveAll();
+	}
+}
+
+} // namespace
