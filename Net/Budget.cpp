@@ -3,6 +3,7 @@
 
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "GameEndpoint.h"
 #include "Net.h"
 #include "NetRPC.h"
 #include "NetSends.h"
@@ -32,7 +33,7 @@ void KickFlood(uint32_t uiIndex, const PlayerID& playerID, const Window& w)
 	                 w.uiDropped);
 	if (CPlayerPool* pPlayer = FindSender(static_cast<netkit::PlayerIndex>(uiIndex), playerID))
 		CNetSends::KickPlayer(pPlayer->GetID());
-	else if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	else if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->CloseConnection(playerID);
 }
 

@@ -10,6 +10,7 @@
 #include "ConfigLoader.h"
 #include "Console.h"
 #include "Events.h"
+#include "GameEndpoint.h"
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PasswordGuard.h"
@@ -23,7 +24,6 @@
 #include "Utils.h"
 #include "WorldChanges.h"
 
-netkit::ServerEndpoint* CNet::m_pRakServer = nullptr;
 std::unique_ptr<netkit::Server> CNet::m_pServer;
 uint32_t CNet::iNextPingUpdate = 0;
 
@@ -43,7 +43,7 @@ bool CNet::Start()
 	m_pServer->SetHalfOpenPerAddress(CConfigLoader::GetHalfOpenPerAddress());
 	CPasswordGuard::Configure();
 	CPasswordGuard::Install(*m_pServer, PasswordKind::Join);
-	m_pRakServer = m_pServer.get();
+	CGameEndpoint::Set(m_pServer.get());
 	SetPassword(CConfigLoader::GetPassword());
 	iNextPingUpdate = 0;
 	RegisterRPCs(m_pServer.get());
@@ -54,22 +54,20 @@ bool CNet::Start()
 
 void CNet::Stop()
 {
-	if (m_pRakServer) {
+	if (CGameEndpoint::Get()) {
 		if (m_pServer) {
 			m_pServer->Disconnect(100);
 			UnRegisterRPCs(m_pServer.get());
 			m_pServer.reset();
 		}
-		m_pRakServer = nullptr;
-		pRak = nullptr;
+		CGameEndpoint::Set(nullptr);
 	}
 	CAnnounce::Close();
 }
 
 void CNet::SetInterface(netkit::ServerEndpoint* pEndpoint)
 {
-	m_pRakServer = pEndpoint;
-	pRak = pEndpoint;
+	CGameEndpoint::Set(pEndpoint);
 	iNextPingUpdate = 0;
 }
 
@@ -88,14 +86,14 @@ bool CNet::SetPassword(const char* szPassword)
 	CUtils::Strcpy(szCopy, bNone ? "none" : szPassword, sizeof(szCopy));
 	CConfigLoader::SetPassword(szCopy);
 	pServerInfo[SERVER_INFO_PASSWORD] = bNone ? 0 : 1;
-	if (m_pRakServer)
-		m_pRakServer->SetPassword(bNone ? nullptr : szCopy);
+	if (CGameEndpoint::Get())
+		CGameEndpoint::Get()->SetPassword(bNone ? nullptr : szCopy);
 	return true;
 }
 
 void CNet::Listen()
 {
-	if (!m_pRakServer)
+	if (!CGameEndpoint::Get())
 		return;
 	if (m_pServer) {
 		while (Packet* pPacket = m_pServer->Receive()) {
@@ -169,14 +167,14 @@ void CNet::NewConnection(const Packet* pPacket)
 
 void CNet::GetIP(char* szIP, int iIndex)
 {
-	if (!m_pRakServer)
+	if (!CGameEndpoint::Get())
 		return;
-	netkit::ServerEndpoint::GetPlayerIPFromID(m_pRakServer->GetPlayerIDFromIndex(iIndex), szIP, nullptr);
+	netkit::ServerEndpoint::GetPlayerIPFromID(CGameEndpoint::Get()->GetPlayerIDFromIndex(iIndex), szIP, nullptr);
 }
 
 void CNet::ProcessPings()
 {
-	if (!m_pRakServer || !m_pRakServer->IsActive())
+	if (!CGameEndpoint::Get() || !CGameEndpoint::Get()->IsActive())
 		return;
 	uint32_t uiNow = netkit::GetTime();
 	// Due when now has reached the mark (the first turn always is).
@@ -184,7 +182,7 @@ void CNet::ProcessPings()
 		return;
 	iNextPingUpdate = uiNow + 1000;
 	CPlayerPoolManager::ForEach([](CPlayerPool* pPlayer) {
-		pPlayer->SetPing(static_cast<int16_t>(m_pRakServer->GetLastPing(pPlayer->GetPlayerID())));
+		pPlayer->SetPing(static_cast<int16_t>(CGameEndpoint::Get()->GetLastPing(pPlayer->GetPlayerID())));
 	});
 }
 

@@ -41,9 +41,8 @@ public:
 	// Handles every pending message, then refreshes the pings.
 	static void Listen();
 
-	// What every sender sends through; null while the endpoint is down.
-	static netkit::ServerEndpoint* GetInterface() { return m_pRakServer; }
-	// Installs an endpoint that is not a real port (handler tests), or none.
+	// Installs an endpoint that is not a real port (handler tests), or none, as the one
+	// CGameEndpoint names.
 	static void SetInterface(netkit::ServerEndpoint* pEndpoint);
 
 	// One received message or connection event, as Listen dispatches it.
@@ -73,9 +72,5 @@ public:
 private:
 	static void NewConnection(const Packet* pPacket);
 
-	static netkit::ServerEndpoint* m_pRakServer;
 	static std::unique_ptr<netkit::Server> m_pServer;
 };
-
-// The endpoint that client call handlers map their senders through.
-extern netkit::ServerEndpoint* pRak;

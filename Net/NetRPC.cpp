@@ -4,8 +4,6 @@
 #include "Budget.h"
 #include "PlayerPool.h"
 
-netkit::ServerEndpoint* pRak = nullptr;
-
 #define NET_RPC_ENTRY(name) {#name, &name},
 const ClientRPC g_ClientRPCs[] = {NET_CLIENT_RPCS(NET_RPC_ENTRY)};
 #undef NET_RPC_ENTRY
@@ -14,7 +12,6 @@ static_assert(sizeof(g_ClientRPCs) / sizeof(g_ClientRPCs[0]) == 34);
 
 void RegisterRPCs(netkit::Server* pServer)
 {
-	pRak = pServer;
 	// Every call is counted against its sender's budget before its handler runs.
 	for (const ClientRPC& rpc : g_ClientRPCs)
 		pServer->RegisterAsRemoteProcedureCall(rpc.szName, [pfnHandler = rpc.pfnHandler](RPCParameters* rpcParams) {
@@ -27,7 +24,6 @@ void UnRegisterRPCs(netkit::Server* pServer)
 {
 	for (const ClientRPC& rpc : g_ClientRPCs)
 		pServer->UnregisterAsRemoteProcedureCall(rpc.szName);
-	pRak = nullptr;
 }
 
 namespace {

@@ -57,9 +57,9 @@ struct ClientRPC {
 extern const ClientRPC g_ClientRPCs[];
 extern const size_t g_uiClientRPCCount;
 
-// pRak = the endpoint, then every name of the table.
+// Every name of the table, each call counted against its sender's budget first.
 void RegisterRPCs(netkit::Server* pServer);
-// Every name of the table, then pRak = null.
+// Every name of the table.
 void UnRegisterRPCs(netkit::Server* pServer);
 
 // The handler frame. A payload is read-only and whole bytes only (a trailing

@@ -5,6 +5,7 @@
 #include "BanList.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "GameEndpoint.h"
 #include "Net.h"
 #include "NetSends.h"
 #include "PlayerPool.h"
@@ -41,7 +42,7 @@ bool RunRemoval(CPlayerPool* pPlayer, const Removal& removal)
 	// Game clients hear of a ban with the kick reason.
 	CNetSends::PlayerPart(ucID, PARTREASON_KICKED);
 	// The kit delivers what is queued first, so the client still gets both messages.
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->CloseConnection(pPlayer->GetPlayerID());
 	return RaiseRemovalPart(pPlayer, removal.ucReason);
 }

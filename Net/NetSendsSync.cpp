@@ -1,5 +1,6 @@
 // The sync relays: each report built once and handed to the range relay, and the
 // passenger's seat to every player its sync is not withheld from.
+#include "GameEndpoint.h"
 #include "NetSends.h"
 
 #include "Net.h"
@@ -54,7 +55,7 @@ void CNetSends::PassengerSync(CPlayerPool* pPlayer, CVehiclePool* pVehicle, uint
 	bs.Write(uiSeat);
 	// Like the other relays, it skips the players the subject's sync is withheld from;
 	// the rest share one encoded message.
-	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
+	netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get();
 	if (!pEndpoint)
 		return;
 	PlayerID aTargets[PLAYER_SLOTS];

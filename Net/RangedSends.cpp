@@ -1,6 +1,7 @@
 // The range-gated sync relay.
 #include "RangedSends.h"
 
+#include "GameEndpoint.h"
 #include "Net.h"
 #include "PlayerPool.h"
 #include "Utils.h"
@@ -42,7 +43,7 @@ void CRangedSends::Relay(CPlayerPool* pSubject, const netkit::BitStream& bs, net
 			aTargets[uiTargets++] = pOther->GetPlayerID();
 		pSubject->SetLastSyncTime(ucOther, ullNow);
 	});
-	netkit::ServerEndpoint* pEndpoint = CNet::GetInterface();
+	netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get();
 	if (pEndpoint && uiTargets)
 		pEndpoint->SendToEach(bs, priority, netkit::UNRELIABLE, 0, {aTargets, uiTargets});
 }

@@ -5,7 +5,7 @@
 
 #include "Callbacks.h"
 #include "ConfigLoader.h"
-#include "Net.h"
+#include "GameEndpoint.h"
 #include "NetSends.h"
 #include "Scripting.h"
 #include "Server.h"
@@ -126,7 +126,7 @@ uint8_t CWorld::SetMaxPlayers(uint32_t uiLimit)
 	uint8_t ucLimit = static_cast<uint8_t>(uiLimit);
 	pServerInfo[SERVER_INFO_MAXPLAYERS] = ucLimit;
 	CConfigLoader::SetMaxPlayers(ucLimit);
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->SetAllowedPlayers(ucLimit);
 	return ucLimit;
 }

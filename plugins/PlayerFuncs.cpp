@@ -1,7 +1,6 @@
 // Server function table, slots 62-108: players.
 #include <algorithm>
 
-#include "Net.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "Seats.h"

@@ -16,7 +16,7 @@
 #include "ConfigLoader.h"
 #include "Console.h"
 #include "Files.h"
-#include "Net.h"
+#include "GameEndpoint.h"
 #include "Utils.h"
 
 namespace {
@@ -55,7 +55,7 @@ bool CBanList::AddToBanList(const char* szAddress)
 {
 	if (!IsValidAddress(szAddress))
 		return false;
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->AddToBanList(szAddress);
 	if (Listed(szAddress))
 		return true;
@@ -82,7 +82,7 @@ bool CBanList::RemoveFromBanList(const char* szAddress)
 {
 	if (!IsValidAddress(szAddress))
 		return false;
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->RemoveFromBanList(szAddress);
 	if (!CUtils::FileExists(kFile))
 		return true;
@@ -100,14 +100,14 @@ bool CBanList::RemoveFromBanList(const char* szAddress)
 
 void CBanList::Clear()
 {
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->ClearBanList();
 	unlink(kFile);
 }
 
 void CBanList::Reload()
 {
-	if (CNet::GetInterface())
+	if (CGameEndpoint::Get())
 		Load();
 }
 
@@ -120,7 +120,7 @@ void CBanList::Load()
 		if (!entry.empty() && entry[0] != '#' && IsValidAddress(entry.c_str()))
 			entries.push_back(std::move(entry));
 	});
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->ReplaceBanList(entries);
 }
 
@@ -131,6 +131,6 @@ void CBanList::Parse(const char* szLine)
 	std::string entry = Entry(szLine);
 	if (entry.empty() || entry[0] == '#' || !IsValidAddress(entry.c_str()))
 		return;
-	if (netkit::ServerEndpoint* pEndpoint = CNet::GetInterface())
+	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->AddToBanList(entry.c_str());
 }

@@ -19,6 +19,7 @@
 #include "Console.h"
 #include "ConsoleInput.h"
 #include "ConsoleReader.h"
+#include "GameEndpoint.h"
 #include "GameProc.h"
 #include "Net.h"
 #include "PickupPool.h"
@@ -86,7 +87,7 @@ void WaitForRcon()
 
 void NetTurn()
 {
-	if (CNet::GetInterface())
+	if (CGameEndpoint::Get())
 		CNet::Listen();
 	if (CRcon::GetInterface())
 		CRcon::Listen();

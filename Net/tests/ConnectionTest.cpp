@@ -2,6 +2,7 @@
 // ping refresh and the password rule, at the endpoint's start and at run time.
 #include <cstdlib>
 
+#include "GameEndpoint.h"
 #include "NetFixture.h"
 
 #include "NetSends.h"
@@ -238,11 +239,10 @@ TEST_F(EndpointStartTest, PasswordNoneOrEmptyMeansNoneAnythingElseIsThePassword)
 		pServerInfo[SERVER_INFO_PASSWORD] = 0;
 		ASSERT_TRUE(CNet::Start());
 		EXPECT_NE(CNet::GetPort(), 0);
-		EXPECT_EQ(CNet::GetInterface()->HasPassword(), c.set);
+		EXPECT_EQ(CGameEndpoint::Get()->HasPassword(), c.set);
 		EXPECT_EQ(pServerInfo[SERVER_INFO_PASSWORD], c.set ? 1 : 0);
 		CNet::Stop();
-		EXPECT_EQ(CNet::GetInterface(), nullptr);
-		EXPECT_EQ(pRak, nullptr);
+		EXPECT_EQ(CGameEndpoint::Get(), nullptr);
 	}
 }
 
