@@ -6,6 +6,7 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "GameEndpoint.h"
+#include "GameSendPackets.h"
 #include "NetSends.h"
 #include "Scripting.h"
 #include "Server.h"
@@ -52,6 +53,15 @@ void CWorld::RaiseTimeChange(uint8_t ucHour, uint8_t ucMinute)
 	CScripting::PushInteger(ucHour);
 	CScripting::PushInteger(ucMinute);
 	CScripting::CallFunction();
+}
+
+void CWorld::ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser)
+{
+	uint8_t ucOld = CConfigLoader::GetWeather();
+	// The handlers still read the old weather from the configuration.
+	RaiseWeatherChange(ucOld, ucNew);
+	SetWeather(ucNew);
+	CGameSendPackets::SetWeather(ucUser, ucNew);
 }
 
 void CWorld::RaiseWeatherChange(uint8_t ucOld, uint8_t ucNew)

@@ -40,6 +40,9 @@ public:
 	// handlers still read the old one.
 	static void RaiseTimeChange(uint8_t ucHour, uint8_t ucMinute);
 	static void RaiseWeatherChange(uint8_t ucOld, uint8_t ucNew);
+	// The one weather change of the tick and of remote consoles: events, store, the
+	// players, the consoles (ucUser the console user, 255 the server).
+	static void ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser);
 
 	// Each stores the setting (a flag as on or off), writes its field of the game-settings
 	// record (a flag byte as given) and sends the whole record to every player.

@@ -7,7 +7,6 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Events.h"
-#include "GameProc.h"
 #include "NetSends.h"
 #include "PickupPool.h"
 #include "PickupRef.h"

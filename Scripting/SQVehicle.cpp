@@ -3,7 +3,6 @@
 #include "SQVehicle.h"
 
 #include "CarCols.h"
-#include "GameProc.h"
 #include "NetSends.h"
 #include "PlayerPool.h"
 #include "SQBind.h"

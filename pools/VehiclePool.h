@@ -9,6 +9,8 @@
 
 constexpr uint32_t VEHICLE_SLOTS = 180;
 constexpr uint32_t VEHICLE_MODEL_SLOTS = 237; // counted models 0-236
+// Health of a vehicle brought back to its spawn point.
+constexpr float VEHICLE_FULL_HEALTH = 1000.0f;
 
 class CVehiclePool : public CEntity {
 public:

@@ -2,7 +2,6 @@
 // weather rates, and the game settings.
 #include "AmmuPool.h"
 #include "ConfigLoader.h"
-#include "GameProc.h"
 #include "GameSendPackets.h"
 #include "NetSends.h"
 #include "PlayerPool.h"
@@ -13,7 +12,7 @@ namespace {
 
 void RecvWeather(CRconCommand& c)
 {
-	CGameProc::ChangeWeatherTo(c.in.U8(), c.ucUser);
+	CWorld::ChangeWeatherTo(c.in.U8(), c.ucUser);
 }
 
 // 255 leaves the hour or the minute as it is.

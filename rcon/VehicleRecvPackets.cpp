@@ -2,7 +2,6 @@
 // respawn.
 #include <netkit/netkit.h>
 
-#include "GameProc.h"
 #include "NetSends.h"
 #include "RecvPackets.h"
 #include "VehiclePool.h"

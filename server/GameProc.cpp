@@ -70,16 +70,7 @@ void CGameProc::StepClock()
 
 void CGameProc::ChangeWeather()
 {
-	ChangeWeatherTo(static_cast<uint8_t>(WorldRandom::Next() % kWeathers), 255);
-}
-
-void CGameProc::ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser)
-{
-	uint8_t ucOld = CConfigLoader::GetWeather();
-	// The handlers still read the old weather from the configuration.
-	CWorld::RaiseWeatherChange(ucOld, ucNew);
-	CWorld::SetWeather(ucNew);
-	CGameSendPackets::SetWeather(ucUser, ucNew);
+	CWorld::ChangeWeatherTo(static_cast<uint8_t>(WorldRandom::Next() % kWeathers), 255);
 }
 
 namespace {

@@ -6,8 +6,6 @@
 
 // A vehicle left without a driver this long goes back to its spawn point.
 constexpr uint32_t VEHICLE_RESPAWN_DELAY = 210000;
-// Health of a vehicle brought back by the tick.
-constexpr float VEHICLE_FULL_HEALTH = 1000.0f;
 
 class CGameProc {
 public:
@@ -19,10 +17,6 @@ public:
 	// both start at the clock's reading when the program starts.
 	static uint32_t m_uiLastTimeSync;
 	static uint32_t m_uiLastWeatherSync;
-
-	// The one weather change of the tick and of remote consoles: events, store, the
-	// players, the consoles (ucUser the console user, 255 the server).
-	static void ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser);
 
 private:
 	static void StepClock();
