@@ -6,7 +6,7 @@
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "SQBind.h"
-#include "SQSocketBinds.h"
+#include "SQSocketFuncs.h"
 #include "SQTimerFuncs.h"
 #include "Squirrel.h"
 #include "VehiclePool.h"

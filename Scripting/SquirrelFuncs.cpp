@@ -11,7 +11,7 @@
 #include "SQKeyBindFuncs.h"
 #include "SQMiscFuncs.h"
 #include "SQModuleFuncs.h"
-#include "SQSocketBinds.h"
+#include "SQSocketFuncs.h"
 #include "SQTimerFuncs.h"
 #include "SQTypeBinds.h"
 

@@ -1,6 +1,6 @@
 // XmlDocument and XmlElement: their members over CXmlNode. A misuse raises the member's
 // own error and changes nothing.
-#include "SQXml.h"
+#include "SQXmlFuncs.h"
 
 #include <cstdio>
 #include <string>

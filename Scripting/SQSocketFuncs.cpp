@@ -1,5 +1,5 @@
 // The Socket script class: its member table and members, and "NewSocket".
-#include "SQSocketBinds.h"
+#include "SQSocketFuncs.h"
 
 #include <cstdint>
 
