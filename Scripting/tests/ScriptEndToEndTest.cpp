@@ -148,28 +148,39 @@ TEST(ScriptEndToEnd, AScriptsListeningSocketsBindTheServersOneAddress)
 		{"ListenIP", "", "<ListenIP>127.0.0.2</ListenIP>\n"},
 	};
 	for (const auto& c : kCases) {
-		uint16_t usEarly = loopback::FreePort(), usLate = usEarly;
-		while (usLate == usEarly)
-			usLate = loopback::FreePort();
-		char szScript[] = "/tmp/bind-script-XXXXXX";
-		int fdScript = mkstemp(szScript);
-		ASSERT_GE(fdScript, 0);
-		close(fdScript);
-		std::ofstream(szScript) << "function Listen(port, fn) { local s = NewSocket(fn); print(port + \" listening \" + s.Start(port, 4)); return s; }\n"
-		                           "function onScriptLoad() { ::early <- Listen(" << usEarly << ", \"onEarly\"); }\n"
-		                           "function onServerStart() { ::late <- Listen(" << usLate << ", \"onLate\"); }\n"
-		                           "function onEarly(client, text) { early.SendClient(\"early: \" + text, client); }\n"
-		                           "function onLate(client, text) { late.SendClient(\"late: \" + text, client); }\n";
-		bot::ServerProcess server;
-		bot::ServerOptions options;
-		options.binary = SERVER_BINARY;
-		options.bindIP = c.szBindIP;
-		options.extraSettings = c.szSettings;
-		options.files = {{szScript, "scripts/bind.nut"}};
-		options.extraElements = "<script>scripts/bind.nut</script>\n";
-		bool bStarted = server.Start(options);
-		remove(szScript);
-		ASSERT_TRUE(bStarted) << c.szHow << ": " << server.Error();
+		// A port another test took between FreePort and the server's bind shows as "listening
+		// false": the case then starts again on other ports.
+		uint16_t usEarly = 0, usLate = 0;
+		std::optional<bot::ServerProcess> oServer;
+		for (int iAttempt = 0; iAttempt < 3; ++iAttempt) {
+			usEarly = loopback::FreePort();
+			usLate = usEarly;
+			while (usLate == usEarly)
+				usLate = loopback::FreePort();
+			char szScript[] = "/tmp/bind-script-XXXXXX";
+			int fdScript = mkstemp(szScript);
+			ASSERT_GE(fdScript, 0);
+			close(fdScript);
+			std::ofstream(szScript) << "function Listen(port, fn) { local s = NewSocket(fn); print(port + \" listening \" + s.Start(port, 4)); return s; }\n"
+			                           "function onScriptLoad() { ::early <- Listen(" << usEarly << ", \"onEarly\"); }\n"
+			                           "function onServerStart() { ::late <- Listen(" << usLate << ", \"onLate\"); }\n"
+			                           "function onEarly(client, text) { early.SendClient(\"early: \" + text, client); }\n"
+			                           "function onLate(client, text) { late.SendClient(\"late: \" + text, client); }\n";
+			bot::ServerOptions options;
+			options.binary = SERVER_BINARY;
+			options.bindIP = c.szBindIP;
+			options.extraSettings = c.szSettings;
+			options.files = {{szScript, "scripts/bind.nut"}};
+			options.extraElements = "<script>scripts/bind.nut</script>\n";
+			oServer.emplace();
+			bool bStarted = oServer->Start(options);
+			remove(szScript);
+			ASSERT_TRUE(bStarted) << c.szHow << ": " << oServer->Error();
+			if (!OutputShows(*oServer, std::to_string(usLate) + " listening ") ||
+			    oServer->Output().find(" listening false") == std::string::npos)
+				break;
+		}
+		bot::ServerProcess& server = *oServer;
 
 		for (const auto& [usPort, szName] : {std::pair{usEarly, "early"}, std::pair{usLate, "late"}}) {
 			std::string strLabel = std::string(c.szHow) + ", " + szName;
