@@ -1,5 +1,5 @@
-// The script events that the game handlers raise, each call pushing its arguments
-// in order.
+// The script events that handlers, script functions, the console and the world tick raise,
+// each call pushing its arguments in order.
 #pragma once
 
 class CPlayerPool;
