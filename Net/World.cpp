@@ -5,9 +5,9 @@
 
 #include "Callbacks.h"
 #include "ConfigLoader.h"
+#include "Events.h"
 #include "Net.h"
 #include "NetSends.h"
-#include "Scripting.h"
 #include "Server.h"
 #include "Utils.h"
 
@@ -48,19 +48,13 @@ void CWorld::SetWeather(uint8_t ucWeather)
 void CWorld::RaiseTimeChange(uint8_t ucHour, uint8_t ucMinute)
 {
 	CCallbacks::TimeChange(ucHour, ucMinute);
-	CScripting::PushFunction("onTimeChange");
-	CScripting::PushInteger(ucHour);
-	CScripting::PushInteger(ucMinute);
-	CScripting::CallFunction();
+	RaiseEvent("onTimeChange", {ucHour, ucMinute});
 }
 
 void CWorld::RaiseWeatherChange(uint8_t ucOld, uint8_t ucNew)
 {
 	CCallbacks::WeatherChange(ucOld, ucNew);
-	CScripting::PushFunction("onWeatherChange");
-	CScripting::PushInteger(ucOld);
-	CScripting::PushInteger(ucNew);
-	CScripting::CallFunction();
+	RaiseEvent("onWeatherChange", {ucOld, ucNew});
 }
 
 #define WORLD_DEFINE_FLOAT_SETTING(name, config, field) \
