@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "ConfigLoader.h"
+#include "Events.h"
 #include "PlayerPool.h"
-#include "Scripting.h"
 
 namespace {
 
@@ -150,9 +150,7 @@ void ProcessQueryPacket(netkit::PlayerID, const unsigned char* data, size_t leng
 
 bool ProcessBannedConnectionAttempt(const char* szIP)
 {
-	CScripting::PushFunction("onBannedConnectionAttempt");
-	CScripting::PushString(szIP);
-	return CScripting::CallFunction() == 1;
+	return RaiseEvent("onBannedConnectionAttempt", {szIP}) == 1;
 }
 
 void InstallQueryHooks(netkit::Server& server)

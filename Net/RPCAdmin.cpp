@@ -18,7 +18,6 @@
 #include "PasswordGuard.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
-#include "Scripting.h"
 #include "Utils.h"
 
 namespace {
@@ -88,10 +87,7 @@ void LoginFailed(CPlayerPool* pPlayer, const char* szTyped)
 	CCallbacks::PlayerRconLoginAttempt(pPlayer, szTyped);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPlayerRconLoginAttempt");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushString(szTyped);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerRconLoginAttempt", {pPlayer, szTyped});
 	if (ref.Gone())
 		return;
 	if (CConfigLoader::GetOutputConsole()) {

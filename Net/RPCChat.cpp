@@ -8,12 +8,12 @@
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "Console.h"
+#include "Events.h"
 #include "NetRPC.h"
 #include "NetSends.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
-#include "Scripting.h"
 #include "SpawnPool.h"
 #include "Utils.h"
 
@@ -52,10 +52,7 @@ void PrintChatLine(const char* szTag, std::initializer_list<const char*> pieces)
 
 void RaiseText(const char* szEvent, CPlayerPool* pPlayer, const char* szText)
 {
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushString(szText);
-	CScripting::CallFunction();
+	RaiseEvent(szEvent, {pPlayer, szText});
 }
 
 // Chat and actions differ only in their verdict, line, relay, notice and event.
@@ -129,11 +126,7 @@ void MsgChat(RPCParameters* rpcParams)
 		PrintChatLine("PM", {pPlayer->GetNick(), " -> ", pTarget->GetNick(), ": ", text.szText});
 		CNetSends::PM(ucID, ucTarget, text.szText);
 		CPlayerSendPackets::PM(0, ucID, ucTarget, text.szText);
-		CScripting::PushFunction("onPlayerPM");
-		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushPlayerPointer(pTarget);
-		CScripting::PushString(text.szText);
-		CScripting::CallFunction();
+		RaiseEvent("onPlayerPM", {pPlayer, pTarget, text.szText});
 		return;
 	}
 
@@ -145,11 +138,7 @@ void MsgChat(RPCParameters* rpcParams)
 	CCallbacks::PlayerFailedPM(pPlayer, ucTarget, text.szText);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPlayerFailedPM");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucTarget);
-	CScripting::PushString(text.szText);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerFailedPM", {pPlayer, ucTarget, text.szText});
 }
 
 void TeamChat(RPCParameters* rpcParams)
@@ -171,11 +160,7 @@ void TeamChat(RPCParameters* rpcParams)
 	PrintChatLine("TEAMCHAT", {szPrefix, pPlayer->GetNick(), ": ", text.szText});
 	CNetSends::TeamChat(ref.ID(), ucTeam, text.szText);
 	CPlayerSendPackets::TeamChat(ref.ID(), ucTeam, text.szText);
-	CScripting::PushFunction("onPlayerTeamChat");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucTeam);
-	CScripting::PushString(text.szText);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerTeamChat", {pPlayer, ucTeam, text.szText});
 }
 
 // A command text split into its word and its arguments.
@@ -219,11 +204,7 @@ void Commanda(RPCParameters* rpcParams)
 		return;
 	CPlayerRef ref(pPlayer);
 	// The script hears the command before the plug-ins, and nobody can stop it.
-	CScripting::PushFunction("onPlayerCommand");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushString(command.szWord);
-	CScripting::PushString(command.szArguments);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerCommand", {pPlayer, command.szWord, command.szArguments});
 	if (ref.Gone())
 		return;
 	CCallbacks::PlayerCommand(pPlayer, command.szWord, command.szArguments);

@@ -9,7 +9,6 @@
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
-#include "Scripting.h"
 #include "SpawnPool.h"
 #include "Utils.h"
 
@@ -85,12 +84,7 @@ void RequestClass(RPCParameters* rpcParams)
 	pPlayer->SetSkin(ucSkin);
 	pPlayer->SetTeam(ucTeam);
 
-	CScripting::PushFunction("onPlayerRequestClass");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucClass);
-	CScripting::PushInteger(ucTeam);
-	CScripting::PushInteger(ucSkin);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerRequestClass", {pPlayer, ucClass, ucTeam, ucSkin});
 	if (ref.Gone())
 		return;
 	CCallbacks::PlayerRequestClass(pPlayer, ucClass);
@@ -178,10 +172,7 @@ void Spec(RPCParameters* rpcParams)
 	CCallbacks::PlayerStartSpectating(pPlayer);
 	if (ref.Gone() || target.Gone())
 		return;
-	CScripting::PushFunction("onPlayerStartSpectating");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushPlayerPointer(pTarget);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerStartSpectating", {pPlayer, pTarget});
 	if (ref.Gone())
 		return;
 	pPlayer->SetSpectating(ucTarget);

@@ -12,7 +12,6 @@
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
-#include "Scripting.h"
 #include "Seats.h"
 #include "VehiclePool.h"
 #include "VehicleRef.h"
@@ -26,9 +25,7 @@ void DestroyTakenPickup(CPickupRef& pickup, CPickupPool* pPickup)
 	CCallbacks::PickupDestroy(pPickup);
 	if (pickup.Gone())
 		return;
-	CScripting::PushFunction("onPickupDestroy");
-	CScripting::PushPickupPointer(pPickup);
-	CScripting::CallFunction();
+	RaiseEvent("onPickupDestroy", {pPickup});
 	if (pickup.Gone())
 		return;
 	if (pickup.Owner() == PICKUP_OWNER_GLOBAL)
@@ -114,10 +111,7 @@ void PickedUp(RPCParameters* rpcParams)
 	if (pickup.Gone())
 		return;
 	if (!ref.Gone()) {
-		CScripting::PushFunction("onPickupPickedUp");
-		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushPickupPointer(pPickup);
-		CScripting::CallFunction();
+		RaiseEvent("onPickupPickedUp", {pPlayer, pPickup});
 		if (pickup.Gone())
 			return;
 	}

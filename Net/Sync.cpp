@@ -15,7 +15,6 @@
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
-#include "Scripting.h"
 #include "Seats.h"
 #include "SyncData.h"
 #include "VehiclePool.h"
@@ -73,12 +72,6 @@ Position PositionOf(const CEntity* pEntity)
 	return {pEntity->GetX(), pEntity->GetY(), pEntity->GetZ()};
 }
 
-void PushPositions(const Position& from, const Position& to)
-{
-	for (float f : {from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ})
-		CScripting::PushFloat(f);
-}
-
 // NaN on either side counts as a change.
 bool Moved(const CEntity* pEntity, const Position& to)
 {
@@ -98,10 +91,7 @@ bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const Position& to)
 		return true;
 	Position from = PositionOf(pPlayer);
 	CCallbacks::PlayerMove(pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
-	CScripting::PushFunction("onPlayerMove");
-	CScripting::PushPlayerPointer(pPlayer);
-	PushPositions(from, to);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerMove", {pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ});
 	return !ref.Gone();
 }
 
@@ -267,11 +257,7 @@ void VehicleSync(Packet* pPacket)
 		CCallbacks::VehicleHealthChange(vehicle.Get(), fOld, data.fCarHealth);
 		if (!Refind(ref, vehicle))
 			return;
-		CScripting::PushFunction("onVehicleHealthChange");
-		CScripting::PushVehiclePointer(vehicle.Get());
-		CScripting::PushFloat(fOld);
-		CScripting::PushFloat(data.fCarHealth);
-		CScripting::CallFunction();
+		RaiseEvent("onVehicleHealthChange", {vehicle.Get(), fOld, data.fCarHealth});
 		if (!Refind(ref, vehicle))
 			return;
 	}
@@ -281,11 +267,7 @@ void VehicleSync(Packet* pPacket)
 		CCallbacks::VehicleMove(vehicle.Get(), pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
 		if (!Refind(ref, vehicle))
 			return;
-		CScripting::PushFunction("onVehicleMove");
-		CScripting::PushPlayerPointer(pPlayer);
-		CScripting::PushVehiclePointer(vehicle.Get());
-		PushPositions(from, to);
-		CScripting::CallFunction();
+		RaiseEvent("onVehicleMove", {pPlayer, vehicle.Get(), from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ});
 		if (!Refind(ref, vehicle))
 			return;
 	}

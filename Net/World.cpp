@@ -5,10 +5,10 @@
 
 #include "Callbacks.h"
 #include "ConfigLoader.h"
+#include "Events.h"
 #include "GameEndpoint.h"
 #include "GameSendPackets.h"
 #include "NetSends.h"
-#include "Scripting.h"
 #include "Server.h"
 #include "Utils.h"
 
@@ -49,10 +49,7 @@ void CWorld::SetWeather(uint8_t ucWeather)
 void CWorld::RaiseTimeChange(uint8_t ucHour, uint8_t ucMinute)
 {
 	CCallbacks::TimeChange(ucHour, ucMinute);
-	CScripting::PushFunction("onTimeChange");
-	CScripting::PushInteger(ucHour);
-	CScripting::PushInteger(ucMinute);
-	CScripting::CallFunction();
+	RaiseEvent("onTimeChange", {ucHour, ucMinute});
 }
 
 void CWorld::ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser)
@@ -67,10 +64,7 @@ void CWorld::ChangeWeatherTo(uint8_t ucNew, uint8_t ucUser)
 void CWorld::RaiseWeatherChange(uint8_t ucOld, uint8_t ucNew)
 {
 	CCallbacks::WeatherChange(ucOld, ucNew);
-	CScripting::PushFunction("onWeatherChange");
-	CScripting::PushInteger(ucOld);
-	CScripting::PushInteger(ucNew);
-	CScripting::CallFunction();
+	RaiseEvent("onWeatherChange", {ucOld, ucNew});
 }
 
 #define WORLD_DEFINE_FLOAT_SETTING(name, config, field) \

@@ -13,7 +13,6 @@
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
-#include "Scripting.h"
 #include "Seats.h"
 #include "VehiclePool.h"
 #include "VehicleRef.h"
@@ -24,12 +23,7 @@ constexpr uint8_t NO_TEAM = 255;
 
 void RaiseKill(const char* szEvent, CPlayerPool* pKiller, CPlayerPool* pVictim, uint8_t ucReason, uint8_t ucBodyPart)
 {
-	CScripting::PushFunction(szEvent);
-	CScripting::PushPlayerPointer(pKiller);
-	CScripting::PushPlayerPointer(pVictim);
-	CScripting::PushInteger(ucReason);
-	CScripting::PushInteger(ucBodyPart);
-	CScripting::CallFunction();
+	RaiseEvent(szEvent, {pKiller, pVictim, ucReason, ucBodyPart});
 }
 
 } // namespace
@@ -109,9 +103,7 @@ void RaiseVehicleRespawn(CVehiclePool* pVehicle)
 	// Vehicles are deleted at once: the event gets it only while its id still names it.
 	if (vehicle.Refind() != pVehicle)
 		return;
-	CScripting::PushFunction("onVehicleRespawn");
-	CScripting::PushVehiclePointer(pVehicle);
-	CScripting::CallFunction();
+	RaiseEvent("onVehicleRespawn", {pVehicle});
 }
 
 void RemoveVehicle(CVehiclePool* pVehicle)
@@ -160,7 +152,5 @@ void RespawnPickup(CPickupPool* pPickup)
 	CCallbacks::PickupRespawn(pPickup);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPickupRespawn");
-	CScripting::PushPickupPointer(pPickup);
-	CScripting::CallFunction();
+	RaiseEvent("onPickupRespawn", {pPickup});
 }

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "Callbacks.h"
+#include "Events.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
-#include "Scripting.h"
 
 const BindableKey bindableKeys[BINDABLE_KEYS + 1] = {
 	{"aim", 0x1, 0},          {"nextwep", 0x2, 0},        {"prevwep", 0x4, 0},      {"crouch", 0x100, 0},
@@ -105,11 +105,7 @@ void CKeyBinds::CallKeyBind(CPlayerPool* pPlayer, uint8_t ucKey, uint8_t ucState
 	CCallbacks::KeyStateChange(ucKey, bPressed);
 	if (ref.Gone())
 		return;
-	CScripting::PushFunction("onPlayerKeyStateChange");
-	CScripting::PushPlayerPointer(pPlayer);
-	CScripting::PushInteger(ucKey);
-	CScripting::PushBool(bPressed);
-	CScripting::CallFunction();
+	RaiseEvent("onPlayerKeyStateChange", {pPlayer, ucKey, bPressed});
 	if (ref.Gone())
 		return;
 	// Found again: the event's handlers may have bound or unbound the key.
