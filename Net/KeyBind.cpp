@@ -1,9 +1,7 @@
 // One key bind and its call into the owning script.
 #include "KeyBind.h"
 
-#include "Scripting.h"
-#include "Squirrel.h"
-#include "SquirrelMain.h"
+#include "Events.h"
 #include "Utils.h"
 
 void CKeyBind::SetFunc(const char* szName)
@@ -13,12 +11,5 @@ void CKeyBind::SetFunc(const char* szName)
 
 void CKeyBind::Call(CPlayerPool* pPlayer) const
 {
-	ScopedLock lock(CScripting::GetMutex());
-	CSquirrel* pScript = CSquirrelManager::Find(m_ucScript);
-	if (!pScript)
-		return;
-	pScript->PushFunction(m_szFunc);
-	pScript->PushPlayerPointer(pPlayer);
-	m_Params.PushTo(pScript);
-	pScript->CallFunction();
+	CallScriptFunction(m_ucScript, m_szFunc, pPlayer, m_Params);
 }

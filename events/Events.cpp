@@ -1,7 +1,10 @@
 // The raisers of script events, one argument kind each.
 #include "Events.h"
 
+#include "ScriptArgs.h"
 #include "Scripting.h"
+#include "Squirrel.h"
+#include "SquirrelMain.h"
 
 void CEventArg::Push() const
 {
@@ -42,4 +45,16 @@ void RaisePlayerEvent(const char* szEvent, CPlayerPool* pPlayer, int iOld, int i
 void RaiseVehicleEntryEvent(const char* szEvent, CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger)
 {
 	RaiseEvent(szEvent, {pPlayer, pVehicle, bPassenger});
+}
+
+void CallScriptFunction(uint8_t ucScript, const char* szFunc, CPlayerPool* pPlayer, const CScriptArgs& args)
+{
+	ScopedLock lock(CScripting::GetMutex());
+	CSquirrel* pScript = CSquirrelManager::Find(ucScript);
+	if (!pScript)
+		return;
+	pScript->PushFunction(szFunc);
+	pScript->PushPlayerPointer(pPlayer);
+	args.PushTo(pScript);
+	pScript->CallFunction();
 }

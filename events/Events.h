@@ -8,6 +8,7 @@
 class CPlayerPool;
 class CVehiclePool;
 class CPickupPool;
+class CScriptArgs;
 
 // One argument of a script event, pushed as its kind (the kinds of ScriptEvents.h).
 class CEventArg {
@@ -43,5 +44,9 @@ int RaiseEvent(const char* szEvent, std::initializer_list<CEventArg> args);
 void RaisePlayerEvent(const char* szEvent, CPlayerPool* pPlayer);
 void RaisePlayerEvent(const char* szEvent, CPlayerPool* pPlayer, int iValue);
 void RaisePlayerEvent(const char* szEvent, CPlayerPool* pPlayer, int iOld, int iNew);
+// A call of one function in the script of slot ucScript alone, under the script lock: the
+// player, then the kept values. Nothing when the slot is empty.
+void CallScriptFunction(uint8_t ucScript, const char* szFunc, CPlayerPool* pPlayer, const CScriptArgs& args);
+
 // "onPlayerEnterVehicle" and "onPlayerExitVehicle".
 void RaiseVehicleEntryEvent(const char* szEvent, CPlayerPool* pPlayer, CVehiclePool* pVehicle, bool bPassenger);
