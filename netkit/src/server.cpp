@@ -67,6 +67,24 @@ struct Slot {
     Connection* connection = nullptr;
 };
 
+// When a connect attempt was first seen. ENet hands a freed peer to the next
+// newcomer, often before a scan has seen it free, so a mark holds only for the
+// attempt it was made for: the same address, port and ENet connect id.
+struct ConnectMark {
+    enet_uint32 host = 0;
+    enet_uint16 port = 0;
+    enet_uint32 connectID = 0;
+    std::uint32_t seenAt = 0;  // network clock
+    bool set = false;
+
+    bool Holds(const ENetPeer& peer) const {
+        return set && peer.address.host == host && peer.address.port == port && peer.connectID == connectID;
+    }
+    static ConnectMark Of(const ENetPeer& peer, std::uint32_t now) {
+        return {peer.address.host, peer.address.port, peer.connectID, now, true};
+    }
+};
+
 std::uint64_t AddressKey(const ENetAddress& a) { return (static_cast<std::uint64_t>(a.host) << 16) | a.port; }
 std::uint64_t AddressKey(const PlayerID& id) {
     return (static_cast<std::uint64_t>(id.binaryAddress) << 16) | id.port;
@@ -105,8 +123,8 @@ struct Server::Impl final : Endpoint {
     // Holds started during a round, told by AfterPump.
     std::vector<std::pair<std::string, std::uint32_t>> holdsStarted;
     unsigned halfOpenPerAddress = kDefaultHalfOpenPerAddress;
-    // When each ENet peer's connect was first seen, while it is short of acceptance.
-    std::vector<std::optional<std::uint32_t>> connectSeen;
+    // Each ENet peer's mark, while it is short of acceptance.
+    std::vector<ConnectMark> connectSeen;
 
     ~Impl() override {
         std::lock_guard lock(mutex_);
@@ -145,7 +163,7 @@ struct Server::Impl final : Endpoint {
             return false;
         std::size_t peers = std::min<std::size_t>(std::max<std::size_t>(allowedConnections, 64) + kSparePeers, kMaxPeers);
         if (!OpenHost(&address, peers)) return false;
-        connectSeen.assign(peers, std::nullopt);
+        connectSeen.assign(peers, ConnectMark{});
         ENetAddress bound{};
         port = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : listenPort;
         slots.assign(peers - kSparePeers, Slot{});
@@ -336,12 +354,12 @@ struct Server::Impl final : Endpoint {
             auto* c = static_cast<Connection*>(peer.data);
             if (c != nullptr && c->state == Connection::State::Challenged && now - c->challengedAt > kHandshakeMs)
                 Refuse(c, handshake::kHandshakeTimeout);
-            std::optional<std::uint32_t>& seen = connectSeen[i];
+            ConnectMark& seen = connectSeen[i];
             if (!ShortOfAcceptance(peer))
-                seen.reset();
-            else if (!seen)
-                seen = now;
-            else if (c == nullptr && now - *seen > kHandshakeMs)
+                seen = {};
+            else if (!seen.Holds(peer))
+                seen = ConnectMark::Of(peer, now);
+            else if (c == nullptr && now - seen.seenAt > kHandshakeMs)
                 Forget(peer);  // else it would hold its peer for ENet's full timeout
         }
     }
@@ -362,7 +380,7 @@ struct Server::Impl final : Endpoint {
             peer.data = nullptr;
         }
         enet_peer_reset(&peer);
-        connectSeen[static_cast<std::size_t>(&peer - host_->peers)].reset();
+        connectSeen[static_cast<std::size_t>(&peer - host_->peers)] = {};
     }
 
     // ENet drops a connect when no peer is free, and a table full of half-open
@@ -376,7 +394,8 @@ struct Server::Impl final : Endpoint {
             ENetPeer& peer = host_->peers[i];
             if (peer.state == ENET_PEER_STATE_DISCONNECTED) return;
             if (!ShortOfAcceptance(peer)) continue;
-            std::uint32_t waited = connectSeen[i] ? now - *connectSeen[i] : 0;  // unseen: came this round
+            // Not yet marked for this attempt: it came since the last scan.
+            std::uint32_t waited = connectSeen[i].Holds(peer) ? now - connectSeen[i].seenAt : 0;
             if (oldest == nullptr || waited > longest) {
                 oldest = &peer;
                 longest = waited;
