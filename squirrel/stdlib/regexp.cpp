@@ -259,8 +259,10 @@ private:
             if (!*p_) fail(kLetterExpected);
             CharSet item;
             int lo = parseClassItem(item);
-            if (*p_ == '-' && p_[1] != 0) {
-                if (p_[1] == ']' || lo == -1) fail(kInvalidRange);
+            // The character after '-' ends the range even when it is ']' ("[+-]]" is
+            // '+' to ']'); a range left open at the end of the pattern is invalid.
+            if (*p_ == '-') {
+                if (p_[1] == 0 || lo == -1) fail(kInvalidRange);
                 ++p_;
                 CharSet upper;
                 int hi = parseClassItem(upper);

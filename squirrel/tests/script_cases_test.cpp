@@ -235,8 +235,10 @@ TEST(ScriptCases, RuntimeErrorTexts) {
         {"print([].map(@() 0).len())", "0"},
         {"[1].map(@(a, b, c, d) 0)", "error: wrong number of parameters (4 passed, 5 required)"},
         {"print([5].map(@(...) vargv.len())[0])", "3"},
-        {"regexp(\"[+-]\")", "error: invalid range"},
+        {"regexp(\"[+-]\")", "error: letter expected"},
         {"regexp(\"[a-]\")", "error: invalid range"},
+        {"regexp(\"[a-\")", "error: invalid range"},
+        {"print(regexp(\"[+-]]\").match(\",\"))", "true"},
         {"print(regexp(\"[-+]\").match(\"+\") + \" \" + regexp(\"[a-c-]\").match(\"-\"))", "true true"},
     };
     check(cases, std::size(cases));

@@ -74,6 +74,8 @@ TEST(Regexp, WholeMatch) {
         {"^a+b?$", "aa", true},        {"^\\w+\\s*\\w*$", "hi there", true},
         // the element after a repetition is looked for past the end of its group
         {"^(.+)=(.+)$", "k=v", true},  {"(.*):(.*)", "localhost:80", true}, {"((a+))b", "aab", true},
+        // the character after '-' ends a range, even ']'
+        {"[+-]]+", "+,]", true},       {"[+-]]", "^", false},
     };
     for (const Case &c : cases) {
         Compiled re(c.pattern);
@@ -185,6 +187,8 @@ TEST(Regexp, CompileErrors) {
         {"a{1x}", ", or } expected"},       {"a**", "unexpected character"},
         {"a?+", "unexpected character"},    {"a)", "unexpected character"},
         {"[a-]", "invalid range"},          {"[z-a]", "invalid range"},
+        {"[a-", "invalid range"},           {"[\\d-", "invalid range"},
+        {"[\\d-]", "invalid range"},        {"[+-]", "letter expected"},
         {"[a-\\d]", "invalid range"},       {"[\\d-z]", "invalid range"},
         {"[]", "empty class"},              {"[^]", "empty class"},
         {"ab\\", "letter expected for argument of escape sequence"},
