@@ -160,11 +160,12 @@ SQInteger CSQSocketFuncs::New(HSQUIRRELVM v)
 		return 0;
 	pSocket->SetFunction(szFunction);
 	// In a script's top-level code the script is not in the table yet: the socket then has
-	// no parent and calls nothing.
-	CSquirrel* pScript = CSquirrelManager::Find(v);
-	if (pScript && pScript->GetObjects()) {
+	// no parent and calls nothing, but it is still the script's, deleted when it unloads.
+	if (CSquirrel* pScript = CSquirrelManager::Find(v); pScript && pScript->GetObjects()) {
 		pSocket->SetParentScript(pScript->GetID());
 		pScript->GetObjects()->AddSocket(pSocket);
+	} else if (CSquirrel* pLoading = CSquirrel::Loading(v); pLoading && pLoading->GetObjects()) {
+		pLoading->GetObjects()->AddSocket(pSocket);
 	}
 	return push_Socket(v, pSocket) ? 1 : 0;
 }

@@ -32,6 +32,9 @@ namespace {
 constexpr SQInteger kInitialStack = 1024;
 constexpr size_t kOutputSize = 256;
 
+// Scripts running their top-level code, innermost last: that code may load another script.
+std::vector<CSquirrel*> g_vecLoading;
+
 // Formats at most 254 characters: a script's "%" arrives here as an argument of "%s",
 // never as a directive.
 void FormatOutput(char* szBuffer, const char* szFormat, va_list args)
@@ -114,7 +117,9 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	// leaves the script loaded with whatever it defined.
 	sq_pushroottable(m_pVM);
 	CUtils::CheckFileFound("Script", m_strScriptName.c_str(), m_strScriptName.c_str());
+	g_vecLoading.push_back(this);
 	sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
+	g_vecLoading.pop_back();
 	sq_settop(m_pVM, 1);
 
 	RegisterStandardLibraries(m_pVM);
@@ -135,6 +140,14 @@ CSquirrel::~CSquirrel()
 	// A module's unload runs after the VM it was given is gone.
 	delete m_pModules;
 	m_pModules = nullptr;
+}
+
+CSquirrel* CSquirrel::Loading(HSQUIRRELVM v)
+{
+	for (CSquirrel* pScript : g_vecLoading)
+		if (v && pScript->m_pVM == v)
+			return pScript;
+	return nullptr;
 }
 
 bool CSquirrel::BeginCall(const char* szName, bool bScriptOnly)

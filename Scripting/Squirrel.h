@@ -87,6 +87,9 @@ public:
 	CSquirrelModules* GetModules() const { return m_pModules; }
 	// A call is pending or running: the VM takes no other call until it ends.
 	bool IsBusy() const { return m_bCallPending || m_bCallRunning; }
+	// The script whose top-level code is running in v, or null: such a script is not yet in
+	// the script table, so what it makes there can still be made its own.
+	static CSquirrel* Loading(HSQUIRRELVM v);
 
 private:
 	bool BeginCall(const char* szName, bool bScriptOnly);

@@ -102,7 +102,7 @@ void CmdUnloadScript(const char* szName)
 
 void CmdLoadScript(const char* szName)
 {
-	if (!szName[0] || !CUtils::FileExists(szName))
+	if (!szName[0] || !CUtils::CheckFileFound("Script", szName, szName))
 		return;
 	ScopedLock lock(CScripting::GetMutex());
 	CSquirrel* pScript = CSquirrelManager::New(szName);

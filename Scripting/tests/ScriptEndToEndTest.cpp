@@ -135,6 +135,68 @@ TEST(ScriptEndToEnd, AScriptSocketAnswersALineFromATcpClient)
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 }
 
+size_t CountOf(const std::string& strText, const std::string& strPart)
+{
+	size_t n = 0;
+	for (size_t at = strText.find(strPart); at != std::string::npos; at = strText.find(strPart, at + 1))
+		++n;
+	return n;
+}
+
+// A socket made in top-level code is its script's: each of 60 reloads gets the port anew, and
+// once the script is unloaded another script's socket serves that port.
+TEST(ScriptEndToEnd, ATopLevelSocketGoesWithItsScript)
+{
+	const std::string strPort = std::to_string(loopback::FreePort());
+	char szTop[] = "/tmp/top-socket-XXXXXX";
+	char szOther[] = "/tmp/other-socket-XXXXXX";
+	int fdTop = mkstemp(szTop), fdOther = mkstemp(szOther);
+	ASSERT_GE(fdTop, 0);
+	ASSERT_GE(fdOther, 0);
+	close(fdTop);
+	close(fdOther);
+	std::ofstream(szTop) << "::sock <- NewSocket(\"onData\");\n"
+	                        "print(\"top-level listening \" + sock.Start(" << strPort << ", 4));\n"
+	                        "function onData(client, text) { sock.SendClient(\"top: \" + text, client); }\n";
+	std::ofstream(szOther) << "function onScriptLoad() {\n"
+	                          "  ::sock <- NewSocket(\"onData\");\n"
+	                          "  print(\"other listening \" + sock.Start(" << strPort << ", 4));\n"
+	                          "}\n"
+	                          "function onData(client, text) { sock.SendClient(\"other: \" + text, client); }\n";
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.consoleInput = true;
+	options.files = {{szTop, "scripts/top.nut"}, {szOther, "scripts/other.nut"}};
+	options.extraElements = "<script>scripts/top.nut</script>\n";
+	bool bStarted = server.Start(options);
+	remove(szTop);
+	remove(szOther);
+	ASSERT_TRUE(bStarted) << server.Error();
+	ASSERT_TRUE(OutputShows(server, "top-level listening true")) << server.Output();
+
+	const std::string strListening = "top-level listening true";
+	for (size_t i = 2; i <= 61; ++i) {
+		ASSERT_TRUE(server.Type("reload_scripts"));
+		for (int waited = 0; waited < kWaitMs && CountOf(server.Output(), strListening) < i; waited += 5)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		ASSERT_EQ(CountOf(server.Output(), strListening), i) << server.Output();
+	}
+	EXPECT_EQ(server.Output().find("top-level listening false"), std::string::npos);
+
+	ASSERT_TRUE(server.Type("unload_script scripts/top.nut"));
+	ASSERT_TRUE(OutputShows(server, "scripts/top.nut has been unloaded successfully")) << server.Output();
+	ASSERT_TRUE(server.Type("load_script scripts/other.nut"));
+	ASSERT_TRUE(OutputShows(server, "other listening ")) << server.Output();
+	EXPECT_TRUE(OutputShows(server, "other listening true")) << server.Output();
+	int fd = loopback::Connect(static_cast<uint16_t>(std::stoi(strPort)));
+	ASSERT_GE(fd, 0);
+	EXPECT_EQ(AskLine(fd, "hello\n"), "other: hello\n");
+
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
 // A server bound to one address, by -bindip or by ListenIP, keeps its scripts' listening
 // sockets there, whether they start as the scripts load or once the server runs.
 TEST(ScriptEndToEnd, AScriptsListeningSocketsBindTheServersOneAddress)

@@ -408,6 +408,49 @@ TEST_F(SocketTest, ASocketEndedInsideItsOwnCallbackStopsCleanly)
 	}
 }
 
+// A socket made in top-level code calls nothing, yet it is its script's: it goes when the
+// script unloads, port and slot with it, so loading the script again and again never runs
+// out of sockets, and each load's socket gets the port.
+TEST_F(SocketTest, ATopLevelSocketCallsNothingAndGoesWithItsScript)
+{
+	uint16_t usPort = loopback::FreePort();
+	const std::string strScript = "::sock <- NewSocket(\"onData\");\n"
+	                              "started <- sock.Start(" + std::to_string(usPort) + ", 4);\n"
+	                              "deleted <- sock.Delete();\n"
+	                              "function onData(i, text) { Record(\"data \" + text); }\n"
+	                              "function Started() { return started && !deleted; }\n"
+	                              "function DeleteNow() { return sock.Delete(); }\n";
+	for (int i = 0; i < 60; ++i) {
+		CSquirrel* pScript = Load(strScript);
+		ASSERT_NE(pScript, nullptr);
+		ASSERT_TRUE(Call(pScript, "Started").value.bBool) << "load " << i;
+		EXPECT_EQ(CSquirrelSocketManager::Count(), 1);
+		if (i == 0) {
+			int fd = Connect(usPort);
+			ASSERT_EQ(send(fd, "hello", 5, 0), 5);
+			for (int turn = 0; turn < 50; ++turn)
+				CSquirrelSocketManager::ProcessSockets();
+			EXPECT_TRUE(Log().empty());
+		}
+		if (i == 59) { // once loaded, the script may delete it itself
+			EXPECT_TRUE(Call(pScript, "DeleteNow").value.bBool);
+			EXPECT_EQ(CSquirrelSocketManager::Count(), 0);
+		}
+		CSquirrelManager::Remove(pScript);
+		EXPECT_EQ(CSquirrelSocketManager::Count(), 0) << "load " << i;
+	}
+	// The port is free again for a script socket made the usual way.
+	CSquirrel* pOther = Load("function Setup() { ::sock <- NewSocket(\"onData\"); return sock.Start(" +
+	                         std::to_string(usPort) + ", 4); }\n"
+	                         "function onData(i, text) { Record(\"data \" + text); }\n");
+	ASSERT_TRUE(Call(pOther, "Setup").value.bBool);
+	int fd = Connect(usPort);
+	ASSERT_EQ(send(fd, "again", 5, 0), 5);
+	ASSERT_TRUE(LogHas(1));
+	EXPECT_EQ(Log(), (Lines{"data again"}));
+	CSquirrelManager::Remove(pOther);
+}
+
 TEST_F(SocketTest, AtMost128ClientsAreTakenAndDataWithoutAFunctionIsStillDrained)
 {
 	CSquirrel* pScript = Load(

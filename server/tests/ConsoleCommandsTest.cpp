@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "BanList.h"
 #include "ConsoleInput.h"
 #include "Server.h"
@@ -138,9 +140,10 @@ TEST_F(ConsoleCommandsTest, LoadAndUnloadScripts)
 		std::vector<std::string> console; // SCRIPT lines, in order
 		uint8_t scripts;                  // loaded afterwards
 		const char* error;                // on standard output, from the error handler
+		const char* missing = nullptr;    // the file named in the one not-found line
 	} cases[] = {
-		{"load_script missing.nut\n", {}, 0, nullptr},
-		{"load_script folder.nut\n", {}, 0, nullptr},
+		{"load_script missing.nut\n", {}, 0, nullptr, "missing.nut"},
+		{"load_script folder.nut\n", {}, 0, nullptr, "folder.nut"},
 		{"load_script\n", {}, 0, nullptr},
 		{"load_script good.nut\n",
 		 {"console SCRIPT LOAD 2 good.nut has been loaded successfully", "console SCRIPT 6 good loaded"}, 1, nullptr},
@@ -175,6 +178,11 @@ TEST_F(ConsoleCommandsTest, LoadAndUnloadScripts)
 		std::string out = testing::internal::GetCapturedStdout();
 		EXPECT_EQ(TraceOf("console SCRIPT"), c.console) << c.line;
 		EXPECT_EQ(CSquirrelManager::Count(), c.scripts) << c.line;
+		std::vector<std::string> notFound;
+		if (c.missing)
+			notFound.push_back(std::string("console ERROR 2 Script \"") + c.missing + "\" not found: no file " +
+			                   std::filesystem::current_path().string() + "/" + c.missing);
+		EXPECT_EQ(TraceOf("console ERROR"), notFound) << c.line;
 		if (c.error) {
 			EXPECT_NE(out.find(c.error), std::string::npos) << c.line << out;
 		}
