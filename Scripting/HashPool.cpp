@@ -126,8 +126,9 @@ bool CHashPool::Load(const char* szFile)
 		return false;
 	std::string text;
 	CFiles::ReadResult result = ReadScriptFile("HLoad", m_strFileName.c_str(), text);
+	// A file refused for its size never is, nor stays, the store's: a save would overwrite it.
 	if (result == CFiles::ReadResult::TooLarge)
-		m_strFileName = strEarlier;
+		m_strFileName = strEarlier == m_strFileName ? std::string() : strEarlier;
 	if (result != CFiles::ReadResult::Read)
 		return false;
 	Entries entries;

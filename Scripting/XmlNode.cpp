@@ -277,8 +277,14 @@ bool CXmlNode::LoadFile(const char* szPath, bool bName)
 {
 	std::string text;
 	CFiles::ReadResult result = ReadScriptFile("XmlDocument::LoadFile", szPath, text);
-	if (bName && szPath && result != CFiles::ReadResult::TooLarge)
+	// A file refused for its size never is, nor stays, the name: a save under the name would
+	// overwrite it with the little that is loaded.
+	if (result == CFiles::ReadResult::TooLarge) {
+		if (szPath && Value() == szPath)
+			SetValue("");
+	} else if (bName && szPath) {
 		SetValue(szPath);
+	}
 	if (result != CFiles::ReadResult::Read)
 		return false;
 	TiXmlDocument parsed;

@@ -222,6 +222,14 @@ TEST_F(HashPoolTest, AStoreOverTheSizeLimitIsRefusedUnreadAndKeepsTheEntries)
 	EXPECT_EQ(Records(Read(Path("small.txt"))), (Lines{"k=small", "more=1"}));
 	EXPECT_EQ(Show(pScript, "HSave(\"fresh\")"), "bool false");
 	EXPECT_EQ(Read(Path("over.txt")), strOver);
+
+	// The store's own file, grown past the limit, stops being the store's file.
+	Write("grows.txt", "k\nsmall\n");
+	EXPECT_EQ(Show(pScript, "HLoad(\"g\", \"" + Path("grows.txt") + "\")"), "bool true");
+	Write("grows.txt", strOver);
+	EXPECT_EQ(Show(pScript, "HLoad(\"g\", \"" + Path("grows.txt") + "\")"), "bool false");
+	EXPECT_EQ(Show(pScript, "HSave(\"g\")"), "bool false");
+	EXPECT_EQ(Read(Path("grows.txt")), strOver);
 }
 
 TEST_F(HashPoolTest, AStoreSharedByTwoScriptsLivesUntilTheLastLetsGo)

@@ -290,6 +290,11 @@ TEST_F(XmlTest, ADocumentOverTheSizeLimitIsRefusedUnreadAndKeepsTheContent)
 		{"held.FirstChild().Name", "string a", {}},
 		{"XmlDocument(" + Quoted("over.xml") + ").LoadFile()", "bool false", {refused("over.xml", "1025")}},
 		{"held.SaveFile()", "bool true", {}},
+		// Named by its constructor, the refused file stops being the name.
+		{"(function() { held = XmlDocument(" + Quoted("over.xml") + "); return held.LoadFile(); })()", "bool false",
+		 {refused("over.xml", "1025")}},
+		{"held.Name.len()", "integer 0", {}},
+		{"held.SaveFile()", "bool false", {}},
 	};
 	for (const Case& c : cases) {
 		std::vector<std::string> printed;
