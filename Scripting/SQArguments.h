@@ -1,5 +1,5 @@
-// Reading the arguments of script functions: a Player argument, a byte, a flag; and the getter
-// and setter pair of a configuration value.
+// Reading the arguments of script functions: a Player argument, a byte, a flag; the getter
+// and setter pair of a configuration value; and a value handed on to another call.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 
 #include "SQBind.h"
 #include "SQPlayer.h"
+#include "SQTypeBinds.h"
+#include "Squirrel.h"
 
 class CPlayerPool;
 
@@ -58,3 +60,38 @@ inline uint8_t GetFlagByte(HSQUIRRELVM v, SQInteger idx)
 		store(read(v, 2));                                           \
 		return SQBind::Return(v, true);                              \
 	}
+
+// A value handed on to a call being put together now (another script's direct call) or to
+// the values kept for later ones (CScriptArgs). Integers, floats, strings and user pointers
+// go as themselves; an instance goes as the player, vehicle, pickup or socket it names. Any
+// other value (bool, null, table, array, function, an instance of another class) is left out
+// and takes no position.
+template <class Target>
+void PassScriptValue(HSQUIRRELVM v, SQInteger idx, Target* pTarget)
+{
+	int32_t iKind = SCRIPT_NULL;
+	void* p = nullptr;
+	switch (sq_gettype(v, idx)) {
+	case OT_INTEGER: pTarget->PushInteger(SQBind::GetInteger(v, idx)); break;
+	case OT_FLOAT: pTarget->PushFloat(SQBind::GetFloat(v, idx)); break;
+	case OT_STRING: pTarget->PushString(SQBind::GetString(v, idx)); break;
+	case OT_USERPOINTER:
+		sq_getuserpointer(v, idx, &p);
+		pTarget->PushPointer(p);
+		break;
+	case OT_INSTANCE:
+		if (!GetInstanceTarget(v, idx, &iKind, &p))
+			break;
+		if (iKind == SCRIPT_PLAYER)
+			pTarget->PushPlayerPointer(static_cast<CPlayerPool*>(p));
+		else if (iKind == SCRIPT_VEHICLE)
+			pTarget->PushVehiclePointer(static_cast<CVehiclePool*>(p));
+		else if (iKind == SCRIPT_PICKUP)
+			pTarget->PushPickupPointer(static_cast<CPickupPool*>(p));
+		else if (iKind == SCRIPT_SOCKET)
+			pTarget->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
+		break;
+	default:
+		break;
+	}
+}

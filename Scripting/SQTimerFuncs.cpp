@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "SQArguments.h"
 #include "SQBind.h"
 #include "SQTypeBinds.h"
 #include "ScriptArgs.h"

@@ -6,6 +6,7 @@
 
 #include "PickupRef.h"
 #include "PlayerRef.h"
+#include "Squirrel.h"
 #include "SquirrelMain.h"
 #include "SquirrelObjects.h"
 #include "VehiclePool.h"

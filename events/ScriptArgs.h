@@ -1,57 +1,18 @@
-// Script values handed on to a call: PassScriptValue for a call being put together now
-// (another script's direct call), CScriptArgs for values kept for calls made later (a timer's
-// runs, a key bind's calls).
+// Script values kept for calls made later (a timer's runs, a key bind's calls). Without the
+// script host's headers: the game handlers keep a key bind's values too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include <squirrel.h>
-
-#include "SQBind.h"
-#include "SQTypeBinds.h"
-#include "Squirrel.h"
-
+class CSquirrel;
 class CPlayerPool;
 class CVehiclePool;
 class CPickupPool;
 class CSquirrelSockets;
 class CPlayerRef;
 class CPickupRef;
-
-// Integers, floats, strings and user pointers go as themselves; an instance goes as the
-// player, vehicle, pickup or socket it names. Any other value (bool, null, table, array,
-// function, an instance of another class) is left out and takes no position.
-template <class Target>
-void PassScriptValue(HSQUIRRELVM v, SQInteger idx, Target* pTarget)
-{
-	int32_t iKind = SCRIPT_NULL;
-	void* p = nullptr;
-	switch (sq_gettype(v, idx)) {
-	case OT_INTEGER: pTarget->PushInteger(SQBind::GetInteger(v, idx)); break;
-	case OT_FLOAT: pTarget->PushFloat(SQBind::GetFloat(v, idx)); break;
-	case OT_STRING: pTarget->PushString(SQBind::GetString(v, idx)); break;
-	case OT_USERPOINTER:
-		sq_getuserpointer(v, idx, &p);
-		pTarget->PushPointer(p);
-		break;
-	case OT_INSTANCE:
-		if (!GetInstanceTarget(v, idx, &iKind, &p))
-			break;
-		if (iKind == SCRIPT_PLAYER)
-			pTarget->PushPlayerPointer(static_cast<CPlayerPool*>(p));
-		else if (iKind == SCRIPT_VEHICLE)
-			pTarget->PushVehiclePointer(static_cast<CVehiclePool*>(p));
-		else if (iKind == SCRIPT_PICKUP)
-			pTarget->PushPickupPointer(static_cast<CPickupPool*>(p));
-		else if (iKind == SCRIPT_SOCKET)
-			pTarget->PushSocketPointer(static_cast<CSquirrelSockets*>(p));
-		break;
-	default:
-		break;
-	}
-}
 
 // Values kept in order and passed to every later call. Players and pickups are held, so a
 // call can tell whether that very record is still in its table: one that left arrives as
@@ -87,7 +48,7 @@ public:
 
 private:
 	struct Arg {
-		int32_t iKind = SCRIPT_NULL;
+		int32_t iKind = -1; // a ScriptKind, set by Next
 		union {
 			int64_t llInteger;
 			float fFloat;
