@@ -22,6 +22,9 @@ public:
 	CEventArg(float fValue) : m_Kind(FLOAT), m_fValue(fValue) {}
 	CEventArg(bool bValue) : m_Kind(BOOL), m_bValue(bValue) {}
 	CEventArg(const char* szValue) : m_Kind(STRING), m_szValue(szValue) {}
+	// Any other pointer would arrive as a bool.
+	template <class T>
+	CEventArg(const T*) = delete;
 
 	void Push() const;
 

@@ -462,6 +462,7 @@ struct Server::Impl final : Endpoint {
         HoldHook hook;
         {
             std::lock_guard lock(mutex_);
+            if (holdsStarted.empty()) return;
             holds.swap(holdsStarted);
             hook = holdHook;
         }
