@@ -34,14 +34,6 @@ std::unique_ptr<Bot> Joined(uint16_t port, const std::string& nick)
 	return b;
 }
 
-netkit::BitStream LongText(const std::string& text)
-{
-	netkit::BitStream bs;
-	bs.Write(static_cast<int32_t>(text.size()));
-	bs.Write(text.data(), text.size());
-	return bs;
-}
-
 netkit::BitStream Byte(uint8_t value)
 {
 	netkit::BitStream bs;
@@ -78,9 +70,9 @@ TEST(AdminEndToEnd, AnAdministratorKicksAndBansAndTheBannedStaysOut)
 	std::unique_ptr<Bot> kicked = Joined(server.Port(), "kicked");
 	std::unique_ptr<Bot> banned = Joined(server.Port(), "banned");
 
-	admin->Call("Admin", LongText("wrong"));
+	admin->Call("Admin", bot::EncodeAdmin("wrong"));
 	ASSERT_TRUE(admin->WaitFor("NotAdmin", kWait));
-	admin->Call("Admin", LongText(kAdminPassword));
+	admin->Call("Admin", bot::EncodeAdmin(kAdminPassword));
 	std::optional<Message> isAdmin = admin->WaitFor("IsAdmin", kWait);
 	ASSERT_TRUE(isAdmin);
 	EXPECT_EQ(isAdmin->bytes, (std::vector<unsigned char>{admin->ID()}));

@@ -21,14 +21,6 @@ constexpr const char* kAdminPassword = "test-admin-password";
 constexpr const char* kJoinPassword = "join-secret";
 constexpr int kTries = 5;  // the default of PasswordTries
 
-netkit::BitStream LongText(const std::string& text)
-{
-	netkit::BitStream bs;
-	bs.Write(static_cast<int32_t>(text.size()));
-	bs.Write(text.data(), text.size());
-	return bs;
-}
-
 size_t Count(const std::string& text, const std::string& what)
 {
 	size_t n = 0;
@@ -100,7 +92,7 @@ TEST_F(PasswordGuardEndToEnd, WrongConsolePasswordsHoldTheAddressBack)
 	// The in-game login guards the same password with the same count; the join password
 	// has a count of its own.
 	std::unique_ptr<Bot> guesser = Joined("127.0.0.2", "guesser");
-	guesser->Call("Admin", LongText(kAdminPassword));
+	guesser->Call("Admin", bot::EncodeAdmin(kAdminPassword));
 	EXPECT_TRUE(Heard(*guesser, "NotAdmin", guesser->ID()));
 	EXPECT_FALSE(Heard(*guesser, "IsAdmin", guesser->ID(), 200));
 	guesser->Disconnect();
@@ -124,12 +116,12 @@ TEST_F(PasswordGuardEndToEnd, WrongAdminLoginsHoldTheAddressBack)
 	std::unique_ptr<Bot> owner = Joined("127.0.0.1", "owner");
 	size_t failedBefore = Count(s_server->Output(), "guess4 (IP=127.0.0.4) failed to login.");
 	for (int i = 0; i < kTries + 2; ++i) {
-		guesser->Call("Admin", LongText("not-it"));
+		guesser->Call("Admin", bot::EncodeAdmin("not-it"));
 		EXPECT_TRUE(Heard(*guesser, "NotAdmin", guesser->ID())) << i;
 	}
-	guesser->Call("Admin", LongText(kAdminPassword));
+	guesser->Call("Admin", bot::EncodeAdmin(kAdminPassword));
 	EXPECT_TRUE(Heard(*guesser, "NotAdmin", guesser->ID()));
-	owner->Call("Admin", LongText(kAdminPassword));
+	owner->Call("Admin", bot::EncodeAdmin(kAdminPassword));
 	EXPECT_TRUE(Heard(*owner, "IsAdmin", owner->ID()));
 	EXPECT_FALSE(Heard(*guesser, "IsAdmin", guesser->ID(), 200));
 	EXPECT_EQ(Printed("Too many wrong admin passwords from [127.0.0.4]: its attempts are refused for 60 s"), 1u)

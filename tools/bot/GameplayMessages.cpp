@@ -76,6 +76,13 @@ netkit::BitStream EncodeText(const std::string& text)
 	WriteText8(bs, text);
 	return bs;
 }
+netkit::BitStream EncodeAdmin(const std::string& password)
+{
+	netkit::BitStream bs;
+	bs.Write(static_cast<int32_t>(password.size()));
+	bs.Write(password.data(), password.size());
+	return bs;
+}
 netkit::BitStream EncodeMsgChat(uint8_t target, const std::string& text)
 {
 	netkit::BitStream bs = Fields(target);

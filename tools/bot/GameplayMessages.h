@@ -27,6 +27,8 @@ netkit::BitStream EncodeSendSpikeStrip(uint8_t a);
 netkit::BitStream EncodeCrashDump(uint32_t code);
 // "Chat", "ME" and "Commanda" carry only the text.
 netkit::BitStream EncodeText(const std::string& text);
+// "Admin": the password after a 32-bit length.
+netkit::BitStream EncodeAdmin(const std::string& password);
 netkit::BitStream EncodeMsgChat(uint8_t target, const std::string& text);
 netkit::BitStream EncodeTeamChat(uint8_t team, const std::string& text);
 netkit::BitStream EncodeEnterVehicle(uint8_t vehicle, uint8_t entry);
