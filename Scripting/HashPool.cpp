@@ -126,9 +126,10 @@ bool CHashPool::Load(const char* szFile)
 		return false;
 	std::string text;
 	CFiles::ReadResult result = ReadScriptFile("HLoad", m_strFileName.c_str(), text);
-	// A file refused for its size never is, nor stays, the store's: a save would overwrite it.
+	// A file refused for its size never is, nor stays, the store's, under any spelling: a save
+	// would overwrite it.
 	if (result == CFiles::ReadResult::TooLarge)
-		m_strFileName = strEarlier == m_strFileName ? std::string() : strEarlier;
+		m_strFileName = CFiles::SameFile(strEarlier.c_str(), m_strFileName.c_str()) ? std::string() : strEarlier;
 	if (result != CFiles::ReadResult::Read)
 		return false;
 	Entries entries;

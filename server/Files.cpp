@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ namespace {
 constexpr char kTempMarker[] = ".saving-";
 constexpr size_t kTempMarkerLength = sizeof(kTempMarker) - 1;
 constexpr size_t kTempRandomLength = 6;
+constexpr size_t kTempTailLength = kTempMarkerLength + kTempRandomLength;
 
 bool IsTempTail(const char* szTail)
 {
@@ -36,8 +38,7 @@ bool IsTempTail(const char* szTail)
 // True when the name carries a temporary file's tail after some other name.
 bool LooksLikeTemp(const std::string& name)
 {
-	size_t length = kTempMarkerLength + kTempRandomLength;
-	return name.size() > length && IsTempTail(name.c_str() + name.size() - length);
+	return name.size() > kTempTailLength && IsTempTail(name.c_str() + name.size() - kTempTailLength);
 }
 
 std::string BaseOf(const char* szPath)
@@ -55,6 +56,19 @@ std::string FolderOf(const char* szPath)
 	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What of the target's name its temporary files carry before the tail: the whole name, or, when
+// that would make a name longer than the folder allows, as much of it as leaves room. Targets
+// that share those first bytes then share leftovers, which only means that the save of one may
+// clear what a crash left of another.
+std::string TempStem(const std::string& folder, const std::string& base)
+{
+	long lMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+	size_t uMax = lMax > 0 ? static_cast<size_t>(lMax) : NAME_MAX;
+	if (uMax <= kTempTailLength || base.size() <= uMax - kTempTailLength)
+		return base;
+	return base.substr(0, uMax - kTempTailLength);
+}
+
 // The rename itself lasts only once the folder is synced too.
 void SyncFolder(const std::string& folder)
 {
@@ -65,10 +79,11 @@ void SyncFolder(const std::string& folder)
 	}
 }
 
-// Removes the temporary files that earlier replaces of the target left when the process died
-// before their rename. Only regular files are removed, never a link or what it points to; a
-// file that a live writer holds locked (another process saving the same target) stays.
-void RemoveLeftovers(const std::string& folder, const std::string& base)
+// Removes the temporary files that earlier replaces of the target (its stem) left when the
+// process died before their rename. Only regular files are removed, never a link or what it
+// points to; a file that a live writer holds locked (another process saving the same target)
+// stays.
+void RemoveLeftovers(const std::string& folder, const std::string& stem)
 {
 	DIR* pDir = opendir(folder.c_str());
 	if (!pDir)
@@ -76,7 +91,7 @@ void RemoveLeftovers(const std::string& folder, const std::string& base)
 	int dir = dirfd(pDir);
 	while (const dirent* pEntry = readdir(pDir)) {
 		const char* szName = pEntry->d_name;
-		if (strncmp(szName, base.c_str(), base.size()) != 0 || !IsTempTail(szName + base.size()))
+		if (strncmp(szName, stem.c_str(), stem.size()) != 0 || !IsTempTail(szName + stem.size()))
 			continue;
 		struct stat st;
 		if (fstatat(dir, szName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
@@ -181,15 +196,20 @@ bool CFiles::Replace(const char* szPath, std::string_view text, const char* szTe
 	if (!szPath || !szPath[0])
 		return false;
 	std::string temp;
+	std::string folder = FolderOf(szPath);
+	std::string base = BaseOf(szPath);
+	std::string stem;
 	int fd = -1;
 	if (szTemp) {
 		temp = szTemp;
 		fd = open(szTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	} else {
 		// A target named like a temporary file could be taken for a leftover of another.
-		if (LooksLikeTemp(BaseOf(szPath)))
+		if (LooksLikeTemp(base))
 			return false;
-		temp = std::string(szPath) + kTempMarker + std::string(kTempRandomLength, 'X');
+		stem = TempStem(folder, base);
+		temp = std::string(szPath, strlen(szPath) - base.size()) + stem + kTempMarker +
+		       std::string(kTempRandomLength, 'X');
 		fd = mkostemp(temp.data(), O_CLOEXEC);
 		if (fd >= 0) {
 			// Held until the rename, so no other replace of the target takes it for a leftover.
@@ -209,9 +229,19 @@ bool CFiles::Replace(const char* szPath, std::string_view text, const char* szTe
 		unlink(temp.c_str());
 		return false;
 	}
-	std::string folder = FolderOf(szPath);
 	SyncFolder(folder);
 	if (!szTemp)
-		RemoveLeftovers(folder, BaseOf(szPath));
+		RemoveLeftovers(folder, stem);
 	return true;
+}
+
+bool CFiles::SameFile(const char* szA, const char* szB)
+{
+	if (!szA || !szB)
+		return false;
+	if (strcmp(szA, szB) == 0)
+		return true;
+	struct stat a;
+	struct stat b;
+	return stat(szA, &a) == 0 && stat(szB, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -24,10 +24,16 @@ public:
 	static bool WriteAll(int fd, std::string_view text);
 
 	// Writes the text to a temporary file in the target's folder (szTemp, or a fresh name
-	// beside the target: <target>.saving-XXXXXX), syncs it, renames it over the target and
-	// syncs the folder. False on any failure; the old file then stays whole and the temporary
-	// file is gone. A replace through a fresh name then removes the fresh-name temporary files
-	// of the same target that a process killed before its rename left (regular files only,
-	// none that a live writer holds), and refuses a target whose own name has that form.
+	// beside the target: <target>.saving-XXXXXX, the target's name cut short to keep within
+	// the folder's longest name), syncs it, renames it over the target and syncs the folder.
+	// False on any failure; the old file then stays whole and the temporary file is gone. A
+	// replace through a fresh name then removes the fresh-name temporary files of the same
+	// target that a process killed before its rename left (regular files only, none that a
+	// live writer holds), and refuses a target whose own name has that form. A target that is
+	// a symbolic link is replaced by the new file; what it pointed to stays as it was.
 	static bool Replace(const char* szPath, std::string_view text, const char* szTemp = nullptr);
+
+	// True when both names reach the same file (links followed), however spelt; a name that
+	// reaches no file is the same only as itself, letter for letter.
+	static bool SameFile(const char* szA, const char* szB);
 };

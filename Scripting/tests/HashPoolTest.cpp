@@ -232,6 +232,68 @@ TEST_F(HashPoolTest, AStoreOverTheSizeLimitIsRefusedUnreadAndKeepsTheEntries)
 	EXPECT_EQ(Read(Path("grows.txt")), strOver);
 }
 
+// The refused file is the store's file under any spelling of its name: ./, .., an absolute
+// name, a link.
+TEST_F(HashPoolTest, AFileRefusedForItsSizeIsNotOverwrittenUnderAnotherSpelling)
+{
+	LimitScriptFiles(1);
+	EnterFolder();
+	ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+	ASSERT_EQ(symlink("data.txt", Path("link.txt").c_str()), 0);
+	const std::string strOver = "k\n" + std::string(1022, 'w') + "\n";
+	const std::string strAbsolute = Path("data.txt");
+	CSquirrel* pScript = LoadShow();
+	struct Case {
+		std::string strLoaded, strRefused;
+	} cases[] = {
+		{"./data.txt", "data.txt"},     {"data.txt", "./data.txt"},    {"sub/../data.txt", "data.txt"},
+		{"data.txt", ".//data.txt"},    {strAbsolute, "data.txt"},     {"data.txt", strAbsolute},
+		{"link.txt", "data.txt"},       {"data.txt", "link.txt"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.strLoaded + " then " + c.strRefused);
+		Write("data.txt", "k\nsmall\n");
+		EXPECT_EQ(Show(pScript, "HLoad(\"s\", \"" + c.strLoaded + "\")"), "bool true");
+		Write("data.txt", strOver);
+		Lines printed;
+		EXPECT_EQ(ShowPrinting(pScript, "HLoad(\"s\", \"" + c.strRefused + "\")", &printed), "bool false");
+		EXPECT_EQ(printed, Lines{"Error: HLoad refused " + c.strRefused + ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)"});
+		EXPECT_EQ(Show(pScript, "HSave(\"s\")"), "bool false");
+		EXPECT_EQ(Read(Path("data.txt")), strOver);
+		EXPECT_EQ(Show(pScript, "HClose(\"s\")"), "bool true");
+	}
+	// Another file refused leaves the store its own.
+	Write("data.txt", "k\nsmall\n");
+	Write("other.txt", strOver);
+	EXPECT_EQ(Show(pScript, "HLoad(\"s\", \"./data.txt\")"), "bool true");
+	EXPECT_EQ(Show(pScript, "HLoad(\"s\", \"other.txt\")"), "bool false");
+	EXPECT_EQ(Show(pScript, "HSave(\"s\")"), "bool true");
+	EXPECT_EQ(Read(Path("data.txt")), "k\nsmall\n");
+}
+
+// The temporary file of a save fits beside the longest name the store's file may have.
+TEST_F(HashPoolTest, EveryFileNameTheLimitAllowsSaves)
+{
+	EnterFolder();
+	CSquirrel* pScript = LoadShow();
+	for (size_t uLength : {241u, 242u, 249u}) {
+		const std::string strName = std::string(uLength - 4, 'n') + ".txt";
+		SCOPED_TRACE(uLength);
+		ExpectShows(pScript, {
+			{"HLoad(\"s\", \"" + strName + "\")", "bool false"},
+			{"HAdd(\"s\", \"k\", \"v" + std::to_string(uLength) + "\")", "bool true"},
+			{"HSave(\"s\")", "bool true"},
+			{"HClose(\"s\")", "bool true"},
+			{"HLoad(\"t\", \"" + strName + "\")", "bool true"},
+			{"HGet(\"t\", \"k\")", "string v" + std::to_string(uLength)},
+			{"HClose(\"t\")", "bool true"},
+		});
+		EXPECT_EQ(Files(), (std::vector<std::string>{strName, "script0.nut"}));
+		ASSERT_EQ(unlink(Path(strName).c_str()), 0);
+	}
+	EXPECT_EQ(Show(pScript, "HLoad(\"s\", \"" + std::string(246, 'n') + ".txt\")"), "bool false"); // 250
+}
+
 TEST_F(HashPoolTest, AStoreSharedByTwoScriptsLivesUntilTheLastLetsGo)
 {
 	const std::string strFile = Path("shared.txt");

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <squirrel.h>
 
@@ -38,6 +39,9 @@ protected:
 		CSquirrelManager::RemoveAll();
 		if (m_bSettingsChanged)
 			CConfigLoader::ResetToStartValues();
+		if (!m_strOldFolder.empty()) {
+			EXPECT_EQ(chdir(m_strOldFolder.c_str()), 0);
+		}
 		EXPECT_EQ(CSquirrelManager::Count(), 0);
 		EXPECT_EQ(CScripting::GetPendingCalls(), 0u);
 		std::string command = "rm -rf '" + m_strDir + "'";
@@ -157,6 +161,15 @@ protected:
 
 	std::string Path(const std::string& strName) const { return m_strDir + "/" + strName; }
 
+	// Makes the test folder the current one until TearDown, for names without a folder.
+	void EnterFolder()
+	{
+		char szOld[4096];
+		ASSERT_NE(getcwd(szOld, sizeof(szOld)), nullptr);
+		m_strOldFolder = szOld;
+		ASSERT_EQ(chdir(m_strDir.c_str()), 0);
+	}
+
 	static std::string Read(const std::string& strPath)
 	{
 		std::ifstream in(strPath, std::ios::binary);
@@ -196,6 +209,7 @@ protected:
 	}
 
 	std::string m_strDir;
+	std::string m_strOldFolder;
 	int m_iFiles = 0;
 	bool m_bSettingsChanged = false;
 

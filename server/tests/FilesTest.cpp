@@ -165,6 +165,31 @@ TEST_F(FilesTest, OnlyTheTargetsOwnLeftoversAreRemoved)
 	EXPECT_TRUE(CFiles::Replace(Path("a.saving-abc").c_str(), "x"));
 }
 
+// A temporary file's name keeps within the longest name a folder takes, the target's name
+// cut short when it must, and what a crash leaves of it is still cleared up by the next
+// replace; another target that shares those first letters is not touched.
+TEST_F(FilesTest, NamesUpToTheLongestAFolderTakesAreReplacedAndClearedUp)
+{
+	for (size_t uLength : {241u, 242u, 249u, 255u}) {
+		SCOPED_TRACE(uLength);
+		const std::string name(uLength, 'd');
+		const std::string other = std::string(241, 'd') + "-another";
+		Write(name, "old");
+		Write(other, "other's");
+		ASSERT_TRUE(KilledAtRename(name, "new"));
+		EXPECT_EQ(Read(name), "old");
+		EXPECT_EQ(Names().size(), 3u) << "a temporary file left";
+		ASSERT_TRUE(CFiles::Replace(Path(name).c_str(), "newest"));
+		EXPECT_EQ(Read(name), "newest");
+		std::vector<std::string> expected = {name, other};
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(Names(), expected);
+		EXPECT_EQ(Read(other), "other's");
+		ASSERT_EQ(unlink(Path(name).c_str()), 0);
+		ASSERT_EQ(unlink(Path(other).c_str()), 0);
+	}
+}
+
 TEST_F(FilesTest, AFailedReplaceLeavesNothingBehind)
 {
 	Write("doc.xml", "old");
