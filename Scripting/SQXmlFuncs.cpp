@@ -1,5 +1,5 @@
 // XmlDocument and XmlElement: their members over CXmlNode. A misuse raises the member's
-// own error and changes nothing.
+// own error and changes nothing; a name XML does not allow is such a misuse, never written.
 #include "SQXmlFuncs.h"
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "SQBind.h"
 #include "SQTypeBinds.h"
+#include "XmlFile.h"
 #include "XmlNode.h"
 
 namespace {
@@ -217,7 +218,7 @@ SQInteger Document_LinkChild(HSQUIRRELVM v)
 SQInteger Element_constructor(HSQUIRRELVM v)
 {
 	const char* szName = sq_gettop(v) == 2 ? SQBind::GetString(v, 2) : nullptr;
-	if (!szName)
+	if (!szName || !IsXmlName(szName))
 		return Fail(v, "XmlElement() failed");
 	CXmlNode* pNode = CXmlNode::NewElement(szName);
 	if (!pNode)
@@ -245,6 +246,8 @@ SQInteger Element_set(HSQUIRRELVM v)
 		if (!szValue || (key != "Text" && key != "Name"))
 			return SQBind::Return(v, false);
 		if (key == "Name") {
+			if (!IsXmlName(szValue))
+				return SQBind::Return(v, false);
 			pNode->SetValue(szValue);
 			return SQBind::Return(v, true);
 		}
@@ -271,7 +274,8 @@ SQInteger Element_GetAttribute(HSQUIRRELVM v)
 SQInteger Element_SetAttribute(HSQUIRRELVM v)
 {
 	return Member(v, &g_XmlElementDecl, [v](CXmlNode* pNode) {
-		if (sq_gettop(v) != 3)
+		const char* szName = SQBind::GetString(v, 2);
+		if (sq_gettop(v) != 3 || !szName || !IsXmlName(szName))
 			return Fail(v, "XmlElement::SetAttribute() failed");
 		std::string value;
 		char szNumber[64];
@@ -288,7 +292,7 @@ SQInteger Element_SetAttribute(HSQUIRRELVM v)
 			value = szNumber;
 			break;
 		}
-		pNode->SetAttribute(SQBind::GetString(v, 2), value);
+		pNode->SetAttribute(szName, value);
 		return SQBind::Return(v, true);
 	});
 }

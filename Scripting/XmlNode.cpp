@@ -277,10 +277,10 @@ bool CXmlNode::LoadFile(const char* szPath, bool bName)
 {
 	std::string text;
 	CFiles::ReadResult result = ReadScriptFile("XmlDocument::LoadFile", szPath, text);
-	// A file refused for its size never is, nor stays, the name: a save under the name would
-	// overwrite it with the little that is loaded.
+	// A file refused for its size never is, nor stays, the name, under any spelling: a save
+	// under the name would overwrite it with the little that is loaded.
 	if (result == CFiles::ReadResult::TooLarge) {
-		if (szPath && Value() == szPath)
+		if (CFiles::SameFile(Value().c_str(), szPath))
 			SetValue("");
 	} else if (bName && szPath) {
 		SetValue(szPath);
@@ -308,9 +308,35 @@ bool CXmlNode::LoadFile(const char* szPath, bool bName)
 	return true;
 }
 
+bool CXmlNode::NestsDeeperThan(unsigned uiLevels) const
+{
+	// Walked without recursion, and never below uiLevels + 1: a linked chain may be far deeper.
+	unsigned uiLevel = 1;
+	const CXmlNode* pNode = m_pFirstChild;
+	while (pNode) {
+		if (pNode->m_Type == XmlType::Element && uiLevel > uiLevels)
+			return true;
+		if (pNode->m_pFirstChild) {
+			pNode = pNode->m_pFirstChild;
+			++uiLevel;
+			continue;
+		}
+		while (!pNode->m_pNext) {
+			pNode = pNode->m_pParent;
+			if (pNode == this)
+				return false;
+			--uiLevel;
+		}
+		pNode = pNode->m_pNext;
+	}
+	return false;
+}
+
 bool CXmlNode::SaveFile(const char* szPath) const
 {
-	if (!szPath || !szPath[0])
+	// Nothing is written that LoadFile would refuse; the indentation also grows with the
+	// square of the depth, so a deep chain would write without end.
+	if (!szPath || !szPath[0] || NestsDeeperThan(kMaxXmlDepth))
 		return false;
 	char* pText = nullptr;
 	size_t size = 0;

@@ -58,8 +58,11 @@ public:
 	// ScriptFileLimitKiB is refused unread, with an error line, and names nothing, so that
 	// no later save under the name overwrites it.
 	bool LoadFile(const char* szPath, bool bName = false);
-	// Saves through an atomic replace, with the text as TinyXML prints it.
+	// Saves through an atomic replace, with the text as TinyXML prints it; false, writing
+	// nothing, for a document nested deeper than kMaxXmlDepth levels, which would not load.
 	bool SaveFile(const char* szPath) const;
+	// True when an element lies more than uiLevels levels below this node.
+	bool NestsDeeperThan(unsigned uiLevels) const;
 
 private:
 	friend struct CXmlConvert;

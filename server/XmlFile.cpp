@@ -1,5 +1,6 @@
 // The one-pass scan run on every XML file before TinyXML parses it (nesting depth, markup
-// left open, where a failure starts), and the one loader that runs it.
+// left open, where a failure starts), the one loader that runs it, and the names a save may
+// write.
 #include "XmlFile.h"
 
 #include <tinyxml.h>
@@ -30,7 +31,7 @@ public:
 			m_p += 3; // TinyXML skips the byte-order mark without counting it
 	}
 
-	// False when an element opens below uiMaxDepth levels; m_Deep is where.
+	// False when an element, empty or not, opens below uiMaxDepth levels; m_Deep is where.
 	bool Run(unsigned uiMaxDepth)
 	{
 		while (m_p < m_pEnd) {
@@ -51,18 +52,18 @@ public:
 				if (!m_vecOpen.empty())
 					m_vecOpen.pop_back();
 				SkipPast(">", start, "Tag not closed.");
-			} else if (m_p + 1 < m_pEnd && (isalpha(static_cast<unsigned char>(m_p[1])) || m_p[1] == '_')) {
+			} else if (m_p + 1 < m_pEnd && IsNameStartByte(m_p[1])) {
 				m_bElementSeen = true;
+				// An empty element is a level too, so that what loads is what a save may write.
+				if (m_vecOpen.size() >= uiMaxDepth) {
+					m_Deep = start;
+					return false;
+				}
 				SOpen open{start, m_p + 1, 0};
 				while (open.pName + open.uNameLength < m_pEnd && IsNameByte(open.pName[open.uNameLength]))
 					++open.uNameLength;
-				if (!SkipStartTag(start)) {
-					if (m_vecOpen.size() >= uiMaxDepth) {
-						m_Deep = start;
-						return false;
-					}
+				if (!SkipStartTag(start))
 					m_vecOpen.push_back(open);
-				}
 			} else {
 				SkipPast(">", start, "Declaration not closed."); // anything else TinyXML keeps as unknown
 			}
@@ -106,9 +107,15 @@ private:
 		size_t uNameLength;
 	};
 
+	// TinyXML takes every byte from 0x7f up for a letter, so an element may open with one.
+	static bool IsNameStartByte(char c)
+	{
+		unsigned char u = static_cast<unsigned char>(c);
+		return u >= 0x7f || isalpha(u) || c == '_';
+	}
 	static bool IsNameByte(char c)
 	{
-		return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
+		return IsNameStartByte(c) || isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':';
 	}
 	bool Starts(const char* szWord) const
 	{
@@ -185,6 +192,86 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+struct SCodeRange {
+	char32_t lo, hi;
+};
+
+// XML's NameStartChar beyond ASCII, U+FEFF left out; and what NameChar adds beyond ASCII.
+constexpr SCodeRange kNameStart[] = {
+	{0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2FF},    {0x370, 0x37D},   {0x37F, 0x1FFF},
+	{0x200C, 0x200D}, {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF},
+	{0xFDF0, 0xFEFE}, {0xFF00, 0xFFFD}, {0x10000, 0xEFFFF},
+};
+constexpr SCodeRange kNameMore[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
+
+template <size_t N>
+bool InRanges(const SCodeRange (&ranges)[N], char32_t c)
+{
+	for (const SCodeRange& range : ranges)
+		if (c >= range.lo && c <= range.hi)
+			return true;
+	return false;
+}
+
+// The code point that starts at *puPos, moving past it; false for bytes that are not
+// well-formed UTF-8 (a stray continuation, a cut or overlong sequence, past U+10FFFF).
+bool NextCodePoint(std::string_view text, size_t* puPos, char32_t* pc)
+{
+	unsigned char lead = static_cast<unsigned char>(text[*puPos]);
+	size_t uMore;
+	if (lead < 0x80)
+		uMore = 0;
+	else if (lead >= 0xC2 && lead <= 0xDF)
+		uMore = 1;
+	else if (lead >= 0xE0 && lead <= 0xEF)
+		uMore = 2;
+	else if (lead >= 0xF0 && lead <= 0xF4)
+		uMore = 3;
+	else
+		return false;
+	if (text.size() - *puPos <= uMore)
+		return false;
+	char32_t c = uMore == 0 ? lead : lead & (0x7F >> (uMore + 1));
+	for (size_t i = 1; i <= uMore; ++i) {
+		unsigned char next = static_cast<unsigned char>(text[*puPos + i]);
+		if ((next & 0xC0) != 0x80)
+			return false;
+		c = (c << 6) | (next & 0x3F);
+	}
+	constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+	if (c < kShortest[uMore] || c > 0x10FFFF)
+		return false;
+	*puPos += uMore + 1;
+	*pc = c;
+	return true;
+}
+
+bool IsNameStart(char32_t c)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || InRanges(kNameStart, c);
+}
+
+bool IsNameChar(char32_t c)
+{
+	return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':' || InRanges(kNameMore, c);
+}
+
+} // namespace
+
+bool IsXmlName(std::string_view name)
+{
+	size_t uPos = 0;
+	char32_t c = 0;
+	if (name.empty() || !NextCodePoint(name, &uPos, &c) || !IsNameStart(c))
+		return false;
+	while (uPos < name.size())
+		if (!NextCodePoint(name, &uPos, &c) || !IsNameChar(c))
+			return false;
+	return true;
+}
 
 bool FindDeepNesting(const char* szText, size_t length, unsigned uiMaxDepth, int* pRow, int* pCol)
 {

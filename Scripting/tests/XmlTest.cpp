@@ -181,7 +181,7 @@ TEST_F(XmlTest, ANodeNeverBecomesItsOwnAncestor)
 	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
 
 	// A chain far deeper than any stack is freed without recursion.
-	EXPECT_EQ(Run("local top = XmlElement(\"0\");\n"
+	EXPECT_EQ(Run("local top = XmlElement(\"bottom\");\n"
 	              "for (local i = 1; i < 100000; ++i) { local e = XmlElement(\"n\"); e.LinkChild(top); top = e; }\n"
 	              "top = null; collectgarbage()"),
 	          "");
@@ -236,12 +236,17 @@ TEST_F(XmlTest, FailedLoadsKeepTheContentAndFailedSavesTheFile)
 	for (int i = 0; i < 50000; ++i)
 		strDeep += "<a>";
 	Write("deep.xml", strDeep); // TinyXML would recurse once a level and overflow the stack
+	std::string strDeepUtf8;
+	for (int i = 0; i < 50000; ++i)
+		strDeepUtf8 += "<\xc3\xa9>"; // TinyXML opens an element at a byte past ASCII too
+	Write("deep-utf8.xml", strDeepUtf8);
 	ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
 	ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
 	ShowCase cases[] = {
 		{"(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("good.xml") + "); })()", "bool true"},
 		{"held.LoadFile(" + Quoted("broken.xml") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("deep.xml") + ")", "bool false"},
+		{"held.LoadFile(" + Quoted("deep-utf8.xml") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("folder") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("pipe") + ")", "bool false"},
 		{"held.LoadFile(" + Quoted("missing.xml") + ")", "bool false"},
@@ -258,8 +263,133 @@ TEST_F(XmlTest, FailedLoadsKeepTheContentAndFailedSavesTheFile)
 	OnFullDisk([&] { strResult = Show(m_pScript, "held.SaveFile(" + Quoted("good.xml") + ")"); });
 	EXPECT_EQ(strResult, "bool false");
 	EXPECT_EQ(Read(Path("good.xml")), "<good />\n");
-	EXPECT_EQ(Files(), (std::vector<std::string>{"broken.xml", "deep.xml", "folder", "good.xml", "pipe", "script0.nut"}));
+	EXPECT_EQ(Files(), (std::vector<std::string>{"broken.xml", "deep-utf8.xml", "deep.xml", "folder", "good.xml", "pipe",
+	                                             "script0.nut"}));
 	EXPECT_EQ(Show(m_pScript, "held.SaveFile(" + Quoted("folder") + ")"), "bool false");
+}
+
+// A Squirrel string literal of the bytes.
+std::string Literal(const std::string& strText)
+{
+	std::string out = "\"";
+	for (char c : strText) {
+		if (c == '"' || c == '\\')
+			out += '\\';
+		out += c == '\t' ? std::string("\\t") : std::string(1, c);
+	}
+	return out + "\"";
+}
+
+// A name that XML does not allow, or that TinyXML would not read back as written, is refused
+// wherever a script gives one: the constructor and SetAttribute fail, an assignment to Name
+// yields false and keeps the old name. Every name taken reads back after a save, with and
+// without a UTF-8 declaration (which makes TinyXML skip byte-order marks).
+TEST_F(XmlTest, NamesXmlDoesNotAllowAreRefusedAndTheOthersReadBack)
+{
+	struct Case {
+		const char* what;
+		std::string strName;
+		bool bAllowed;
+	} cases[] = {
+		{"a letter", "a", true},
+		{"an underscore first", "_x", true},
+		{"every ASCII name character", "A.b-c_d:e9", true},
+		{"reserved-looking but legal", "xml", true},
+		{"Latin", "\xc3\xa9t\xc3\xa9", true},
+		{"CJK", "\xe5\x90\x8d\xe5\x89\x8d", true},
+		{"a middle dot inside", "a\xc2\xb7" "b", true},
+		{"a combining accent inside", "e\xcc\x81", true},
+		{"beyond the BMP", "\xf0\x90\x80\x80", true},
+		{"empty", "", false},
+		{"a space", "John Doe", false},
+		{"a forged element", "guest/><admin", false},
+		{"a forged attribute", "x=\"0\" admin", false},
+		{"a tab", "a\tb", false},
+		{"markup characters", "a&b", false},
+		{"a quote", "a'b", false},
+		{"a digit first", "1a", false},
+		{"a hyphen first", "-a", false},
+		{"a dot first", ".a", false},
+		{"a colon first", ":a", false},
+		{"a middle dot first", "\xc2\xb7" "a", false},
+		{"a combining accent first", "\xcc\x81" "e", false},
+		{"a control character", "a\x01", false},
+		{"DEL", "a\x7f", false},
+		{"a byte-order mark first", "\xef\xbb\xbf" "a", false},
+		{"a byte-order mark inside", "a\xef\xbb\xbf" "b", false},
+		{"U+FFFE", "a\xef\xbf\xbe", false},
+		{"a cut sequence", "a\xc3", false},
+		{"a stray continuation byte", "a\xa9", false},
+		{"an overlong sequence", "\xc1\xa1", false},
+		{"a surrogate", "a\xed\xa0\x80", false},
+		{"past U+10FFFF", "a\xf4\x90\x80\x80", false},
+	};
+	Write("declared.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<r />\n");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string strName = Literal(c.strName);
+		ShowCase shows[] = {
+			{"XmlElement(" + strName + ").Name",
+			 c.bAllowed ? "string " + c.strName : std::string("error: XmlElement() failed")},
+			{"(function() { local e = XmlElement(\"old\"); e.Name = " + strName + "; return e.Name; })()",
+			 "string " + (c.bAllowed ? c.strName : "old")},
+			{"(function() { local e = XmlElement(\"e\"); e.SetAttribute(" + strName + ", 1); return e.GetAttribute(" +
+			     strName + "); })()",
+			 c.bAllowed ? std::string("string 1") : std::string("error: XmlElement::SetAttribute() failed")},
+		};
+		ExpectShows(m_pScript, {std::begin(shows), std::end(shows)});
+		if (!c.bAllowed)
+			continue;
+		const std::string starts[] = {
+			"local doc = XmlDocument(); doc.LinkChild(XmlElement(\"r\"))",
+			"local doc = XmlDocument(); doc.LoadFile(" + Quoted("declared.xml") + ")",
+		};
+		for (const std::string& strStart : starts) {
+			EXPECT_EQ(Run(strStart + "; local root = doc.FirstChild(); root.Name = " + strName + "; root.SetAttribute(" +
+			              strName + ", \"v\"); if (!doc.SaveFile(" + Quoted("names.xml") + ")) throw \"not saved\""),
+			          "");
+			EXPECT_EQ(Show(m_pScript, "(function() { local doc = XmlDocument(); if (!doc.LoadFile(" + Quoted("names.xml") +
+			                              ")) return \"not loaded\"; local root = doc.FirstChild(); return root.Name + \"=\" + root.GetAttribute(" +
+			                              strName + "); })()"),
+			          "string " + c.strName + "=v")
+			    << Read(Path("names.xml"));
+		}
+	}
+}
+
+// SaveFile writes no document that LoadFile would refuse for its depth: the deepest element
+// lies at most 100 levels down, the root element being the first. A deeper one saves nothing
+// and leaves the old file whole.
+TEST_F(XmlTest, ADocumentDeeperThanLoadsReadIsNotSaved)
+{
+	ASSERT_EQ(Run("::Chain <- function(levels, extra) {\n"
+	              "  local doc = XmlDocument(); local top = XmlElement(\"l\"); doc.LinkChild(top);\n"
+	              "  top.LinkChild(XmlElement(\"shallow\"));\n"
+	              "  for (local i = 1; i < levels; ++i) { local e = XmlElement(\"l\"); top.LinkChild(e); top = e; }\n"
+	              "  if (extra == \"text\") top.Text = \"leaf\";\n"
+	              "  if (extra == \"sibling\") top.LinkSibling(XmlElement(\"s\"));\n"
+	              "  return doc;\n"
+	              "}"),
+	          "");
+	const std::string strFile = Quoted("deep.xml");
+	ShowCase cases[] = {
+		{"Chain(100, \"\").SaveFile(" + strFile + ")", "bool true"},
+		{"XmlDocument().LoadFile(" + strFile + ")", "bool true"},
+		{"Chain(100, \"text\").SaveFile(" + strFile + ")", "bool true"},
+		{"(function() { local d = XmlDocument(); d.LoadFile(" + strFile + "); local e = d.FirstChild();"
+		 " for (local i = 1; i < 100; ++i) e = e.FirstChild(\"l\"); return e.Text; })()",
+		 "string leaf"},
+		{"Chain(100, \"sibling\").SaveFile(" + strFile + ")", "bool true"},
+		{"Chain(101, \"\").SaveFile(" + strFile + ")", "bool false"},
+		{"Chain(101, \"text\").SaveFile(" + strFile + ")", "bool false"},
+		{"Chain(5000, \"\").SaveFile(" + strFile + ")", "bool false"},
+		{"XmlDocument().LoadFile(" + strFile + ")", "bool true"},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+	// The old file whole, the one left by the last save that was true, and no temporary file.
+	EXPECT_EQ(Read(Path("deep.xml")).find("<l>"), 0u);
+	EXPECT_NE(Read(Path("deep.xml")).find("<s />"), std::string::npos);
+	EXPECT_EQ(Files(), (std::vector<std::string>{"deep.xml", "script0.nut"}));
 }
 
 // A document larger than ScriptFileLimitKiB is refused before it is read, with one line; the
@@ -303,6 +433,39 @@ TEST_F(XmlTest, ADocumentOverTheSizeLimitIsRefusedUnreadAndKeepsTheContent)
 	}
 	EXPECT_EQ(Read(Path("over.xml")), strOver);
 	EXPECT_EQ(Read(Path("at.xml")), "<a>" + std::string(1017, 'x') + "</a>\n");
+}
+
+// The refused file is the document's name under any spelling of it: ./, .., an absolute name,
+// a link.
+TEST_F(XmlTest, AFileRefusedForItsSizeIsNotOverwrittenUnderAnotherSpelling)
+{
+	LimitScriptFiles(1);
+	EnterFolder();
+	ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+	ASSERT_EQ(symlink("data.xml", Path("link.xml").c_str()), 0);
+	const std::string strOver = "<b>" + std::string(1018, 'y') + "</b>";
+	const std::string strAbsolute = Path("data.xml");
+	struct Case {
+		std::string strNamed, strRefused;
+	} cases[] = {
+		{"./data.xml", "data.xml"},  {"sub/../data.xml", "data.xml"}, {"data.xml", "sub/../data.xml"},
+		{strAbsolute, "./data.xml"}, {"data.xml", strAbsolute},       {"link.xml", "data.xml"},
+		{"data.xml", "link.xml"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.strNamed + " then " + c.strRefused);
+		Write("data.xml", "<a />\n");
+		EXPECT_EQ(Show(m_pScript, "(function() { held = XmlDocument(\"" + c.strNamed + "\"); return held.LoadFile(); })()"),
+		          "bool true");
+		Write("data.xml", strOver);
+		std::vector<std::string> printed;
+		EXPECT_EQ(ShowPrinting(m_pScript, "held.LoadFile(\"" + c.strRefused + "\")", &printed), "bool false");
+		EXPECT_EQ(printed, std::vector<std::string>{"Error: XmlDocument::LoadFile refused " + c.strRefused +
+		                                            ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)"});
+		EXPECT_EQ(Show(m_pScript, "held.Name.len()"), "integer 0");
+		EXPECT_EQ(Show(m_pScript, "held.SaveFile()"), "bool false");
+		EXPECT_EQ(Read(Path("data.xml")), strOver);
+	}
 }
 
 } // namespace

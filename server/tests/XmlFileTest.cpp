@@ -40,6 +40,10 @@ TEST(XmlDepthTest, OnlyOpenElementsCountAsLevels)
 		// A declaration ends at its first '>', as TinyXML reads it, quotes or not.
 		{"a quote in a declaration", "<?xml v=\">" + Repeat("<a>", 4) + "\"?>", true, 1, 20},
 		{"an end tag without a start", "</a></a>" + Repeat("<a>", 3), false, 0, 0},
+		// An empty element past the limit is refused too: a save writes no deeper than loads read.
+		{"an empty element one past it", Repeat("<a>", 3) + "<b/>", true, 1, 10},
+		// TinyXML opens an element at any byte from 0x7f up, so those are levels as well.
+		{"names past ASCII", "<\xc3\xa9>\n<\x7f>\n<\xe5\x90\x8d>\n<_>", true, 4, 1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
