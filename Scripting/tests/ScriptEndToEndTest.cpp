@@ -308,7 +308,8 @@ TEST(ScriptEndToEnd, WhatAThreadOrOnScriptUnloadMakesGoesWithItsScript)
 
 	EXPECT_EQ(server.Stop(), 0);
 	const std::string strOut = server.Output();
-	for (const char* szNever : {"thread listening false", "unload listening false", "late timer ran", "late socket called"})
+	for (const char* szNever :
+	     {"thread listening false", "unload listening false", "late timer ran", "late socket called"})
 		EXPECT_EQ(strOut.find(szNever), std::string::npos) << szNever;
 	EXPECT_FALSE(bot::HasSanitizerReport(strOut)) << strOut;
 }

@@ -1,5 +1,6 @@
 // Loading and unloading scripts, and delivering events to them: order, halts, nested
-// events, held references, the resting stack, broken files and the full table.
+// events, held references, the resting stack, broken files and the full table; what a
+// script's code makes in each place it runs.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -394,10 +395,12 @@ TEST_F(ScriptTest, WhatAScriptsCodeMakesIsItsOwnWhereverItRuns)
 		"  local timer = NewTimer(\"Never\", 0, 0);\n"
 		"  local sock = NewSocket(\"Never\");\n"
 		"  local gone = NewSocket(\"Never\");\n"
+		"  local spare = NewTimer(\"Never\", 0, 0);\n"
 		"  HLoad(where, \"" + m_strDir + "/\" + where + \".txt\");\n"
 		"  HAdd(where, \"k\", \"v\");\n"
 		"  return where + \": timer \" + (timer != null) + \", socket \" + (sock != null) +\n"
-		"    \", delete \" + gone.Delete() + \", bind \" + (BindKey(key, true, \"Never\") != null) +\n"
+		"    \", delete \" + gone.Delete() + \" \" + (spare ? spare.Delete() : null) +\n"
+		"    \", bind \" + (BindKey(key, true, \"Never\") != null) +\n"
 		"    \", player \" + (FindPlayer(0) != null) + \", halt \" + Halt() +\n"
 		"    \", call \" + CallFunc(\"" + strOther + "\", \"Echo\", where);\n"
 		"}\n"
@@ -417,9 +420,9 @@ TEST_F(ScriptTest, WhatAScriptsCodeMakesIsItsOwnWhereverItRuns)
 	EXPECT_EQ(CSquirrelTimerManager::Count(), 2u);
 	ASSERT_TRUE(CSquirrelManager::Remove(pScript));
 	rows.insert(rows.end(), Log().begin(), Log().end());
-	const char* kTop = ": timer false, socket true, delete false, bind false, player false, halt false, call ";
-	const char* kHandler = ": timer true, socket true, delete true, bind true, player true, halt true, call ";
-	const char* kUnload = ": timer true, socket true, delete true, bind false, player true, halt true, call ";
+	const char* kTop = ": timer false, socket true, delete false null, bind false, player false, halt false, call ";
+	const char* kHandler = ": timer true, socket true, delete true true, bind true, player true, halt true, call ";
+	const char* kUnload = ": timer true, socket true, delete true true, bind false, player true, halt true, call ";
 	EXPECT_EQ(rows, (Lines{std::string("top") + kTop + "top|topThread" + kTop + "topThread",
 	                       std::string("handler") + kHandler + "handler", std::string("thread") + kHandler + "thread",
 	                       std::string("unload") + kUnload + "unload",
@@ -453,7 +456,10 @@ TEST_F(ScriptTest, AStoreStaysForTheScriptLoadingOrUnloadingThatHoldsIt)
 	                          "seen <- HGet(\"st\", \"k\");\n"
 	                          "function Seen() { return seen; }\n"
 	                          "function Hold() { " + strStore + "; }\n"
-	                          "function onScriptUnload() { " + strClose + "; Record(\"unload \" + HGet(\"st\", \"k\")); }\n");
+	                          "function onScriptUnload() {\n"
+	                          "  " + strClose + ";\n"
+	                          "  Record(\"unload \" + HGet(\"st\", \"k\"));\n"
+	                          "}\n");
 	ASSERT_NE(pScript, nullptr);
 	EXPECT_EQ(CallText(pScript, "Seen"), "mine");
 	Call(pScript, "Hold");
