@@ -192,12 +192,7 @@ bool CHashPoolManager::Remove(CHashPool* pHash)
 	auto it = m_pHashes.find(pHash->GetName());
 	if (it == m_pHashes.end() || it->second != pHash)
 		return false;
-	bool bListed = false;
-	CSquirrelManager::ForEach([&](CSquirrel* pScript) {
-		if (pScript->GetObjects() && pScript->GetObjects()->HasHash(pHash))
-			bListed = true;
-	});
-	if (bListed)
+	if (CSquirrelObjects::AnyHolds(pHash))
 		return true; // another script still holds it
 	m_pHashes.erase(it);
 	delete pHash;

@@ -65,7 +65,8 @@ public:
 	static CHashPool* Find(const std::string& strName);
 	static size_t Count() { return m_pHashes.size(); }
 	// A script has let go of the store: it is freed, and leaves the name table, once no
-	// loaded script lists it any more. False for null or a store not in the table.
+	// script lists it any more, loading or unloading ones too. False for null or a store not
+	// in the table.
 	static bool Remove(CHashPool* pHash);
 
 private:

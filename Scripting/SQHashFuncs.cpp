@@ -81,7 +81,7 @@ SQInteger CSQHashFuncs::Load(HSQUIRRELVM v)
 	CHashPool* pHash = CHashPoolManager::New(szName);
 	if (!pHash)
 		return SQBind::Return(v, false);
-	CSquirrel* pScript = CSquirrelManager::Find(v);
+	CSquirrel* pScript = CSquirrel::Owner(v);
 	if (pScript && pScript->GetObjects())
 		pScript->GetObjects()->AddHash(pHash);
 	return SQBind::Return(v, pHash->Load(szFile));
@@ -98,7 +98,7 @@ SQInteger CSQHashFuncs::Close(HSQUIRRELVM v)
 	CHashPool* pHash = StoreArg(v);
 	if (!pHash)
 		return 0;
-	CSquirrel* pScript = CSquirrelManager::Find(v);
+	CSquirrel* pScript = CSquirrel::Owner(v);
 	if (!pScript || !pScript->GetObjects())
 		return 0;
 	// The store goes once the last script that lists it has let go.

@@ -22,6 +22,8 @@ SQInteger CSQKeyBindFuncs::BindKey(HSQUIRRELVM v)
 	SQInteger iTop = sq_gettop(v);
 	if (iTop < 4 || sq_gettype(v, 4) != OT_STRING)
 		return 0;
+	// Binds live in the script's slot, not its objects: only a script in the table makes one.
+	// In "onScriptUnload" its binds are already gone, and a new one would outlive it.
 	CSquirrel* pOwner = CSquirrelManager::Find(v);
 	if (!pOwner)
 		return 0;

@@ -506,7 +506,7 @@ SQInteger CSQMiscFuncs::CallFunc(HSQUIRRELVM v)
 
 SQInteger CSQMiscFuncs::Halt(HSQUIRRELVM v)
 {
-	CSquirrel* pScript = CSquirrelManager::Find(v);
+	CSquirrel* pScript = CSquirrel::Caller(v);
 	if (!pScript)
 		return SQBind::Return(v, false);
 	pScript->SetContinueProcessing(false);

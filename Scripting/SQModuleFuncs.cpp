@@ -3,7 +3,6 @@
 
 #include "SQBind.h"
 #include "Squirrel.h"
-#include "SquirrelMain.h"
 #include "SquirrelModules.h"
 
 SQInteger CSQModuleFuncs::LoadModule(HSQUIRRELVM v)
@@ -11,8 +10,9 @@ SQInteger CSQModuleFuncs::LoadModule(HSQUIRRELVM v)
 	const char* szName = SQBind::GetString(v, 2);
 	if (!szName || !szName[0])
 		return SQBind::Return(v, false);
-	CSquirrel* pScript = CSquirrelManager::Find(v);
+	CSquirrel* pScript = CSquirrel::Caller(v);
 	if (!pScript || !pScript->GetModules())
 		return SQBind::Return(v, false);
-	return SQBind::Return(v, pScript->GetModules()->Load(v, szName));
+	// The script's own VM, not a thread's: a module may keep it, and a thread may be collected.
+	return SQBind::Return(v, pScript->GetModules()->Load(pScript->GetVM(), szName));
 }

@@ -28,7 +28,7 @@ SQInteger Done(HSQUIRRELVM v)
 
 SQInteger ReturnPickup(HSQUIRRELVM v, CPickupPool* pPickup)
 {
-	return pPickup && CallerIsLoaded(v) && push_Pickup(v, pPickup) ? 1 : 0;
+	return pPickup && CallerHasLoaded(v) && push_Pickup(v, pPickup) ? 1 : 0;
 }
 
 // An operand read as a Pickup: false for another kind or class; *ppPickup null when gone.

@@ -15,7 +15,7 @@
 #include "SQVector.h"
 #include "SQVehicle.h"
 #include "SpawnPool.h"
-#include "SquirrelMain.h"
+#include "Squirrel.h"
 #include "Utils.h"
 #include "VehiclePool.h"
 
@@ -29,7 +29,7 @@ uint8_t Low8(int i)
 // A player handed to this script, or null when there is none or the script is still loading.
 SQInteger ReturnPlayer(HSQUIRRELVM v, CPlayerPool* pPlayer)
 {
-	return pPlayer && CallerIsLoaded(v) && push_Player(v, pPlayer) ? 1 : 0;
+	return pPlayer && CallerHasLoaded(v) && push_Player(v, pPlayer) ? 1 : 0;
 }
 
 // Both run before the store and get the old value and the stored new one; once the player
@@ -70,7 +70,7 @@ const Property kReadable[] = {
 		 if (p->GetVehicle() < 0)
 			 return 0;
 		 CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(p->GetVehicle()));
-		 return pVehicle && CallerIsLoaded(v) && push_Vehicle(v, pVehicle) ? 1 : 0;
+		 return pVehicle && CallerHasLoaded(v) && push_Vehicle(v, pVehicle) ? 1 : 0;
 	 }},
 	{"IsPassenger",
 	 [](HSQUIRRELVM v, CPlayerPool* p) {
@@ -463,7 +463,7 @@ bool GetPlayerOperand(HSQUIRRELVM v, SQInteger idx, CPlayerPool** ppPlayer)
 	return true;
 }
 
-bool CallerIsLoaded(HSQUIRRELVM v)
+bool CallerHasLoaded(HSQUIRRELVM v)
 {
-	return CSquirrelManager::Find(v) != nullptr;
+	return CSquirrel::Caller(v) != nullptr;
 }

@@ -33,9 +33,9 @@ bool GetPlayerInstanceID(HSQUIRRELVM v, SQInteger idx, uint8_t* pucID);
 // "invalid instance type"); otherwise *ppPlayer is the connected player it names, or null.
 bool GetPlayerOperand(HSQUIRRELVM v, SQInteger idx, CPlayerPool** ppPlayer);
 
-// Instances are handed out only to a loaded script: top-level code of a script still loading
-// gets null where an entity would come back.
-bool CallerIsLoaded(HSQUIRRELVM v);
+// Instances are handed out only to code past its script's top level: top-level code of a
+// script still loading gets null where an entity would come back.
+bool CallerHasLoaded(HSQUIRRELVM v);
 
 // The Player property names: the readable ones, or the assignable ones.
 std::vector<std::string> PlayerPropertyNames(bool bAssignable);

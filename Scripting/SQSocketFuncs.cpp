@@ -6,7 +6,6 @@
 #include "SQBind.h"
 #include "SQTypeBinds.h"
 #include "Squirrel.h"
-#include "SquirrelMain.h"
 #include "SquirrelObjects.h"
 #include "SquirrelSockets.h"
 
@@ -40,7 +39,7 @@ SQInteger Socket_Delete(HSQUIRRELVM v)
 	CSquirrelSockets* pSocket = nullptr;
 	if (!GetSocketInstance(v, 1, &pSocket))
 		return SQBind::InvalidInstance(v);
-	CSquirrel* pScript = CSquirrelManager::Find(v);
+	CSquirrel* pScript = CSquirrel::Caller(v);
 	if (pScript && pSocket && pScript->GetObjects())
 		pScript->GetObjects()->RemoveSocket(pSocket);
 	return SQBind::Return(v, pScript != nullptr);
@@ -66,7 +65,8 @@ SQInteger Socket_Start(HSQUIRRELVM v)
 	CSquirrelSockets* pSocket = nullptr;
 	if (!GetSocketInstance(v, 1, &pSocket))
 		return SQBind::InvalidInstance(v);
-	bool bStarted = !pSocket || pSocket->Start(SQBind::GetInteger(v, 2), SQBind::GetInteger(v, 3));
+	// Nothing listens for a deleted socket, so it cannot have started.
+	bool bStarted = pSocket && pSocket->Start(SQBind::GetInteger(v, 2), SQBind::GetInteger(v, 3));
 	return SQBind::Return(v, bStarted);
 }
 
@@ -155,17 +155,18 @@ SQInteger CSQSocketFuncs::New(HSQUIRRELVM v)
 	const char* szFunction = nullptr;
 	if (sq_gettop(v) < 2 || !SQBind::GetFunctionName(v, 2, &szFunction))
 		return 0;
+	// A socket nobody owns would never be deleted.
+	CSquirrel* pScript = CSquirrel::Owner(v);
+	if (!pScript || !pScript->GetObjects())
+		return 0;
 	CSquirrelSockets* pSocket = CSquirrelSocketManager::New();
 	if (!pSocket)
 		return 0;
 	pSocket->SetFunction(szFunction);
-	// In a script's top-level code the script is not in the table yet: the socket then has
-	// no parent and calls nothing, but it is still the script's, deleted when it unloads.
-	if (CSquirrel* pScript = CSquirrelManager::Find(v); pScript && pScript->GetObjects()) {
+	// Made in top-level code or in "onScriptUnload" it calls nothing; it is the script's all
+	// the same, deleted when the script unloads (right after "onScriptUnload" returns).
+	if (pScript->GetStage() == ScriptStage::Loaded)
 		pSocket->SetParentScript(pScript->GetID());
-		pScript->GetObjects()->AddSocket(pSocket);
-	} else if (CSquirrel* pLoading = CSquirrel::Loading(v); pLoading && pLoading->GetObjects()) {
-		pLoading->GetObjects()->AddSocket(pSocket);
-	}
+	pScript->GetObjects()->AddSocket(pSocket);
 	return push_Socket(v, pSocket) ? 1 : 0;
 }

@@ -8,7 +8,6 @@
 #include "SQTypeBinds.h"
 #include "ScriptArgs.h"
 #include "Squirrel.h"
-#include "SquirrelMain.h"
 #include "SquirrelObjects.h"
 #include "SquirrelTimers.h"
 
@@ -35,7 +34,7 @@ SQInteger Member(HSQUIRRELVM v, Fn fn)
 SQInteger Timer_Delete(HSQUIRRELVM v)
 {
 	return Member(v, [v](CSquirrelTimers* pTimer) {
-		CSquirrel* pScript = CSquirrelManager::Find(v);
+		CSquirrel* pScript = CSquirrel::Caller(v);
 		if (!pScript)
 			return SQBind::Return(v, false);
 		// Only the script that made the timer lists it, so only that one deletes it.
@@ -81,9 +80,9 @@ SQInteger CSQTimerFuncs::New(HSQUIRRELVM v)
 	const char* szFunction = nullptr;
 	if (iTop < 4 || !SQBind::GetFunctionName(v, 2, &szFunction))
 		return 0;
-	// A timer nobody owns would never be deleted: top-level code (before the script is in
-	// the table) gets none.
-	CSquirrel* pScript = CSquirrelManager::Find(v);
+	// Top-level code gets none. One made in "onScriptUnload" goes with the script's other
+	// timers right after it returns, never having run.
+	CSquirrel* pScript = CSquirrel::Caller(v);
 	if (!pScript || !pScript->GetObjects())
 		return 0;
 	CSquirrelTimers* pTimer = CSquirrelTimerManager::New();

@@ -62,7 +62,7 @@ void SpawnForEachPlayer(uint8_t ucVehicleID)
 
 SQInteger ReturnVehicle(HSQUIRRELVM v, CVehiclePool* pVehicle)
 {
-	return pVehicle && CallerIsLoaded(v) && push_Vehicle(v, pVehicle) ? 1 : 0;
+	return pVehicle && CallerHasLoaded(v) && push_Vehicle(v, pVehicle) ? 1 : 0;
 }
 
 SQInteger Done(HSQUIRRELVM v)
@@ -81,7 +81,7 @@ const Property kReadable[] = {
 	{"Driver",
 	 [](HSQUIRRELVM v, CVehiclePool* p) -> SQInteger {
 		 CPlayerPool* pDriver = CPlayerPoolManager::Find(p->GetDriver());
-		 return pDriver && CallerIsLoaded(v) && push_Player(v, pDriver) ? 1 : 0;
+		 return pDriver && CallerHasLoaded(v) && push_Player(v, pDriver) ? 1 : 0;
 	 }},
 	{"IsLocked", [](HSQUIRRELVM v, CVehiclePool* p) { return SQBind::Return(v, p->GetLocked()); }},
 	{"Pos", [](HSQUIRRELVM v, CVehiclePool* p) { return ReturnVector(v, p->GetX(), p->GetY(), p->GetZ()); }},

@@ -32,9 +32,6 @@ namespace {
 constexpr SQInteger kInitialStack = 1024;
 constexpr size_t kOutputSize = 256;
 
-// Scripts running their top-level code, innermost last: that code may load another script.
-std::vector<CSquirrel*> g_vecLoading;
-
 // Formats at most 254 characters: a script's "%" arrives here as an argument of "%s",
 // never as a directive.
 void FormatOutput(char* szBuffer, const char* szFormat, va_list args)
@@ -99,6 +96,9 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	m_pVM = sq_open(kInitialStack);
 	if (!m_pVM)
 		return; // keeps its slot; every call into it is a no-op
+	// Kept in the state the VM shares with every thread made in it, so the script API finds
+	// the script from any of them.
+	sq_setsharedforeignptr(m_pVM, this);
 
 	// Top-level code sees the script API only; the standard libraries come after it ran.
 	CSquirrelFuncs::RegisterFuncs(m_pVM);
@@ -117,16 +117,16 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	// leaves the script loaded with whatever it defined.
 	sq_pushroottable(m_pVM);
 	CUtils::CheckFileFound("Script", m_strScriptName.c_str(), m_strScriptName.c_str());
-	g_vecLoading.push_back(this);
 	sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
-	g_vecLoading.pop_back();
 	sq_settop(m_pVM, 1);
 
 	RegisterStandardLibraries(m_pVM);
+	m_eStage = ScriptStage::Loaded;
 }
 
 CSquirrel::~CSquirrel()
 {
+	m_eStage = ScriptStage::Unloading;
 	if (m_pVM) {
 		if (PushFunction("onScriptUnload"))
 			CallFunction();
@@ -142,12 +142,15 @@ CSquirrel::~CSquirrel()
 	m_pModules = nullptr;
 }
 
-CSquirrel* CSquirrel::Loading(HSQUIRRELVM v)
+CSquirrel* CSquirrel::Owner(HSQUIRRELVM v)
 {
-	for (CSquirrel* pScript : g_vecLoading)
-		if (v && pScript->m_pVM == v)
-			return pScript;
-	return nullptr;
+	return v ? static_cast<CSquirrel*>(sq_getsharedforeignptr(v)) : nullptr;
+}
+
+CSquirrel* CSquirrel::Caller(HSQUIRRELVM v)
+{
+	CSquirrel* pScript = Owner(v);
+	return pScript && pScript->m_eStage != ScriptStage::Loading ? pScript : nullptr;
 }
 
 bool CSquirrel::BeginCall(const char* szName, bool bScriptOnly)

@@ -32,6 +32,14 @@ enum ScriptKind : int32_t {
 
 constexpr size_t SCRIPT_TEXT_SIZE = 256; // 255 characters and a terminator
 
+// Where a script is in its life. Its code runs in all three: what that code makes is the
+// script's, and goes when the script unloads.
+enum class ScriptStage : uint8_t {
+	Loading,   // its top-level code: it is not yet one of the loaded scripts
+	Loaded,
+	Unloading, // "onScriptUnload": it has left the table already
+};
+
 // The result of CallFunctionAndRetn. Entities and objects come back as the record or
 // object the instance names (a record that is gone comes back as null).
 struct ScriptReturn {
@@ -87,9 +95,14 @@ public:
 	CSquirrelModules* GetModules() const { return m_pModules; }
 	// A call is pending or running: the VM takes no other call until it ends.
 	bool IsBusy() const { return m_bCallPending || m_bCallRunning; }
-	// The script whose top-level code is running in v, or null: such a script is not yet in
-	// the script table, so what it makes there can still be made its own.
-	static CSquirrel* Loading(HSQUIRRELVM v);
+	ScriptStage GetStage() const { return m_eStage; }
+
+	// The script whose code runs in v, its own VM or a thread made in it, at any stage: the
+	// one answer to whose a made object is. Null for a VM that is no script's.
+	static CSquirrel* Owner(HSQUIRRELVM v);
+	// The same once its top-level code has run (its handlers, "onScriptUnload" and the threads
+	// run there): null in top-level code, where what needs a loaded script is refused.
+	static CSquirrel* Caller(HSQUIRRELVM v);
 
 private:
 	bool BeginCall(const char* szName, bool bScriptOnly);
@@ -103,6 +116,7 @@ private:
 	void EndCall();
 
 	uint8_t m_ucID;
+	ScriptStage m_eStage = ScriptStage::Loading;
 	std::string m_strScriptName; // kept whole, so it can always be found and unloaded
 	bool m_bCallPending = false;
 	bool m_bCallRunning = false;

@@ -54,9 +54,8 @@ CSquirrel* CSquirrelManager::Find(const char* szFile)
 
 CSquirrel* CSquirrelManager::Find(HSQUIRRELVM const& v)
 {
-	if (!v)
-		return nullptr;
-	return m_Scripts.FindFirst([&](CSquirrel* pScript) { return pScript->GetVM() == v; });
+	CSquirrel* pScript = CSquirrel::Owner(v);
+	return pScript && m_Scripts.Find(pScript->GetID()) == pScript ? pScript : nullptr;
 }
 
 CSquirrel* CSquirrelManager::Find(uint8_t ucID)

@@ -26,7 +26,8 @@ public:
 
 	// The loaded script with exactly this file name, or null.
 	static CSquirrel* Find(const char* szFile);
-	// The script whose VM is v, or null (so also while a script loads or unloads).
+	// The loaded script whose code runs in v (its VM or a thread made in it), or null: also in
+	// its top-level code and in "onScriptUnload", where it is not in the table.
 	static CSquirrel* Find(HSQUIRRELVM const& v);
 	// The script in slot ucID, or null.
 	static CSquirrel* Find(uint8_t ucID);

@@ -46,11 +46,31 @@ void RemoveAll(std::vector<T*>& vec, Free free)
 
 } // namespace
 
+CSquirrelObjects* CSquirrelObjects::s_pFirst = nullptr;
+
+CSquirrelObjects::CSquirrelObjects() : m_pNext(s_pFirst)
+{
+	if (s_pFirst)
+		s_pFirst->m_pPrev = this;
+	s_pFirst = this;
+}
+
 CSquirrelObjects::~CSquirrelObjects()
 {
 	RemoveAllTimers();
 	RemoveAllSockets();
 	RemoveAllHashes();
+	(m_pPrev ? m_pPrev->m_pNext : s_pFirst) = m_pNext;
+	if (m_pNext)
+		m_pNext->m_pPrev = m_pPrev;
+}
+
+bool CSquirrelObjects::AnyHolds(const CHashPool* pHash)
+{
+	for (const CSquirrelObjects* pLists = s_pFirst; pLists; pLists = pLists->m_pNext)
+		if (pLists->HasHash(pHash))
+			return true;
+	return false;
 }
 
 void CSquirrelObjects::AddTimer(CSquirrelTimers* pTimer) { Add(m_vecTimers, pTimer); }

@@ -9,7 +9,7 @@ class CHashPool;
 
 class CSquirrelObjects {
 public:
-	CSquirrelObjects() = default;
+	CSquirrelObjects();
 	// Timers, then sockets, then stores; stores are not saved.
 	~CSquirrelObjects();
 	CSquirrelObjects(const CSquirrelObjects&) = delete;
@@ -28,12 +28,20 @@ public:
 	// Whether the pointer is listed.
 	bool HasSocket(const CSquirrelSockets* pSocket) const;
 	bool HasHash(const CHashPool* pHash) const;
+	// Whether any script's lists hold the store: also a script in its top-level code or in
+	// "onScriptUnload", which is not in the script table then.
+	static bool AnyHolds(const CHashPool* pHash);
 
 	void RemoveAllTimers();
 	void RemoveAllSockets();
 	void RemoveAllHashes();
 
 private:
+	// Every set of lists that exists, linked without allocating.
+	static CSquirrelObjects* s_pFirst;
+	CSquirrelObjects* m_pPrev = nullptr;
+	CSquirrelObjects* m_pNext = nullptr;
+
 	std::vector<CSquirrelTimers*> m_vecTimers;
 	std::vector<CSquirrelSockets*> m_vecSockets;
 	std::vector<CHashPool*> m_vecHashes;

@@ -1,7 +1,8 @@
 // The real server binary with scripts: the sample script's lines for a bot's join and part
 // appear on the console; a script driven by a bot's command changes the world the bot sees;
 // a script's timer and its store across runs; a script's socket answers a TCP client, on the
-// one address the server is bound to.
+// one address the server is bound to; what top-level code, a thread or "onScriptUnload" makes
+// goes with its script across reloads.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -143,6 +144,26 @@ size_t CountOf(const std::string& strText, const std::string& strPart)
 	return n;
 }
 
+// Waits until the output holds the text n times, and gives how often it does.
+size_t WaitForCount(const bot::ServerProcess& server, const std::string& strText, size_t n)
+{
+	for (int waited = 0; waited < kWaitMs && CountOf(server.Output(), strText) < n; waited += 5)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	return CountOf(server.Output(), strText);
+}
+
+// A script file in /tmp for ServerOptions::files; the caller removes it.
+std::string TempScript(const std::string& strText)
+{
+	char szPath[] = "/tmp/e2e-script-XXXXXX";
+	int fd = mkstemp(szPath);
+	if (fd < 0)
+		return "";
+	close(fd);
+	std::ofstream(szPath) << strText;
+	return szPath;
+}
+
 // A socket made in top-level code is its script's: each of 60 reloads gets the port anew, and
 // once the script is unloaded another script's socket serves that port.
 TEST(ScriptEndToEnd, ATopLevelSocketGoesWithItsScript)
@@ -178,9 +199,7 @@ TEST(ScriptEndToEnd, ATopLevelSocketGoesWithItsScript)
 	const std::string strListening = "top-level listening true";
 	for (size_t i = 2; i <= 61; ++i) {
 		ASSERT_TRUE(server.Type("reload_scripts"));
-		for (int waited = 0; waited < kWaitMs && CountOf(server.Output(), strListening) < i; waited += 5)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		ASSERT_EQ(CountOf(server.Output(), strListening), i) << server.Output();
+		ASSERT_EQ(WaitForCount(server, strListening, i), i) << server.Output();
 	}
 	EXPECT_EQ(server.Output().find("top-level listening false"), std::string::npos);
 
@@ -192,6 +211,138 @@ TEST(ScriptEndToEnd, ATopLevelSocketGoesWithItsScript)
 	int fd = loopback::Connect(static_cast<uint16_t>(std::stoi(strPort)));
 	ASSERT_GE(fd, 0);
 	EXPECT_EQ(AskLine(fd, "hello\n"), "other: hello\n");
+
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// A thread's socket and timer are its script's: the socket calls the script's function for a
+// TCP client, the timer fires. A socket or timer made in "onScriptUnload" goes right after it
+// returns, never calling. So 60 reloads leave as many free sockets as there were, each load
+// gets its ports again, and another script takes them once these are unloaded.
+TEST(ScriptEndToEnd, WhatAThreadOrOnScriptUnloadMakesGoesWithItsScript)
+{
+	const std::string strPort = std::to_string(loopback::FreePort());
+	const std::string strUnloadPort = std::to_string(loopback::FreePort());
+	const std::string strCounter = TempScript(
+		"function onConsoleInput(command, text) {\n"
+		"  if (command != \"free\") return;\n"
+		"  local made = [];\n"
+		"  for (local s = NewSocket(\"x\"); s; s = NewSocket(\"x\")) made.push(s);\n"
+		"  print(\"free sockets \" + made.len() + \".\");\n"
+		"  foreach (s in made) s.Delete();\n"
+		"}\n");
+	const std::string strThread = TempScript(
+		"function onScriptLoad() {\n"
+		"  newthread(function () {\n"
+		"    ::sock <- NewSocket(\"onData\");\n"
+		"    print(\"thread listening \" + sock.Start(" + strPort + ", 4));\n"
+		"    NewTimer(\"tick\", 10, 1);\n"
+		"    print(\"thread deletes \" + NewSocket(\"onData\").Delete());\n"
+		"  }).call();\n"
+		"}\n"
+		"function tick() { print(\"thread tick\"); }\n"
+		"function onData(client, text) { sock.SendClient(\"thread: \" + text, client); }\n");
+	const std::string strUnload = TempScript(
+		"function onScriptUnload() {\n"
+		"  ::sock <- NewSocket(\"onData\");\n"
+		"  print(\"unload listening \" + sock.Start(" + strUnloadPort + ", 4));\n"
+		"  NewTimer(\"late\", 0, 0);\n"
+		"}\n"
+		"function late() { print(\"late timer ran\"); }\n"
+		"function onData(client, text) { print(\"late socket called\"); }\n");
+	const std::string strOther = TempScript(
+		"function onScriptLoad() {\n"
+		"  ::a <- NewSocket(\"onData\");\n"
+		"  ::b <- NewSocket(\"onData\");\n"
+		"  print(\"other listening \" + a.Start(" + strPort + ", 4) + \" \" + b.Start(" + strUnloadPort + ", 4));\n"
+		"}\n"
+		"function onData(client, text) { a.SendClient(\"other: \" + text, client); }\n");
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.consoleInput = true;
+	options.files = {{strCounter, "scripts/counter.nut"},
+	                 {strThread, "scripts/thread.nut"},
+	                 {strUnload, "scripts/unload.nut"},
+	                 {strOther, "scripts/other.nut"}};
+	options.extraElements = "<script>scripts/counter.nut</script>\n"
+	                        "<script>scripts/thread.nut</script>\n"
+	                        "<script>scripts/unload.nut</script>\n";
+	bool bStarted = server.Start(options);
+	for (const std::string& strFile : {strCounter, strThread, strUnload, strOther})
+		remove(strFile.c_str());
+	ASSERT_TRUE(bStarted) << server.Error();
+	ASSERT_TRUE(OutputShows(server, "thread listening true")) << server.Output();
+	EXPECT_TRUE(OutputShows(server, "thread deletes true")) << server.Output();
+	EXPECT_TRUE(OutputShows(server, "thread tick")) << server.Output();
+	int fd = loopback::Connect(static_cast<uint16_t>(std::stoi(strPort)));
+	ASSERT_GE(fd, 0);
+	EXPECT_EQ(AskLine(fd, "hello\n"), "thread: hello\n");
+
+	auto freeSockets = [&server](size_t nth) {
+		server.Type("free");
+		WaitForCount(server, "free sockets ", nth);
+		std::string strOut = server.Output();
+		size_t at = strOut.rfind("free sockets ");
+		return at == std::string::npos ? -1 : atoi(strOut.c_str() + at + 13);
+	};
+	const int iFree = freeSockets(1);
+	EXPECT_EQ(iFree, 49) << server.Output(); // 50, less the thread's listening socket
+	for (size_t i = 1; i <= 60; ++i) {
+		ASSERT_TRUE(server.Type("reload_scripts"));
+		ASSERT_EQ(WaitForCount(server, "thread listening true", i + 1), i + 1) << server.Output();
+		ASSERT_EQ(WaitForCount(server, "unload listening true", i), i) << server.Output();
+	}
+	EXPECT_EQ(freeSockets(2), iFree) << server.Output();
+
+	ASSERT_TRUE(server.Type("unload_script scripts/thread.nut"));
+	ASSERT_TRUE(server.Type("unload_script scripts/unload.nut"));
+	ASSERT_EQ(WaitForCount(server, "unload listening true", 61), 61u) << server.Output();
+	ASSERT_TRUE(server.Type("load_script scripts/other.nut"));
+	ASSERT_TRUE(OutputShows(server, "other listening ")) << server.Output();
+	EXPECT_TRUE(OutputShows(server, "other listening true true")) << server.Output();
+	fd = loopback::Connect(static_cast<uint16_t>(std::stoi(strPort)));
+	ASSERT_GE(fd, 0);
+	EXPECT_EQ(AskLine(fd, "hi\n"), "other: hi\n");
+
+	EXPECT_EQ(server.Stop(), 0);
+	const std::string strOut = server.Output();
+	for (const char* szNever :
+	     {"thread listening false", "unload listening false", "late timer ran", "late socket called"})
+		EXPECT_EQ(strOut.find(szNever), std::string::npos) << szNever;
+	EXPECT_FALSE(bot::HasSanitizerReport(strOut)) << strOut;
+}
+
+// A store loaded in top-level code or in a thread is its script's: a value never saved is gone
+// after a reload, and nothing of either store is left at exit (the sanitizer build's leak check).
+TEST(ScriptEndToEnd, StoresLoadedInTopLevelCodeOrAThreadGoUnsavedWithTheirScript)
+{
+	const std::string strScript = TempScript(
+		"print(\"top-level store had \" + HGet(\"top\", \"k\"));\n"
+		"HLoad(\"top\", \"top.txt\");\n"
+		"HAdd(\"top\", \"k\", \"unsaved\");\n"
+		"function onScriptLoad() {\n"
+		"  newthread(function () {\n"
+		"    print(\"thread store had \" + HGet(\"thread\", \"k\"));\n"
+		"    HLoad(\"thread\", \"thread.txt\");\n"
+		"    HAdd(\"thread\", \"k\", \"unsaved\");\n"
+		"  }).call();\n"
+		"}\n");
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.consoleInput = true;
+	options.files = {{strScript, "scripts/stores.nut"}};
+	options.extraElements = "<script>scripts/stores.nut</script>\n";
+	bool bStarted = server.Start(options);
+	remove(strScript.c_str());
+	ASSERT_TRUE(bStarted) << server.Error();
+	ASSERT_TRUE(OutputShows(server, "thread store had ")) << server.Output();
+	ASSERT_TRUE(server.Type("reload_scripts"));
+	ASSERT_EQ(WaitForCount(server, "thread store had ", 2), 2u) << server.Output();
+	EXPECT_EQ(CountOf(server.Output(), "top-level store had null"), 2u) << server.Output();
+	EXPECT_EQ(CountOf(server.Output(), "thread store had null"), 2u) << server.Output();
 
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();

@@ -1,12 +1,17 @@
 // Loading and unloading scripts, and delivering events to them: order, halts, nested
-// events, held references, the resting stack, broken files and the full table.
+// events, held references, the resting stack, broken files and the full table; what a
+// script's code makes in each place it runs.
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "HashPool.h"
+#include "KeyBinds.h"
 #include "PickupPool.h"
 #include "PlayerPool.h"
 #include "ScriptFixture.h"
+#include "SquirrelSockets.h"
+#include "SquirrelTimers.h"
 
 namespace {
 
@@ -373,6 +378,95 @@ TEST_F(ScriptTest, ReplacedClassesArriveAsNull)
 	EXPECT_EQ(Log(), (Lines{"null"}));
 	EXPECT_EQ(pPlayer->GetRefCount(), 1);
 	CPlayerPoolManager::Remove(pPlayer);
+}
+
+// The same calls wherever a script's code runs: top-level code, a handler, "onScriptUnload",
+// and a thread run in each, which does what the code running it does. Whatever is made in
+// any of them is the script's and goes with it; nothing made in "onScriptUnload" ever runs.
+TEST_F(ScriptTest, WhatAScriptsCodeMakesIsItsOwnWhereverItRuns)
+{
+	CPlayerPool* pPlayer = CPlayerPoolManager::New(0);
+	ASSERT_NE(pPlayer, nullptr);
+	std::string strOther = Write("other.nut", "function Echo(text) { return text; }\n");
+	ASSERT_NE(CSquirrelManager::New(strOther.c_str()), nullptr);
+	CSquirrel* pScript = Load(
+		"function Never(...) { Record(\"ran\"); }\n"
+		"function Probe(where, key) {\n"
+		"  local timer = NewTimer(\"Never\", 0, 0);\n"
+		"  local sock = NewSocket(\"Never\");\n"
+		"  local gone = NewSocket(\"Never\");\n"
+		"  local spare = NewTimer(\"Never\", 0, 0);\n"
+		"  HLoad(where, \"" + m_strDir + "/\" + where + \".txt\");\n"
+		"  HAdd(where, \"k\", \"v\");\n"
+		"  return where + \": timer \" + (timer != null) + \", socket \" + (sock != null) +\n"
+		"    \", delete \" + gone.Delete() + \" \" + (spare ? spare.Delete() : null) +\n"
+		"    \", bind \" + (BindKey(key, true, \"Never\") != null) +\n"
+		"    \", player \" + (FindPlayer(0) != null) + \", halt \" + Halt() +\n"
+		"    \", call \" + CallFunc(\"" + strOther + "\", \"Echo\", where);\n"
+		"}\n"
+		"top <- Probe(\"top\", 0);\n"
+		"topThread <- newthread(Probe).call(\"topThread\", 1);\n"
+		"function Top() { return top + \"|\" + topThread; }\n"
+		"function Handler() { return Probe(\"handler\", 2); }\n"
+		"function Thread() { return newthread(Probe).call(\"thread\", 3); }\n"
+		"function onScriptUnload() {\n"
+		"  Record(Probe(\"unload\", 4));\n"
+		"  Record(newthread(Probe).call(\"unloadThread\", 5));\n"
+		"}\n");
+	ASSERT_NE(pScript, nullptr);
+	Lines rows = {CallText(pScript, "Top"), CallText(pScript, "Handler"), CallText(pScript, "Thread")};
+	EXPECT_EQ(CHashPoolManager::Count(), 4u);
+	EXPECT_EQ(CSquirrelSocketManager::Count(), 6); // the top-level Delete()s deleted nothing
+	EXPECT_EQ(CSquirrelTimerManager::Count(), 2u);
+	ASSERT_TRUE(CSquirrelManager::Remove(pScript));
+	rows.insert(rows.end(), Log().begin(), Log().end());
+	const char* kTop = ": timer false, socket true, delete false null, bind false, player false, halt false, call ";
+	const char* kHandler = ": timer true, socket true, delete true true, bind true, player true, halt true, call ";
+	const char* kUnload = ": timer true, socket true, delete true true, bind false, player true, halt true, call ";
+	EXPECT_EQ(rows, (Lines{std::string("top") + kTop + "top|topThread" + kTop + "topThread",
+	                       std::string("handler") + kHandler + "handler", std::string("thread") + kHandler + "thread",
+	                       std::string("unload") + kUnload + "unload",
+	                       std::string("unloadThread") + kUnload + "unloadThread"}));
+
+	EXPECT_EQ(CHashPoolManager::Count(), 0u);
+	EXPECT_EQ(CSquirrelSocketManager::Count(), 0);
+	EXPECT_EQ(CSquirrelTimerManager::Count(), 0u);
+	for (uint8_t ucKey = 0; ucKey < BINDABLE_KEYS; ++ucKey)
+		EXPECT_EQ(CKeyBinds::Find(ucKey), nullptr) << int{ucKey};
+	Log().clear();
+	CSquirrelTimerManager::ProcessTimers();
+	EXPECT_EQ(Log(), Lines{});
+	CPlayerPoolManager::Remove(pPlayer);
+}
+
+// A store shared with a script in its top-level code or its "onScriptUnload" stays for it when
+// the other script lets go from there: that script is not in the table, but it holds the store.
+TEST_F(ScriptTest, AStoreStaysForTheScriptLoadingOrUnloadingThatHoldsIt)
+{
+	const std::string strStore = "HLoad(\"st\", \"" + m_strDir + "/st.txt\")";
+	std::string strKeeper = Write("keeper.nut", "function Open() { " + strStore + "; }\n"
+	                                            "function Close() { return HClose(\"st\"); }\n");
+	CSquirrel* pKeeper = CSquirrelManager::New(strKeeper.c_str());
+	ASSERT_NE(pKeeper, nullptr);
+	Call(pKeeper, "Open");
+	const std::string strClose = "CallFunc(\"" + strKeeper + "\", \"Close\")";
+	CSquirrel* pScript = Load(strStore + ";\n"
+	                          "HAdd(\"st\", \"k\", \"mine\");\n" +
+	                          strClose + ";\n"
+	                          "seen <- HGet(\"st\", \"k\");\n"
+	                          "function Seen() { return seen; }\n"
+	                          "function Hold() { " + strStore + "; }\n"
+	                          "function onScriptUnload() {\n"
+	                          "  " + strClose + ";\n"
+	                          "  Record(\"unload \" + HGet(\"st\", \"k\"));\n"
+	                          "}\n");
+	ASSERT_NE(pScript, nullptr);
+	EXPECT_EQ(CallText(pScript, "Seen"), "mine");
+	Call(pScript, "Hold");
+	Call(pKeeper, "Open");
+	ASSERT_TRUE(CSquirrelManager::Remove(pScript));
+	EXPECT_EQ(Log(), (Lines{"unload mine"}));
+	EXPECT_EQ(CHashPoolManager::Count(), 0u);
 }
 
 } // namespace

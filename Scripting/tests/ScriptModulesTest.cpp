@@ -72,12 +72,17 @@ protected:
 	fs::path m_strCwd;
 };
 
-TEST_F(ModuleTest, LoadsInOnScriptLoadButNotInTopLevelCode)
+// A thread loads as the code that runs it does.
+TEST_F(ModuleTest, LoadsInOnScriptLoadAndItsThreadsButNotInTopLevelCode)
 {
 	CSquirrel* pScript = LoadWithModules(
 		"top <- LoadModule(\"probe\");\n"
-		"function onScriptLoad() { Record(top + \" \" + LoadModule(\"probe\") + \" \" + LoadModule(\"sub/probe\")); }\n");
-	EXPECT_EQ(Log(), (Lines{"false true true"}));
+		"topThread <- newthread(@() LoadModule(\"probe\")).call();\n"
+		"function onScriptLoad() {\n"
+		"  Record(top + \" \" + topThread + \" \" + LoadModule(\"probe\") + \" \" +\n"
+		"         newthread(@() LoadModule(\"sub/probe\")).call());\n"
+		"}\n");
+	EXPECT_EQ(Log(), (Lines{"false false true true"}));
 	EXPECT_EQ(ProbeLog(), (Lines{"probe load", "probe callback 0 Player Vehicle Pickup Vector", "probe load",
 	                             "probe callback 0 Player Vehicle Pickup Vector"}));
 	EXPECT_TRUE(pScript->GetModules()->HasModules());

@@ -135,20 +135,23 @@ TEST_F(SocketTest, SendReachesEveryClientAndSendClientOnlyItsOwn)
 	EXPECT_EQ(pSocket->GetClients().Count(), 0); // Stop clears the table
 }
 
-TEST_F(SocketTest, StartIsFalseOnlyWhenThePortCannotBeOpened)
+TEST_F(SocketTest, StartIsFalseWhenThePortCannotBeOpenedOrTheSocketIsGone)
 {
 	uint16_t usTaken = 0;
 	Listen(&usTaken);
 	CSquirrel* pScript = Load(
 		"function Setup() { ::sock <- NewSocket(\"onData\"); return sock.Start(" + std::to_string(usTaken) + ", 4); }\n"
 		"function Again() { ::sock.Start(0, 4); return ::sock.Start(0, 4); }\n"
-		"function Wild() { return ::sock.Start(70000, 4); }\n");
+		"function Wild() { return ::sock.Start(70000, 4); }\n"
+		"function Gone() { ::sock.Delete(); return ::sock.Start(0, 4); }\n");
 	ScriptReturn r = Call(pScript, "Setup");
 	EXPECT_FALSE(r.value.bBool);
 	EXPECT_FALSE(CSquirrelSocketManager::Find(0)->IsConnected());
 	EXPECT_FALSE(Call(pScript, "Wild").value.bBool);
 	EXPECT_TRUE(Call(pScript, "Again").value.bBool); // the second Start changes nothing
 	EXPECT_TRUE(CSquirrelSocketManager::Find(0)->IsServerMode());
+	EXPECT_FALSE(Call(pScript, "Gone").value.bBool); // nothing listens for a deleted socket
+	EXPECT_EQ(CSquirrelSocketManager::Count(), 0);
 }
 
 TEST_F(SocketTest, AClientSocketConnectsLosesTheServerAndConnectsAgain)
@@ -499,7 +502,7 @@ TEST_F(SocketTest, NewSocketTakesANameOrAFunctionAndRunsOutAtFifty)
 		"  return r.map(@(x) x.tostring()).reduce(@(a, b) a + \",\" + b);\n"
 		"}\n"
 		"function Fill() { local n = 0; while (NewSocket(\"x\") != null) ++n; return n; }\n");
-	EXPECT_EQ(CallText(pScript, "Kinds"), "true,true,Socket,false,true,true");
+	EXPECT_EQ(CallText(pScript, "Kinds"), "true,true,Socket,false,false,true");
 	ScriptReturn r = Call(pScript, "Fill");
 	EXPECT_EQ(r.value.llInteger, MAX_SOCKETS - 1);
 	EXPECT_EQ(CSquirrelSocketManager::Count(), MAX_SOCKETS);

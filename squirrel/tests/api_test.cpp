@@ -465,6 +465,31 @@ TEST_F(Api, SuspendAndWakeUpAThread) {
     sq_pop(v, 1);  // the thread object
 }
 
+// A host finds what a VM belongs to from any thread made in it, by the script's newthread or
+// by sq_newthread: the shared pointer is the VM's, the plain one each thread's own.
+int g_shared_marker;
+SQInteger shared_is_marker(HSQUIRRELVM v) {
+    sq_pushbool(v, sq_getsharedforeignptr(v) == &g_shared_marker ? SQTrue : SQFalse);
+    return 1;
+}
+
+TEST_F(Api, ThreadsShareTheSharedForeignPointer) {
+    sq_setsharedforeignptr(v, &g_shared_marker);
+    global_fn("sharedIsMarker", shared_is_marker, 1, nullptr);
+    ASSERT_TRUE(run("return newthread(@() sharedIsMarker()).call() && sharedIsMarker()"));
+    SQBool b = SQFalse;
+    sq_getbool(v, -1, &b);
+    EXPECT_TRUE(b);
+    sq_pop(v, 1);
+    HSQUIRRELVM t = sq_newthread(v, 64);
+    EXPECT_EQ(sq_getsharedforeignptr(t), &g_shared_marker);
+    EXPECT_EQ(sq_getforeignptr(t), nullptr);
+    sq_pop(v, 1);  // the thread object
+    HSQUIRRELVM other = sq_open(64);
+    EXPECT_EQ(sq_getsharedforeignptr(other), nullptr);
+    sq_close(other);
+}
+
 TEST_F(Api, CollectorFreesCyclesAndRunsHooks) {
     g_released = 0;
     static int marker;
