@@ -8,7 +8,6 @@
 
 #include "Files.h"
 #include "ScriptFiles.h"
-#include "SquirrelMain.h"
 #include "Squirrel.h"
 #include "SquirrelObjects.h"
 

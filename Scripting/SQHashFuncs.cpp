@@ -9,7 +9,6 @@
 #include "HashPool.h"
 #include "SQBind.h"
 #include "Squirrel.h"
-#include "SquirrelMain.h"
 #include "SquirrelObjects.h"
 
 namespace {
