@@ -30,8 +30,7 @@ static_assert(PLAYER_SLOTS < (1u << kTableBits));
 void* Pack(Kind kind, uint64_t table, uint64_t id, uint64_t serial)
 {
 	uint64_t packed = static_cast<uint64_t>(kind) << 62 | table << (kSerialBits + kIDBits) |
-	                  (id & kIDMask) << kSerialBits |
-	                  (serial & kSerialMask);
+	                  (id & kIDMask) << kSerialBits | (serial & kSerialMask);
 	return reinterpret_cast<void*>(static_cast<uintptr_t>(packed));
 }
 
