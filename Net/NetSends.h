@@ -217,10 +217,11 @@ public:
 	// ------------------------------------------------ NetSendsKicks.cpp: kicks and bans.
 	// The one sequence every path uses. "Kicked"/"Banned" and "ServerQuit" to all, then
 	// the connection is closed once they are delivered; the part events follow with
-	// reason 2 or 3 and the record goes. A ban also bans the player's address. Nothing
-	// for a free id.
-	static void KickPlayer(uint8_t ucPlayerID);
-	static void BanPlayer(uint8_t ucPlayerID);
+	// reason 2 or 3 and the record goes. A ban also bans the player's address; a player
+	// already leaving (a part handler's call) is only banned, and a kick of one does
+	// nothing. False for a free id and for that kick.
+	static bool KickPlayer(uint8_t ucPlayerID);
+	static bool BanPlayer(uint8_t ucPlayerID);
 
 	// ------------------------------------------------ NetSendsSync.cpp: the sync relay.
 	// Built once, handed to the range relay.

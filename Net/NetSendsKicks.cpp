@@ -20,6 +20,20 @@ struct Removal {
 	uint8_t ucReason;     // what scripts, plug-ins and remote consoles see
 };
 
+// The console's line of a kick or ban.
+void PrintRemoval(const CPlayerPool* pPlayer, uint8_t ucReason)
+{
+	if (!CConfigLoader::GetOutputConsole())
+		return;
+	char szNick[64];
+	CUtils::MakePrintable(szNick, pPlayer->GetNick(), sizeof(szNick));
+	if (ucReason == PARTREASON_BANNED)
+		CConsole::PrintC("CONNECTION", COLOUR_RED, "Banned [%s] | IP [%s] | Index [%i]", szNick, pPlayer->GetIP(),
+		                 pPlayer->GetID());
+	else
+		CConsole::PrintC("CONNECTION", COLOUR_RED, "Kicked [%s] | Index [%i]", szNick, pPlayer->GetID());
+}
+
 // Tells every player of the kick or ban of pPlayer and closes its connection once they
 // have heard; then the player parts. False once a script or plug-in removed the record
 // meanwhile (the connection is closed all the same).
@@ -29,16 +43,7 @@ bool RunRemoval(CPlayerPool* pPlayer, const Removal& removal)
 	netkit::BitStream bs;
 	bs.Write(ucID);
 	CNetSends::ToAll(removal.szRPC, bs);
-
-	char szNick[64];
-	CUtils::MakePrintable(szNick, pPlayer->GetNick(), sizeof(szNick));
-	if (CConfigLoader::GetOutputConsole()) {
-		if (removal.ucReason == PARTREASON_BANNED)
-			CConsole::PrintC("CONNECTION", COLOUR_RED, "Banned [%s] | IP [%s] | Index [%i]", szNick, pPlayer->GetIP(),
-			                 ucID);
-		else
-			CConsole::PrintC("CONNECTION", COLOUR_RED, "Kicked [%s] | Index [%i]", szNick, ucID);
-	}
+	PrintRemoval(pPlayer, removal.ucReason);
 	// Game clients hear of a ban with the kick reason.
 	CNetSends::PlayerPart(ucID, PARTREASON_KICKED);
 	// The kit delivers what is queued first, so the client still gets both messages.
@@ -49,22 +54,33 @@ bool RunRemoval(CPlayerPool* pPlayer, const Removal& removal)
 
 } // namespace
 
-void CNetSends::KickPlayer(uint8_t ucPlayerID)
-{
-	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
-	if (pPlayer && pPlayer->BeginRemoval() && RunRemoval(pPlayer, {"Kicked", PARTREASON_KICKED}))
-		RemovePlayerRecord(pPlayer);
-}
-
-void CNetSends::BanPlayer(uint8_t ucPlayerID)
+bool CNetSends::KickPlayer(uint8_t ucPlayerID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
 	if (!pPlayer || !pPlayer->BeginRemoval())
-		return;
+		return false;
+	if (RunRemoval(pPlayer, {"Kicked", PARTREASON_KICKED}))
+		RemovePlayerRecord(pPlayer);
+	return true;
+}
+
+bool CNetSends::BanPlayer(uint8_t ucPlayerID)
+{
+	CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayerID);
+	if (!pPlayer)
+		return false;
 	// Kept apart from the record: the ban holds even when a part handler removes it.
 	std::string strIP = pPlayer->GetIP();
+	if (!pPlayer->BeginRemoval()) {
+		// Already on its way out (a part handler bans the player who quits): the address is
+		// banned all the same, and the part that is running finishes as it began.
+		PrintRemoval(pPlayer, PARTREASON_BANNED);
+		CBanList::AddToBanList(strIP.c_str());
+		return true;
+	}
 	bool bStillHere = RunRemoval(pPlayer, {"Banned", PARTREASON_BANNED});
 	CBanList::AddToBanList(strIP.c_str());
 	if (bStillHere)
 		RemovePlayerRecord(pPlayer);
+	return true;
 }

@@ -100,7 +100,7 @@ void LoginFailed(CPlayerPool* pPlayer, const char* szTyped)
 }
 
 // "KickPlayer" and "Ban": an administrator names a player.
-void AdminRemoval(RPCParameters* rpcParams, void (*pfnRemove)(uint8_t))
+void AdminRemoval(RPCParameters* rpcParams, bool (*pfnRemove)(uint8_t))
 {
 	CPayload in(rpcParams);
 	uint8_t ucTarget = in.Read<uint8_t>();

@@ -291,14 +291,20 @@ SQInteger CSQMiscFuncs::GetFullTime(HSQUIRRELVM v)
 
 // Kicks and bans.
 
+// Inside "onPlayerPart" the player is still connected but already leaving: a kick is false
+// (nothing to kick), a ban still bans the address.
 SQInteger CSQMiscFuncs::KickPlayer(HSQUIRRELVM v)
 {
-	return ForPlayer(v, 2, [](CPlayerPool* pPlayer) { CNetSends::KickPlayer(pPlayer->GetID()); });
+	return WithPlayer(v, 2, [v](CPlayerPool* pPlayer) {
+		return SQBind::Return(v, CNetSends::KickPlayer(pPlayer->GetID()));
+	});
 }
 
 SQInteger CSQMiscFuncs::BanPlayer(HSQUIRRELVM v)
 {
-	return ForPlayer(v, 2, [](CPlayerPool* pPlayer) { CNetSends::BanPlayer(pPlayer->GetID()); });
+	return WithPlayer(v, 2, [v](CPlayerPool* pPlayer) {
+		return SQBind::Return(v, CNetSends::BanPlayer(pPlayer->GetID()));
+	});
 }
 
 SQInteger CSQMiscFuncs::BanIP(HSQUIRRELVM v)

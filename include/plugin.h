@@ -20,10 +20,10 @@ extern "C" {
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
 
 /* Handles: a player, vehicle or pickup is passed as an opaque void*, the same value in callbacks
-   and in the server functions. Null stands for none. A handle is valid for the length of the
-   callback that delivered it and while its record stays in the world; the server ignores a call
-   with a handle that names no live record. Texts are terminated and valid for the length of the
-   call. */
+   and in the server functions. Null stands for none. A handle is not an address. It is valid for
+   the length of the callback that delivered it and while its record stays in the world; the
+   server ignores a call with a handle that names no live record, also once a new record has
+   taken the old one's id. Texts are terminated and valid for the length of the call. */
 
 /* The event callbacks, each optional, looked up by exactly these names.
    X(slot, name, parameters, arguments); the list is written over the three handle types so the

@@ -6,24 +6,24 @@
 
 void* CServerFuncs::CreatePickup(uint32_t uiModel, float fX, float fY, float fZ)
 {
-	return NewPickup(PICKUP_OWNER_GLOBAL, uiModel, fX, fY, fZ);
+	return CPluginHandles::Of(NewPickup(PICKUP_OWNER_GLOBAL, uiModel, fX, fY, fZ));
 }
 
 void* CServerFuncs::CreatePickupForPlayer(uint32_t uiModel, float fX, float fY, float fZ, void* pPlayerHandle)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pPlayerHandle);
-	return pPlayer ? NewPickup(pPlayer->GetID(), uiModel, fX, fY, fZ) : nullptr;
+	return pPlayer ? CPluginHandles::Of(NewPickup(pPlayer->GetID(), uiModel, fX, fY, fZ)) : nullptr;
 }
 
 void* CServerFuncs::FindPickup(uint32_t uiID)
 {
-	return CPickupPoolManager::Find(uiID);
+	return CPluginHandles::Of(CPickupPoolManager::Find(uiID));
 }
 
 void* CServerFuncs::FindClientPickup(uint32_t uiID, void* pPlayerHandle)
 {
 	CPlayerPool* pPlayer = CPluginHandles::Player(pPlayerHandle);
-	return pPlayer ? CClientPickupPoolManager::Find(pPlayer->GetID(), uiID) : nullptr;
+	return pPlayer ? CPluginHandles::Of(CClientPickupPoolManager::Find(pPlayer->GetID(), uiID)) : nullptr;
 }
 
 // No destroy callback and no script event. A reference held elsewhere keeps the record alive.
@@ -73,5 +73,5 @@ void* CServerFuncs::GetPickupOwner(void* pHandle)
 	CPickupPool* pPickup = CPluginHandles::Pickup(pHandle);
 	if (!pPickup || pPickup->GetOwner() == PICKUP_OWNER_GLOBAL)
 		return nullptr;
-	return CPlayerPoolManager::Find(pPickup->GetOwner());
+	return CPluginHandles::Of(CPlayerPoolManager::Find(pPickup->GetOwner()));
 }

@@ -18,12 +18,12 @@ constexpr uint8_t kMaxHealth = 100;
 
 void* CServerFuncs::FindPlayer(uint8_t ucID)
 {
-	return CPlayerPoolManager::Find(ucID);
+	return CPluginHandles::Of(CPlayerPoolManager::Find(ucID));
 }
 
 void* CServerFuncs::FindPlayerByName(const char* szText)
 {
-	return CPlayerPoolManager::Find(szText);
+	return CPluginHandles::Of(CPlayerPoolManager::Find(szText));
 }
 
 void CServerFuncs::GetPlayerCount(uint8_t* pCount)
@@ -124,7 +124,7 @@ void* CServerFuncs::GetPlayerVehicle(void* pHandle)
 	CPlayerPool* pPlayer = CPluginHandles::Player(pHandle);
 	if (!pPlayer || pPlayer->GetVehicle() < 0)
 		return nullptr;
-	return CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle()));
+	return CPluginHandles::Of(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
 }
 
 // Only a player on foot into a vehicle without a driver; the sender records the entry.

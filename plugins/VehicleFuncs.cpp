@@ -18,7 +18,7 @@ void Respawn(CVehiclePool* pVehicle)
 
 void* CServerFuncs::FindVehicle(uint8_t ucID)
 {
-	return CVehiclePoolManager::Find(ucID);
+	return CPluginHandles::Of(CVehiclePoolManager::Find(ucID));
 }
 
 void CServerFuncs::GetVehicleCount(uint8_t* pCount)
@@ -124,5 +124,5 @@ void* CServerFuncs::GetVehicleDriver(void* pHandle)
 	CVehiclePool* pVehicle = CPluginHandles::Vehicle(pHandle);
 	if (!pVehicle || pVehicle->GetDriver() == 255)
 		return nullptr;
-	return CPlayerPoolManager::Find(pVehicle->GetDriver());
+	return CPluginHandles::Of(CPlayerPoolManager::Find(pVehicle->GetDriver()));
 }

@@ -1,10 +1,21 @@
 // CEntity: the place and motion shared by every world object (players, vehicles,
-// pickups, remote-console users).
+// pickups, remote-console users), and the serial that tells one record from every other.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
 
 class CEntity {
 public:
+	CEntity() = default;
+	// Each record is one of its own; none is ever copied.
+	CEntity(const CEntity&) = delete;
+	CEntity& operator=(const CEntity&) = delete;
 	virtual ~CEntity() = default;
+
+	// Never the same for two records in the life of the process, even when one takes the
+	// other's id or memory: what outside code may keep to name this record.
+	uint64_t GetSerial() const { return m_ullSerial; }
 
 	float GetX() const { return m_fX; }
 	void SetX(float f) { m_fX = f; }
@@ -24,6 +35,10 @@ public:
 	void SetSpawned(bool b) { m_bSpawned = b; }
 
 private:
+	// Atomic, so that a record made off the world lock still gets a serial of its own.
+	inline static std::atomic<uint64_t> s_ullLastSerial{0};
+
+	uint64_t m_ullSerial = s_ullLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 	float m_fX = 0.0f;
 	float m_fY = 0.0f;
 	float m_fZ = 0.0f;

@@ -52,7 +52,7 @@ protected:
 	{
 		return {EventLine("a", szEvent, args...), EventLine("b", szEvent, args...)};
 	}
-	static const void* Handle(const CPlayerPool* p) { return p; }
+	static const void* Handle(const CPlayerPool* p) { return H(p); }
 };
 
 TEST_F(EventsTest, AJoinReachesEveryPluginAfterTheConnect)

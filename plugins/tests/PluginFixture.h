@@ -11,8 +11,18 @@
 #include <vector>
 
 #include "FakeEndpoint.h"
+#include "PluginHandles.h"
+#include "PluginTestHooks.h"
 
-class CPlayerPool;
+// The handle a plug-in is given for a record, and the way the test plug-ins log it.
+template <class TRecord>
+void* H(const TRecord* pRecord)
+{
+	return CPluginHandles::Of(pRecord);
+}
+inline std::string ArgText(const CPlayerPool* p) { return ArgText(static_cast<const void*>(H(p))); }
+inline std::string ArgText(const CVehiclePool* p) { return ArgText(static_cast<const void*>(H(p))); }
+inline std::string ArgText(const CPickupPool* p) { return ArgText(static_cast<const void*>(H(p))); }
 
 class PluginFixture : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // Each way a player leaves, with a plug-in that kicks and bans the parting player in its
-// PlayerPart callback: the player still leaves once, with one part event and one "ServerQuit".
+// PlayerPart callback: the player still leaves once, with one part event and one "ServerQuit",
+// and the ban still bans its address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,13 +57,12 @@ TEST_F(RemovalTest, APlayerLeavesOnceWhateverThePartCallbackDoes)
 		std::function<void()> leave;
 		uint8_t reason;
 		const char* announcement;   // "Kicked" or "Banned" once, or nothing
-		const char* bans;
 	} paths[] = {
-		{"kick", [] { CNetSends::KickPlayer(2); }, 2, "Kicked", ""},
-		{"ban", [] { CNetSends::BanPlayer(2); }, 3, "Banned", "10.0.0.2\n"},
-		{"close", [] { FeedEvent(2, netkit::ID_DISCONNECTION_NOTIFICATION); }, 1, nullptr, ""},
-		{"lost", [] { FeedEvent(2, netkit::ID_CONNECTION_LOST); }, 0, nullptr, ""},
-		{"quit", [] { FeedCall(&Quit, 2, nullptr, 0, 0); }, 1, nullptr, ""},
+		{"kick", [] { CNetSends::KickPlayer(2); }, 2, "Kicked"},
+		{"ban", [] { CNetSends::BanPlayer(2); }, 3, "Banned"},
+		{"close", [] { FeedEvent(2, netkit::ID_DISCONNECTION_NOTIFICATION); }, 1, nullptr},
+		{"lost", [] { FeedEvent(2, netkit::ID_CONNECTION_LOST); }, 0, nullptr},
+		{"quit", [] { FeedCall(&Quit, 2, nullptr, 0, 0); }, 1, nullptr},
 	};
 	for (const Path& path : paths) {
 		SCOPED_TRACE(path.name);
@@ -79,7 +79,7 @@ TEST_F(RemovalTest, APlayerLeavesOnceWhateverThePartCallbackDoes)
 		EXPECT_EQ(CountSent("ServerQuit"), 1u);
 		EXPECT_EQ(CountSent("Kicked"), path.announcement && std::string(path.announcement) == "Kicked" ? 1u : 0u);
 		EXPECT_EQ(CountSent("Banned"), path.announcement && std::string(path.announcement) == "Banned" ? 1u : 0u);
-		EXPECT_EQ(BanFile(), path.bans);
+		EXPECT_EQ(BanFile(), "10.0.0.2\n");
 		CPlayerPoolManager::Remove(uint8_t{1});
 	}
 }

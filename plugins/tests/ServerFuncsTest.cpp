@@ -172,17 +172,17 @@ TEST_F(ServerFuncsTest, MessagesReachTheirRecipients)
 		{"Message", [&] { S.Message("hello"); }, {"AdminChat all: hello"}},
 		{"Message empty", [&] { S.Message(""); }, {}},
 		{"Message null", [&] { S.Message(nullptr); }, {}},
-		{"MessagePlayer", [&] { S.MessagePlayer(pTo, "you"); }, {"AdminChat to 2: you"}},
-		{"MessageAllExcept", [&] { S.MessageAllExcept(pTo, "not you"); }, {"AdminChat but 2: not you"}},
-		{"PrivMessage", [&] { S.PrivMessage(pTo, "pm"); }, {"MsgChat to 2: 200 2 PMpm"}},
-		{"ClientMessage", [&] { S.ClientMessage(pTo, "red", 255, 0, 128); }, {"ClientMessage to 2: ff008000 red"}},
-		{"ClientMessage empty", [&] { S.ClientMessage(pTo, "", 1, 2, 3); }, {}},
+		{"MessagePlayer", [&] { S.MessagePlayer(H(pTo), "you"); }, {"AdminChat to 2: you"}},
+		{"MessageAllExcept", [&] { S.MessageAllExcept(H(pTo), "not you"); }, {"AdminChat but 2: not you"}},
+		{"PrivMessage", [&] { S.PrivMessage(H(pTo), "pm"); }, {"MsgChat to 2: 200 2 PMpm"}},
+		{"ClientMessage", [&] { S.ClientMessage(H(pTo), "red", 255, 0, 128); }, {"ClientMessage to 2: ff008000 red"}},
+		{"ClientMessage empty", [&] { S.ClientMessage(H(pTo), "", 1, 2, 3); }, {}},
 		{"ClientMessageToAll", [&] { S.ClientMessageToAll("all", 1, 2, 3); }, {"ClientMessage all: 01020300 all"}},
-		{"Announce", [&] { S.Announce(pFrom, "small"); }, {"Set to 1: 13 1 small"}},
-		{"Announce2", [&] { S.Announce2(pFrom, "big"); }, {"Set all: 14 1 big"}},
-		{"SendPlayerMessage", [&] { S.SendPlayerMessage(pFrom, pTo, "psst"); }, {"Chat to 2: 1 psst"}},
-		{"SendPlayerMessage no sender", [&] { S.SendPlayerMessage(nullptr, pTo, "x"); }, {}},
-		{"SendPlayerMessage no recipient", [&] { S.SendPlayerMessage(pFrom, nullptr, "x"); }, {}},
+		{"Announce", [&] { S.Announce(H(pFrom), "small"); }, {"Set to 1: 13 1 small"}},
+		{"Announce2", [&] { S.Announce2(H(pFrom), "big"); }, {"Set all: 14 1 big"}},
+		{"SendPlayerMessage", [&] { S.SendPlayerMessage(H(pFrom), H(pTo), "psst"); }, {"Chat to 2: 1 psst"}},
+		{"SendPlayerMessage no sender", [&] { S.SendPlayerMessage(nullptr, H(pTo), "x"); }, {}},
+		{"SendPlayerMessage no recipient", [&] { S.SendPlayerMessage(H(pFrom), nullptr, "x"); }, {}},
 	});
 }
 
@@ -191,14 +191,14 @@ TEST_F(ServerFuncsTest, KickAndBanRunTheServersSequence)
 	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
 	CPlayerPool* pKicked = NewPlayer(5);
 	CPlayerPool* pBanned = NewPlayer(6);
-	const std::string kicked = ArgText(static_cast<const void*>(pKicked));
-	const std::string banned = ArgText(static_cast<const void*>(pBanned));
+	const std::string kicked = ArgText(pKicked);
+	const std::string banned = ArgText(pBanned);
 	const std::string strBannedIP = pBanned->GetIP();
 	LogSends();
 	Log().clear();
 
-	S.KickPlayer(pKicked);
-	S.BanPlayer(pBanned);
+	S.KickPlayer(H(pKicked));
+	S.BanPlayer(H(pBanned));
 	EXPECT_EQ(Log(), (Lines{"sent Kicked all: 5", "sent ServerQuit all: 5 2", "a PlayerPart " + kicked + " 2",
 	                        "sent Banned all: 6", "sent ServerQuit all: 6 2", "a PlayerPart " + banned + " 3"}));
 	EXPECT_EQ(m_fake.closed, (std::vector<netkit::PlayerID>{AddressOf(5), AddressOf(6)}));
@@ -244,13 +244,13 @@ TEST_F(ServerFuncsTest, MarkersForEveryoneAndForOne)
 	CPlayerPool* pRecipient = NewPlayer(4);
 	ExpectSends({
 		{"CreateMarker", [&] { S.CreateMarker(2, 1, 2.5f, -3); }, {"Set all: 16 2 1.000000 2.500000 -3.000000"}},
-		{"CreateMarkerForPlayer", [&] { S.CreateMarkerForPlayer(pRecipient, 2, 0, 0, 0); },
+		{"CreateMarkerForPlayer", [&] { S.CreateMarkerForPlayer(H(pRecipient), 2, 0, 0, 0); },
 		 {"Set to 4: 16 2 0.000000 0.000000 0.000000"}},
-		{"SetPlayerMarker", [&] { S.SetPlayerMarker(p, 5); }, {"Set all: 11 3 5"}},
-		{"RemovePlayerMarker", [&] { S.RemovePlayerMarker(p); }, {"Set all: 7 3"}},
-		{"SetPlayerLocalMarker", [&] { S.SetPlayerLocalMarker(p, pRecipient, 5); }, {"Set to 4: 11 3 5"}},
-		{"RemovePlayerLocalMarker", [&] { S.RemovePlayerLocalMarker(p, pRecipient); }, {"Set to 4: 7 3"}},
-		{"SetPlayerLocalMarker no recipient", [&] { S.SetPlayerLocalMarker(p, nullptr, 5); }, {}},
+		{"SetPlayerMarker", [&] { S.SetPlayerMarker(H(p), 5); }, {"Set all: 11 3 5"}},
+		{"RemovePlayerMarker", [&] { S.RemovePlayerMarker(H(p)); }, {"Set all: 7 3"}},
+		{"SetPlayerLocalMarker", [&] { S.SetPlayerLocalMarker(H(p), H(pRecipient), 5); }, {"Set to 4: 11 3 5"}},
+		{"RemovePlayerLocalMarker", [&] { S.RemovePlayerLocalMarker(H(p), H(pRecipient)); }, {"Set to 4: 7 3"}},
+		{"SetPlayerLocalMarker no recipient", [&] { S.SetPlayerLocalMarker(H(p), nullptr, 5); }, {}},
 	});
 }
 
@@ -308,35 +308,35 @@ TEST_F(ServerFuncsTest, PlayerSettersStoreThenSend)
 {
 	CPlayerPool* p = NewPlayer(3);
 	ExpectSends({
-		{"SetPlayerHealth over the cap", [&] { S.SetPlayerHealth(p, 150); }, {"Set all: 10 3 100"}},
-		{"SetPlayerHealth", [&] { S.SetPlayerHealth(p, 40); }, {"Set all: 10 3 40"}},
-		{"SetPlayerArmour over the cap", [&] { S.SetPlayerArmour(p, 101); }, {"Set all: 12 3 100"}},
-		{"SetPlayerCash", [&] { S.SetPlayerCash(p, -20); }, {"Set all: 4 3 -20"}},
-		{"SetPlayerTeam", [&] { S.SetPlayerTeam(p, 255); }, {"Set all: 31 3 255"}},
-		{"SetPlayerSkin", [&] { S.SetPlayerSkin(p, 7); }, {"Set all: 28 3 7"}},
-		{"SetPlayerWeapon", [&] { S.SetPlayerWeapon(p, 21, 500); }, {"Set all: 5 3 21 500"}},
-		{"SetPlayerControls", [&] { S.SetPlayerControls(p, 0); }, {"Set all: 6 3 0"}},
-		{"SetPlayerControls any non-zero", [&] { S.SetPlayerControls(p, 2); }, {"Set all: 6 3 1"}},
+		{"SetPlayerHealth over the cap", [&] { S.SetPlayerHealth(H(p), 150); }, {"Set all: 10 3 100"}},
+		{"SetPlayerHealth", [&] { S.SetPlayerHealth(H(p), 40); }, {"Set all: 10 3 40"}},
+		{"SetPlayerArmour over the cap", [&] { S.SetPlayerArmour(H(p), 101); }, {"Set all: 12 3 100"}},
+		{"SetPlayerCash", [&] { S.SetPlayerCash(H(p), -20); }, {"Set all: 4 3 -20"}},
+		{"SetPlayerTeam", [&] { S.SetPlayerTeam(H(p), 255); }, {"Set all: 31 3 255"}},
+		{"SetPlayerSkin", [&] { S.SetPlayerSkin(H(p), 7); }, {"Set all: 28 3 7"}},
+		{"SetPlayerWeapon", [&] { S.SetPlayerWeapon(H(p), 21, 500); }, {"Set all: 5 3 21 500"}},
+		{"SetPlayerControls", [&] { S.SetPlayerControls(H(p), 0); }, {"Set all: 6 3 0"}},
+		{"SetPlayerControls any non-zero", [&] { S.SetPlayerControls(H(p), 2); }, {"Set all: 6 3 1"}},
 		// Store only.
-		{"SetPlayerScore", [&] { S.SetPlayerScore(p, 12); }, {}},
-		{"SetPlayerMuted", [&] { S.SetPlayerMuted(p, 9); }, {}},
-		{"SetPlayerSyncBlocked", [&] { S.SetPlayerSyncBlocked(p, 1); }, {}},
-		{"SetPlayerWeaponSyncBlocked", [&] { S.SetPlayerWeaponSyncBlocked(p, 1); }, {}},
+		{"SetPlayerScore", [&] { S.SetPlayerScore(H(p), 12); }, {}},
+		{"SetPlayerMuted", [&] { S.SetPlayerMuted(H(p), 9); }, {}},
+		{"SetPlayerSyncBlocked", [&] { S.SetPlayerSyncBlocked(H(p), 1); }, {}},
+		{"SetPlayerWeaponSyncBlocked", [&] { S.SetPlayerWeaponSyncBlocked(H(p), 1); }, {}},
 	});
 	uint8_t ucHealth = 0, ucArmour = 0, ucTeam = 0, ucSkin = 0, ucWeapon = 0, ucControls = 0;
 	uint8_t ucMuted = 0, ucSyncBlocked = 0, ucWeaponSyncBlocked = 0;
 	int32_t iCash = 0, iScore = 0;
-	S.GetPlayerHealth(p, &ucHealth);
-	S.GetPlayerArmour(p, &ucArmour);
-	S.GetPlayerTeam(p, &ucTeam);
-	S.GetPlayerSkin(p, &ucSkin);
-	S.GetPlayerWeapon(p, &ucWeapon);
-	S.GetPlayerControls(p, &ucControls);
-	S.GetPlayerCash(p, &iCash);
-	S.GetPlayerScore(p, &iScore);
-	S.GetPlayerMuted(p, &ucMuted);
-	S.GetPlayerSyncBlocked(p, &ucSyncBlocked);
-	S.GetPlayerWeaponSyncBlocked(p, &ucWeaponSyncBlocked);
+	S.GetPlayerHealth(H(p), &ucHealth);
+	S.GetPlayerArmour(H(p), &ucArmour);
+	S.GetPlayerTeam(H(p), &ucTeam);
+	S.GetPlayerSkin(H(p), &ucSkin);
+	S.GetPlayerWeapon(H(p), &ucWeapon);
+	S.GetPlayerControls(H(p), &ucControls);
+	S.GetPlayerCash(H(p), &iCash);
+	S.GetPlayerScore(H(p), &iScore);
+	S.GetPlayerMuted(H(p), &ucMuted);
+	S.GetPlayerSyncBlocked(H(p), &ucSyncBlocked);
+	S.GetPlayerWeaponSyncBlocked(H(p), &ucWeaponSyncBlocked);
 	EXPECT_EQ(ucHealth, 40);
 	EXPECT_EQ(ucArmour, 100);
 	EXPECT_EQ(ucTeam, 255);
@@ -354,12 +354,12 @@ TEST_F(ServerFuncsTest, PlayerPositionAndAngle)
 {
 	CPlayerPool* p = NewPlayer(4);
 	ExpectSends({
-		{"SetPlayerPos", [&] { S.SetPlayerPos(p, 1, 2.5f, -3, 2); }, {"Set all: 1 4 1.000000 2.500000 -3.000000 2"}},
-		{"SetPlayerLocalPos", [&] { S.SetPlayerLocalPos(p, 4, 5, 6, 0); },
+		{"SetPlayerPos", [&] { S.SetPlayerPos(H(p), 1, 2.5f, -3, 2); }, {"Set all: 1 4 1.000000 2.500000 -3.000000 2"}},
+		{"SetPlayerLocalPos", [&] { S.SetPlayerLocalPos(H(p), 4, 5, 6, 0); },
 		 {"Set to 4: 1 4 4.000000 5.000000 6.000000 0"}},
 	});
 	float fX = 0, fY = 0, fZ = 0;
-	S.GetPlayerPos(p, &fX, &fY, &fZ);
+	S.GetPlayerPos(H(p), &fX, &fY, &fZ);
 	EXPECT_EQ(fX, 4);
 	EXPECT_EQ(fY, 5);
 	EXPECT_EQ(fZ, 6);
@@ -371,7 +371,7 @@ TEST_F(ServerFuncsTest, PlayerPositionAndAngle)
 	for (const Case& c : cases) {
 		p->SetRotation(c.rotation);
 		float fDegrees = 0;
-		S.GetPlayerAngle(p, &fDegrees);
+		S.GetPlayerAngle(H(p), &fDegrees);
 		EXPECT_FLOAT_EQ(fDegrees, c.degrees) << c.rotation;
 	}
 }
@@ -392,8 +392,7 @@ protected:
 	}
 	std::string ExitLine() const
 	{
-		return EventLine("a", "PlayerExitVehicle", static_cast<const void*>(m_pPlayer),
-		                 static_cast<const void*>(m_pVehicle), false);
+		return EventLine("a", "PlayerExitVehicle", m_pPlayer, m_pVehicle, false);
 	}
 
 	CPlayerPool* m_pPlayer = nullptr;
@@ -402,7 +401,7 @@ protected:
 
 TEST_F(PositionInVehicleTest, SetPlayerPosTakesThePlayerOutFirst)
 {
-	S.SetPlayerPos(m_pPlayer, 1, 2, 3, 0);
+	S.SetPlayerPos(H(m_pPlayer), 1, 2, 3, 0);
 	EXPECT_EQ(Log(), (Lines{ExitLine(), "sent Set all: 1 4 1.000000 2.000000 3.000000 0"}));
 	EXPECT_EQ(m_pPlayer->GetVehicle(), -1);
 	EXPECT_EQ(m_pVehicle->GetDriver(), 255);
@@ -411,7 +410,7 @@ TEST_F(PositionInVehicleTest, SetPlayerPosTakesThePlayerOutFirst)
 
 TEST_F(PositionInVehicleTest, SetPlayerLocalPosLeavesThePlayerInside)
 {
-	S.SetPlayerLocalPos(m_pPlayer, 1, 2, 3, 0);
+	S.SetPlayerLocalPos(H(m_pPlayer), 1, 2, 3, 0);
 	EXPECT_EQ(Log(), Lines{"sent Set to 4: 1 4 1.000000 2.000000 3.000000 0"});
 	EXPECT_EQ(m_pPlayer->GetVehicle(), m_pVehicle->GetID());
 	EXPECT_EQ(m_pVehicle->GetDriver(), 4);
@@ -419,9 +418,9 @@ TEST_F(PositionInVehicleTest, SetPlayerLocalPosLeavesThePlayerInside)
 
 TEST_F(PositionInVehicleTest, APlayerKickedWhileLeavingIsNotMoved)
 {
-	void* pHandle = m_pPlayer;
+	void* pHandle = H(m_pPlayer);
 	OnEvent("PlayerExitVehicle", [&] { S.KickPlayer(pHandle); });
-	S.SetPlayerPos(m_pPlayer, 1, 2, 3, 0);
+	S.SetPlayerPos(H(m_pPlayer), 1, 2, 3, 0);
 	EXPECT_EQ(CPlayerPoolManager::Find(4), nullptr);
 	for (const std::string& line : Sent())
 		EXPECT_EQ(line.rfind("Set ", 0), std::string::npos) << line;
@@ -439,41 +438,40 @@ TEST_F(ServerFuncsTest, PutPlayerInVehicleOnlyOnFootIntoAFreeDriverSeat)
 	LogSends();
 	Log().clear();
 
-	S.PutPlayerInVehicle(p, pTaken);
+	S.PutPlayerInVehicle(H(p), H(pTaken));
 	EXPECT_EQ(p->GetVehicle(), -1);
-	S.PutPlayerInVehicle(p, pFree);
+	S.PutPlayerInVehicle(H(p), H(pFree));
 	EXPECT_EQ(p->GetVehicle(), pFree->GetID());
 	EXPECT_EQ(pFree->GetDriver(), 5);
-	EXPECT_EQ(S.GetPlayerVehicle(p), pFree);
-	S.PutPlayerInVehicle(p, pFree); // already in a vehicle
+	EXPECT_EQ(S.GetPlayerVehicle(H(p)), H(pFree));
+	S.PutPlayerInVehicle(H(p), H(pFree)); // already in a vehicle
 	// The sender raises the entry, then seats the driver and tells everyone.
-	EXPECT_EQ(Log(), (Lines{EventLine("a", "PlayerEnterVehicle", static_cast<const void*>(p),
-	                                  static_cast<const void*>(pFree), false),
+	EXPECT_EQ(Log(), (Lines{EventLine("a", "PlayerEnterVehicle", p, pFree, false),
 	                        "sent Set all: 9 5 " + std::to_string(pFree->GetID())}));
-	EXPECT_EQ(S.GetVehicleDriver(pTaken), pDriver);
+	EXPECT_EQ(S.GetVehicleDriver(H(pTaken)), H(pDriver));
 	// A driver id that names nobody, and a vehicle id that names no vehicle.
 	pTaken->SetDriver(40);
-	EXPECT_EQ(S.GetVehicleDriver(pTaken), nullptr);
+	EXPECT_EQ(S.GetVehicleDriver(H(pTaken)), nullptr);
 	p->SetVehicle(170);
-	EXPECT_EQ(S.GetPlayerVehicle(p), nullptr);
+	EXPECT_EQ(S.GetPlayerVehicle(H(p)), nullptr);
 }
 
 TEST_F(ServerFuncsTest, PlayerListsNeedBothHandles)
 {
 	CPlayerPool* p = NewPlayer(8);
 	CPlayerPool* pOther = NewPlayer(9);
-	S.SetPlayerIgnored(p, nullptr, 1);
+	S.SetPlayerIgnored(H(p), nullptr, 1);
 	for (uint8_t id = 0; id < PLAYER_SLOTS; ++id)
 		EXPECT_FALSE(p->GetIgnored(id));
-	S.SetPlayerIgnored(p, pOther, 1);
-	S.SetPlayerSyncBlockedTo(pOther, p, 3);
+	S.SetPlayerIgnored(H(p), H(pOther), 1);
+	S.SetPlayerSyncBlockedTo(H(pOther), H(p), 3);
 	EXPECT_TRUE(p->GetIgnored(9));
 	EXPECT_FALSE(pOther->GetIgnored(8));
 	EXPECT_TRUE(pOther->GetSyncBlockedTo(8));
 	uint8_t ucOn = 7;
-	S.GetPlayerIgnored(pOther, p, &ucOn);
+	S.GetPlayerIgnored(H(pOther), H(p), &ucOn);
 	EXPECT_EQ(ucOn, 0);
-	S.GetPlayerSyncBlockedTo(pOther, p, &ucOn);
+	S.GetPlayerSyncBlockedTo(H(pOther), H(p), &ucOn);
 	EXPECT_EQ(ucOn, 1);
 	EXPECT_EQ(Sent(), Lines{});
 }
@@ -484,13 +482,13 @@ TEST_F(ServerFuncsTest, FindersAndCounts)
 	p->SetNick("Alice");
 	NewPlayer(11)->SetNick("Bob");
 	CVehiclePool* pVehicle = CVehiclePoolManager::New();
-	EXPECT_EQ(S.FindPlayer(10), p);
+	EXPECT_EQ(S.FindPlayer(10), H(p));
 	EXPECT_EQ(S.FindPlayer(50), nullptr);
 	EXPECT_EQ(S.FindPlayer(255), nullptr);
-	EXPECT_EQ(S.FindPlayerByName("ali"), p);
+	EXPECT_EQ(S.FindPlayerByName("ali"), H(p));
 	EXPECT_EQ(S.FindPlayerByName("nobody"), nullptr);
 	EXPECT_EQ(S.FindPlayerByName(nullptr), nullptr);
-	EXPECT_EQ(S.FindVehicle(pVehicle->GetID()), pVehicle);
+	EXPECT_EQ(S.FindVehicle(pVehicle->GetID()), H(pVehicle));
 	EXPECT_EQ(S.FindVehicle(180), nullptr);
 	EXPECT_EQ(S.FindVehicle(255), nullptr);
 	uint8_t ucPlayers = 0, ucVehicles = 0;
@@ -499,12 +497,12 @@ TEST_F(ServerFuncsTest, FindersAndCounts)
 	EXPECT_EQ(ucPlayers, 2);
 	EXPECT_EQ(ucVehicles, 1);
 	char szName[24], szIP[16];
-	S.GetPlayerName(p, szName);
-	S.GetPlayerIP(p, szIP);
+	S.GetPlayerName(H(p), szName);
+	S.GetPlayerIP(H(p), szIP);
 	EXPECT_STREQ(szName, "Alice");
 	EXPECT_STREQ(szIP, p->GetIP());
 	uint8_t ucControls = 0;
-	S.GetPlayerControls(p, &ucControls);
+	S.GetPlayerControls(H(p), &ucControls);
 	EXPECT_EQ(ucControls, 1); // a new player can move
 }
 
@@ -524,7 +522,7 @@ TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 	v->SetBeenUsed(true);
 	Log().clear();
 	netkit::SetManualTime(123456);
-	S.RespawnVehicle(v);
+	S.RespawnVehicle(H(v));
 	netkit::UseRealTime();
 	EXPECT_EQ(v->GetX(), 10);
 	EXPECT_EQ(v->GetZ(), 30);
@@ -536,24 +534,24 @@ TEST_F(ServerFuncsTest, VehicleRespawnAndRespawnData)
 
 	ClearSent();
 	v->SetX(-1);
-	S.RespawnVehicleForPlayer(v, p);
+	S.RespawnVehicleForPlayer(H(v), H(p));
 	EXPECT_EQ(Sent(), Lines{"VehicleSpawn to 12: id " + id + " at 10 20 30 health 1000"});
 	// No VehicleRespawn callback follows a respawn through the table.
 	EXPECT_EQ(Log(), Lines{});
 
 	// A model the game does not have changes nothing.
 	ClearSent();
-	S.SetVehicleRespawnData(v, 237, 1, 2, 3, 4, 5, 6);
+	S.SetVehicleRespawnData(H(v), 237, 1, 2, 3, 4, 5, 6);
 	EXPECT_EQ(v->GetModel(), 150);
 	EXPECT_EQ(v->GetSpawnX(), 10);
 	EXPECT_EQ(v->GetColour1(), 0);
 	// The same model again counts once more.
 	const uint8_t ucCount = CVehiclePoolManager::GetModelCount(150);
-	S.SetVehicleRespawnData(v, 150, 1, 2, 3, 4, 5, 6);
+	S.SetVehicleRespawnData(H(v), 150, 1, 2, 3, 4, 5, 6);
 	EXPECT_EQ(CVehiclePoolManager::GetModelCount(150), ucCount + 1);
 	float fX = 0, fY = 0, fZ = 0, fAngle = 0;
-	S.GetVehicleSpawnPos(v, &fX, &fY, &fZ);
-	S.GetVehicleSpawnAngle(v, &fAngle);
+	S.GetVehicleSpawnPos(H(v), &fX, &fY, &fZ);
+	S.GetVehicleSpawnAngle(H(v), &fAngle);
 	EXPECT_EQ(fX, 1);
 	EXPECT_EQ(fZ, 3);
 	EXPECT_EQ(fAngle, 4);
@@ -568,24 +566,24 @@ TEST_F(ServerFuncsTest, VehicleSettersStoreThenSend)
 	CPlayerPool* p = NewPlayer(12);
 	const std::string id = std::to_string(v->GetID());
 	ExpectSends({
-		{"SetVehicleAlarm", [&] { S.SetVehicleAlarm(v, 5); }, {"Set all: 32 " + id + " 1"}},
-		{"SetVehicleLocked", [&] { S.SetVehicleLocked(v, 1); }, {"Set all: 3 " + id + " 4"}},
-		{"SetVehicleLocked off", [&] { S.SetVehicleLocked(v, 0); }, {"Set all: 3 " + id + " 1"}},
-		{"SetVehiclePos", [&] { S.SetVehiclePos(v, 1, 2, 3); }, {"Set all: 8 " + id + " 1.000000 2.000000 3.000000"}},
-		{"SetVehicleLocalPos", [&] { S.SetVehicleLocalPos(v, p, 4, 5, 6); },
+		{"SetVehicleAlarm", [&] { S.SetVehicleAlarm(H(v), 5); }, {"Set all: 32 " + id + " 1"}},
+		{"SetVehicleLocked", [&] { S.SetVehicleLocked(H(v), 1); }, {"Set all: 3 " + id + " 4"}},
+		{"SetVehicleLocked off", [&] { S.SetVehicleLocked(H(v), 0); }, {"Set all: 3 " + id + " 1"}},
+		{"SetVehiclePos", [&] { S.SetVehiclePos(H(v), 1, 2, 3); }, {"Set all: 8 " + id + " 1.000000 2.000000 3.000000"}},
+		{"SetVehicleLocalPos", [&] { S.SetVehicleLocalPos(H(v), H(p), 4, 5, 6); },
 		 {"Set to 12: 8 " + id + " 4.000000 5.000000 6.000000"}},
-		{"SetVehicleLocalPos no player", [&] { S.SetVehicleLocalPos(v, nullptr, 7, 8, 9); }, {}},
+		{"SetVehicleLocalPos no player", [&] { S.SetVehicleLocalPos(H(v), nullptr, 7, 8, 9); }, {}},
 		// The current position again, which moves nothing.
-		{"SetVehicleSpawnPos", [&] { S.SetVehicleSpawnPos(v, 0, 0, 0); },
+		{"SetVehicleSpawnPos", [&] { S.SetVehicleSpawnPos(H(v), 0, 0, 0); },
 		 {"Set all: 8 " + id + " 4.000000 5.000000 6.000000"}},
-		{"SetVehicleAngle", [&] { S.SetVehicleAngle(v, 1.5f); }, {"Set all: 26 " + id + " 1.500000"}},
-		{"SetVehicleHealth", [&] { S.SetVehicleHealth(v, 250); }, {"Set all: 2 " + id + " 250.000000"}},
-		{"SetVehicleSpawnAngle", [&] { S.SetVehicleSpawnAngle(v, 2); }, {}},
+		{"SetVehicleAngle", [&] { S.SetVehicleAngle(H(v), 1.5f); }, {"Set all: 26 " + id + " 1.500000"}},
+		{"SetVehicleHealth", [&] { S.SetVehicleHealth(H(v), 250); }, {"Set all: 2 " + id + " 250.000000"}},
+		{"SetVehicleSpawnAngle", [&] { S.SetVehicleSpawnAngle(H(v), 2); }, {}},
 	});
 	uint8_t ucAlarm = 0, ucLights = 7, ucLocked = 7;
-	S.GetVehicleAlarm(v, &ucAlarm);
-	S.GetVehicleLights(v, &ucLights);
-	S.GetVehicleLocked(v, &ucLocked);
+	S.GetVehicleAlarm(H(v), &ucAlarm);
+	S.GetVehicleLights(H(v), &ucLights);
+	S.GetVehicleLocked(H(v), &ucLocked);
 	EXPECT_EQ(ucAlarm, 1);
 	EXPECT_EQ(ucLights, 0); // the alarm is a flag of its own
 	EXPECT_EQ(ucLocked, 0);
@@ -593,9 +591,9 @@ TEST_F(ServerFuncsTest, VehicleSettersStoreThenSend)
 	EXPECT_EQ(v->GetSpawnX(), 0);
 
 	ClearSent();
-	S.SetVehicleLights(v, 1);
+	S.SetVehicleLights(H(v), 1);
 	EXPECT_EQ(Sent(), Lines{"Set all: 33 " + id + " 1"});
-	S.GetVehicleLights(v, &ucLights);
+	S.GetVehicleLights(H(v), &ucLights);
 	EXPECT_EQ(ucLights, 1);
 }
 
@@ -603,7 +601,7 @@ TEST_F(ServerFuncsTest, PickupsGlobalAndOwned)
 {
 	CPlayerPool* p = NewPlayer(13);
 	void* pGlobal = S.CreatePickup(366, 1, 2, 3);
-	void* pOwned = S.CreatePickupForPlayer(368, 4, 5, 6, p);
+	void* pOwned = S.CreatePickupForPlayer(368, 4, 5, 6, H(p));
 	ASSERT_NE(pGlobal, nullptr);
 	ASSERT_NE(pOwned, nullptr);
 	EXPECT_EQ(S.CreatePickupForPlayer(368, 4, 5, 6, nullptr), nullptr);
@@ -613,9 +611,9 @@ TEST_F(ServerFuncsTest, PickupsGlobalAndOwned)
 	S.GetPickupCount(&uiCount);
 	EXPECT_EQ(uiCount, 1u); // players' own pickups are not counted
 	EXPECT_EQ(S.GetPickupOwner(pGlobal), nullptr);
-	EXPECT_EQ(S.GetPickupOwner(pOwned), p);
+	EXPECT_EQ(S.GetPickupOwner(pOwned), H(p));
 	EXPECT_EQ(S.FindPickup(1), pGlobal);
-	EXPECT_EQ(S.FindClientPickup(1, p), pOwned);
+	EXPECT_EQ(S.FindClientPickup(1, H(p)), pOwned);
 	uint8_t ucSpawned = 0;
 	uint32_t uiModel = 0;
 	S.IsPickupSpawned(pOwned, &ucSpawned);
@@ -631,7 +629,7 @@ TEST_F(ServerFuncsTest, PickupsGlobalAndOwned)
 		 {"PickedUp to 13: 1", "PickupSpawn to 13: id 1 model 368 owner 13 at 7 8 9"}},
 		{"SetPickupPos unspawned",
 		 [&] {
-			 static_cast<CPickupPool*>(pOwned)->SetSpawned(false);
+			 CPluginHandles::Pickup(pOwned)->SetSpawned(false);
 			 S.SetPickupPos(pOwned, 1, 1, 1);
 		 },
 		 {}},
@@ -651,35 +649,38 @@ TEST_F(ServerFuncsTest, PickupsGlobalAndOwned)
 TEST_F(ServerFuncsTest, RemovedPickupLivesOnWhileHeld)
 {
 	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
-	CPickupPool* pPickup = static_cast<CPickupPool*>(S.CreatePickup(366, 0, 0, 0));
+	void* pHandle = S.CreatePickup(366, 0, 0, 0);
+	CPickupPool* pPickup = CPluginHandles::Pickup(pHandle);
 	ASSERT_NE(pPickup, nullptr);
 	Log().clear();
 	ClearSent();
 	pPickup->Grab(); // as a script's reference would
-	S.RemovePickup(pPickup);
+	S.RemovePickup(pHandle);
 	EXPECT_EQ(CPickupPoolManager::Find(pPickup->GetID()), nullptr);
 	EXPECT_EQ(pPickup->GetModel(), 366u); // still a whole record
-	S.RemovePickup(pPickup);               // no longer in the table: ignored
+	S.RemovePickup(pHandle);               // no longer in the table: ignored
 	EXPECT_EQ(Sent(), Lines{"PickedUp all: 1"});
 	EXPECT_EQ(Log(), Lines{}); // no PickupDestroy
 	pPickup->Drop();
 }
 
 // Every slot kind with a handle, called with a handle that must be ignored: nothing is written,
-// nothing stored, nothing sent, nothing raised.
+// nothing stored, nothing sent, nothing raised. A handle whose record is gone is tried with its
+// id free, then with a newcomer on that id, which must not answer to it.
 TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 {
 	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
 	CPlayerPool* pLive = NewPlayer(20);
 	CVehiclePool* pLiveVehicle = CVehiclePoolManager::New();
-	void* pGonePlayer = NewPlayer(21);
-	void* pGoneVehicle = CVehiclePoolManager::New();
+	void* pGonePlayer = H(NewPlayer(21));
+	void* pGoneVehicle = H(CVehiclePoolManager::New());
 	void* pGonePickup = S.CreatePickup(1, 0, 0, 0);
-	void* pGoneOwned = S.CreatePickupForPlayer(1, 0, 0, 0, pLive);
-	CPlayerPoolManager::Remove(static_cast<CPlayerPool*>(pGonePlayer));
-	CVehiclePoolManager::Remove(static_cast<CVehiclePool*>(pGoneVehicle));
-	CPickupPoolManager::Remove(static_cast<CPickupPool*>(pGonePickup));
-	CClientPickupPoolManager::Remove(static_cast<CPickupPool*>(pGoneOwned));
+	void* pGoneOwned = S.CreatePickupForPlayer(1, 0, 0, 0, H(pLive));
+	const uint8_t ucGoneVehicleID = CPluginHandles::Vehicle(pGoneVehicle)->GetID();
+	CPlayerPoolManager::Remove(CPluginHandles::Player(pGonePlayer));
+	CVehiclePoolManager::Remove(CPluginHandles::Vehicle(pGoneVehicle));
+	CPickupPoolManager::Remove(CPluginHandles::Pickup(pGonePickup));
+	CClientPickupPoolManager::Remove(CPluginHandles::Pickup(pGoneOwned));
 	ClearSent();
 	Log().clear();
 
@@ -691,9 +692,9 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		const char* name;
 		std::vector<void*> handles;
 	} kinds[] = {
-		{"player", {nullptr, pGonePlayer, pLiveVehicle}},
-		{"vehicle", {nullptr, pGoneVehicle, pLive}},
-		{"pickup", {nullptr, pGonePickup, pGoneOwned, pLive}},
+		{"player", {nullptr, pGonePlayer, H(pLiveVehicle)}},
+		{"vehicle", {nullptr, pGoneVehicle, H(pLive)}},
+		{"pickup", {nullptr, pGonePickup, pGoneOwned, H(pLive)}},
 	};
 	using Call = std::function<void(void*)>;
 	const std::vector<Call> playerCalls = {
@@ -701,16 +702,16 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		[&](void* h) { S.GetPlayerName(h, sz); },
 		[&](void* h) { S.GetPlayerAngle(h, &f); },
 		[&](void* h) { S.GetPlayerPos(h, &f, &f, &f); },
-		[&](void* h) { S.GetPlayerIgnored(pLive, h, &uc); },
-		[&](void* h) { S.GetPlayerIgnored(h, pLive, &uc); },
+		[&](void* h) { S.GetPlayerIgnored(H(pLive), h, &uc); },
+		[&](void* h) { S.GetPlayerIgnored(h, H(pLive), &uc); },
 		[&](void* h) { S.SetPlayerHealth(h, 5); },
 		[&](void* h) { S.SetPlayerTeam(h, 5); },
-		[&](void* h) { S.SetPlayerIgnored(pLive, h, 1); },
+		[&](void* h) { S.SetPlayerIgnored(H(pLive), h, 1); },
 		[&](void* h) { S.SetPlayerPos(h, 1, 1, 1, 0); },
-		[&](void* h) { S.SetPlayerLocalMarker(pLive, h, 1); },
-		[&](void* h) { S.PutPlayerInVehicle(h, pLiveVehicle); },
-		[&](void* h) { S.SendPlayerMessage(pLive, h, "x"); },
-		[&](void* h) { S.SendPlayerMessage(h, pLive, "x"); },
+		[&](void* h) { S.SetPlayerLocalMarker(H(pLive), h, 1); },
+		[&](void* h) { S.PutPlayerInVehicle(h, H(pLiveVehicle)); },
+		[&](void* h) { S.SendPlayerMessage(H(pLive), h, "x"); },
+		[&](void* h) { S.SendPlayerMessage(h, H(pLive), "x"); },
 		[&](void* h) { S.MessagePlayer(h, "x"); },
 		[&](void* h) { S.PrivMessage(h, "x"); },
 		[&](void* h) { S.Announce(h, "x"); },
@@ -720,8 +721,8 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		[&](void* h) { EXPECT_EQ(S.GetPlayerVehicle(h), nullptr); },
 		[&](void* h) { EXPECT_EQ(S.CreatePickupForPlayer(1, 0, 0, 0, h), nullptr); },
 		[&](void* h) { EXPECT_EQ(S.FindClientPickup(1, h), nullptr); },
-		[&](void* h) { S.SetVehicleLocalPos(pLiveVehicle, h, 1, 1, 1); },
-		[&](void* h) { S.RespawnVehicleForPlayer(pLiveVehicle, h); },
+		[&](void* h) { S.SetVehicleLocalPos(H(pLiveVehicle), h, 1, 1, 1); },
+		[&](void* h) { S.RespawnVehicleForPlayer(H(pLiveVehicle), h); },
 	};
 	const std::vector<Call> vehicleCalls = {
 		[&](void* h) { S.GetVehicleHealth(h, &f); },
@@ -731,8 +732,8 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		[&](void* h) { S.SetVehiclePos(h, 1, 1, 1); },
 		[&](void* h) { S.SetVehicleRespawnData(h, 150, 1, 1, 1, 1, 1, 1); },
 		[&](void* h) { S.RespawnVehicle(h); },
-		[&](void* h) { S.RespawnVehicleForPlayer(h, pLive); },
-		[&](void* h) { S.PutPlayerInVehicle(pLive, h); },
+		[&](void* h) { S.RespawnVehicleForPlayer(h, H(pLive)); },
+		[&](void* h) { S.PutPlayerInVehicle(H(pLive), h); },
 		[&](void* h) { EXPECT_EQ(S.GetVehicleDriver(h), nullptr); },
 	};
 	const std::vector<Call> pickupCalls = {
@@ -744,25 +745,51 @@ TEST_F(ServerFuncsTest, NullStaleAndWrongKindHandlesAreIgnored)
 		[&](void* h) { EXPECT_EQ(S.GetPickupOwner(h), nullptr); },
 	};
 	const std::vector<Call>* calls[] = {&playerCalls, &vehicleCalls, &pickupCalls};
-	for (size_t k = 0; k < 3; ++k) {
-		for (void* pHandle : kinds[k].handles) {
-			for (size_t i = 0; i < calls[k]->size(); ++i) {
-				SCOPED_TRACE(std::string(kinds[k].name) + " call " + std::to_string(i));
-				(*calls[k])[i](pHandle);
-				EXPECT_EQ(uc, kMark);
-				EXPECT_EQ(f, 77.0f);
-				EXPECT_STREQ(sz, "mark");
+	auto callAll = [&] {
+		for (size_t k = 0; k < 3; ++k) {
+			for (void* pHandle : kinds[k].handles) {
+				for (size_t i = 0; i < calls[k]->size(); ++i) {
+					SCOPED_TRACE(std::string(kinds[k].name) + " call " + std::to_string(i));
+					(*calls[k])[i](pHandle);
+					EXPECT_EQ(uc, kMark);
+					EXPECT_EQ(f, 77.0f);
+					EXPECT_STREQ(sz, "mark");
+				}
 			}
 		}
-	}
+	};
+	callAll();
+	EXPECT_EQ(Sent(), Lines{});
+	EXPECT_EQ(Log(), Lines{});
+
+	CPlayerPool* pNewcomer = NewPlayer(21);
+	CVehiclePool* pNewVehicle = CVehiclePoolManager::New();
+	CPickupPool* pNewPickup = CPickupPoolManager::New();
+	CPickupPool* pNewOwned = CClientPickupPoolManager::New(20);
+	ASSERT_TRUE(pNewcomer && pNewVehicle && pNewPickup && pNewOwned);
+	// The same ids as the records that left.
+	ASSERT_EQ(pNewVehicle->GetID(), ucGoneVehicleID);
+	ASSERT_EQ(pNewPickup->GetID(), 1u);
+	ASSERT_EQ(pNewOwned->GetID(), 1u);
+	EXPECT_EQ(S.FindPlayer(21), H(pNewcomer));
+	EXPECT_NE(S.FindPlayer(21), pGonePlayer);
+	callAll();
 	EXPECT_EQ(Sent(), Lines{});
 	EXPECT_EQ(Log(), Lines{});
 	EXPECT_EQ(m_fake.closed, std::vector<netkit::PlayerID>{});
+	EXPECT_EQ(CPlayerPoolManager::Find(21), pNewcomer);
+	EXPECT_EQ(pNewcomer->GetHealth(), 0);
+	EXPECT_EQ(pNewcomer->GetTeam(), 255);
+	EXPECT_EQ(pNewVehicle->GetHealth(), 1000.0f);
+	EXPECT_EQ(pNewVehicle->GetModel(), 0);
+	EXPECT_EQ(CPickupPoolManager::Find(pNewPickup->GetID()), pNewPickup);
+	EXPECT_EQ(pNewPickup->GetModel(), 0u);
+	EXPECT_EQ(pNewOwned->GetX(), 0.0f);
 	EXPECT_EQ(pLive->GetVehicle(), -1);
 	EXPECT_FALSE(pLive->GetIgnored(21));
 	EXPECT_EQ(pLiveVehicle->GetModel(), 0);
 	EXPECT_EQ(pLiveVehicle->GetHealth(), 1000.0f);
-	EXPECT_EQ(CClientPickupPoolManager::Count(20), 0u);
+	EXPECT_EQ(CClientPickupPoolManager::Count(20), 1u);
 	EXPECT_EQ(CPlayerPoolManager::Find(20), pLive);
 }
 
