@@ -56,6 +56,7 @@ tool sq build/tools/sq/sq --help
 tool rcon build/tools/rcon/rcon --help
 tool bot build/tools/bot/bot load --server build/server/server --bots 2 --rate 10 --seconds 1
 tool netkit_bench build/netkit/netkit_bench 4 50
+tool plugin_call_bench build/plugins/plugin_call_bench 1000
 tool run-server bash tools/run-server.sh --help
 tool relay-bench bash tools/relay-bench.sh --bots 3 --seconds 1
 tool soak bash tools/soak.sh --bots 3 --minutes 0.05
