@@ -313,12 +313,14 @@ public:
     static std::unique_ptr<Client> Create();
     ~Client();
 
-    // Starts connecting from a free local port; the outcome arrives as an event.
-    // password may be null (the same as the empty text). localAddress is the
-    // dotted IPv4 address to leave from (null or empty: any). False for a host
-    // or local address that does not resolve, or when a connection is already
-    // open or starting.
-    bool Connect(const char* host, unsigned short port, const char* password, const char* localAddress = nullptr);
+    // Starts connecting; the outcome arrives as an event. password may be null
+    // (the same as the empty text). localAddress is the dotted IPv4 address to
+    // leave from (null or empty: any), localPort the port (0: a free one, as a
+    // client on a fixed port or behind one NAT mapping would not). False for a
+    // host or local address that does not resolve, a local port that cannot be
+    // bound, or when a connection is already open or starting.
+    bool Connect(const char* host, unsigned short port, const char* password, const char* localAddress = nullptr,
+                 unsigned short localPort = 0);
     // Tells the server the connection ends (it sees 20), waiting up to waitMs.
     void Disconnect(std::uint32_t waitMs);
     // The same, but only once the server has acknowledged every reliable message
