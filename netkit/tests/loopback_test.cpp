@@ -1237,7 +1237,7 @@ TEST_F(SamePort, AnAddressHeldBackByTheGuardLeavesItsConnectionAlone) {
 
 // A client back on its port in a new process has a peer of the old one's number, so
 // the old connection's retransmissions reach it: they must never pass for the new
-// connection's messages, before its handshake ends or after.
+// connection's messages, while its handshake is under way or after.
 TEST_F(SamePort, TheOldConnectionsRetransmissionsNeverReachTheNewcomer) {
     StartServer(4);
     auto old = std::make_unique<PortClient>(0, 1);
@@ -1245,51 +1245,64 @@ TEST_F(SamePort, TheOldConnectionsRetransmissionsNeverReachTheNewcomer) {
     Handshake(*old, "");
     ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_NEW_INCOMING_CONNECTION); }));
     PlayerID id = server->GetPlayerIDFromIndex(0);
-    // Never acknowledged: the old peer keeps sending them until it goes.
-    for (int i = 0; i < 60; ++i) {
-        for (int channel : {0, 1, 5}) {
-            BitStream s;
-            s.Write(static_cast<std::uint8_t>(160));
-            s.Write(static_cast<std::uint32_t>(i));
-            ASSERT_TRUE(server->Send(s, HIGH_PRIORITY, RELIABLE_ORDERED, channel, id, false));
-        }
-    }
+    auto sendTagged = [&](unsigned char tag, int count) {
+        for (int i = 0; i < count; ++i)
+            for (int channel : {0, 1, 5}) {
+                BitStream s;
+                s.Write(tag);
+                s.Write(static_cast<std::uint32_t>(i));
+                ASSERT_TRUE(server->Send(s, HIGH_PRIORITY, RELIABLE_ORDERED, channel, id, false));
+            }
+    };
+    sendTagged(160, 60);  // never acknowledged: the old peer sends them again and again
     Step();
     old->Drop();
 
-    auto client = Client::Create();
-    ASSERT_TRUE(client->Connect("127.0.0.1", port, nullptr, "127.0.0.1", localPort));
-    Inbox inbox;
-    std::size_t before = serverInbox.items.size();
+    PortClient newcomer(localPort, 1);
+    std::size_t link = newcomer.Connect(port);
     ASSERT_TRUE(WaitUntil([&] {
-        Drain(*client, inbox);
-        return inbox.Has(ID_CONNECTION_ACCEPTED) && serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 2;
+        newcomer.Step();
+        return newcomer.links[link].challenged;
     }));
-    for (int i = 0; i < 20; ++i)
-        for (int channel : {0, 1, 5}) {
-            BitStream s;
-            s.Write(static_cast<std::uint8_t>(161));
-            s.Write(static_cast<std::uint32_t>(i));
-            ASSERT_TRUE(server->Send(s, HIGH_PRIORITY, RELIABLE_ORDERED, channel, id, false));
-        }
-    ASSERT_TRUE(WaitUntil([&] {
-        Drain(*client, inbox);
-        return inbox.Count(161) == 60;
-    }));
-    // Long enough for the old peer's retransmissions, had it stayed.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // A slow answer, well within the handshake's time: the old peer retransmits meanwhile.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
     while (std::chrono::steady_clock::now() < until) {
         Step();
-        Drain(*client, inbox);
+        newcomer.Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(inbox.Count(160), 0);
-    EXPECT_EQ(inbox.Count(161), 60);
-    EXPECT_TRUE(client->IsConnected());
-    std::vector<Got> after(serverInbox.items.begin() + static_cast<std::ptrdiff_t>(before), serverInbox.items.end());
-    ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[0].bytes, Bytes{ID_CONNECTION_LOST});
-    EXPECT_EQ(after[1].bytes, Bytes{ID_NEW_INCOMING_CONNECTION});
+    EXPECT_TRUE(newcomer.links[link].messages.empty());
+    std::size_t before = serverInbox.items.size();
+    newcomer.Answer(link, "");
+    ASSERT_TRUE(WaitUntil([&] {
+        newcomer.Step();
+        return newcomer.links[link].accepted.has_value() && serverInbox.items.size() == before + 2;
+    }));
+    EXPECT_EQ(serverInbox.items[before].bytes, Bytes{ID_CONNECTION_LOST});
+    EXPECT_EQ(serverInbox.items[before + 1].bytes, Bytes{ID_NEW_INCOMING_CONNECTION});
+    sendTagged(161, 20);
+    ASSERT_TRUE(WaitUntil([&] {
+        newcomer.Step();
+        return newcomer.links[link].messages.size() >= 60;
+    }));
+    // Exactly the new connection's messages, nothing of the old one's.
+    std::vector<Bytes> expected, got = newcomer.links[link].messages;
+    for (int i = 0; i < 20; ++i) {
+        BitStream s;
+        s.Write(static_cast<std::uint8_t>(161));
+        s.Write(static_cast<std::uint32_t>(i));
+        for (int channel = 0; channel < 3; ++channel) expected.emplace_back(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
+    }
+    auto tagged = [&](unsigned char tag) {
+        return std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return !m.empty() && m[0] == tag; });
+    };
+    EXPECT_EQ(tagged(160), 0);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    if (tagged(160) == 0) {
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_TRUE(newcomer.links[link].disconnectCodes.empty());
 }
 
 // Admission counts the connections open, whatever their indexes: a limit lowered
