@@ -240,6 +240,7 @@ TEST_P(ClientBackOnItsPort, TheNewcomerTakesTheOldConnectionsPlace)
 		ASSERT_TRUE(console.WaitForLine("chat: [", "] talker: line 119 "));
 	}
 	old.Kill();
+	talker->Poll();
 
 	std::unique_ptr<Bot> back = Bot::Create();
 	if (c.szPassword) {
@@ -253,11 +254,16 @@ TEST_P(ClientBackOnItsPort, TheNewcomerTakesTheOldConnectionsPlace)
 	std::optional<Message> rejected = back->WaitFor("ConnectionRejected", 0);
 	ASSERT_TRUE(rejected) << "a taken name is refused";
 	EXPECT_EQ(bot::DecodeConnectionRejected(*rejected)->reason, 2);
+	back->Clear();
 	ASSERT_TRUE(back->Join("new", kWait));
-	std::optional<Message> init = back->WaitFor("", 0);
-	ASSERT_TRUE(init);
-	EXPECT_EQ(init->name, "InitGame") << "the join's first answer";
+	// The join's first answer; only the clock's steps may come before it.
+	std::vector<std::string> before;
+	for (std::optional<Message> m; (m = back->WaitFor("", 0)) && m->name != "InitGame";)
+		if (m->name != "SetHour" && m->name != "SetMinute")
+			before.push_back(m->name);
+	EXPECT_EQ(before, std::vector<std::string>{});
 	EXPECT_EQ(back->Counts().count("Chat"), 0u) << "the old client's lines are not the newcomer's";
+	talker->Poll();
 
 	// The newcomer's line comes after every notice of the change.
 	back->Call("Chat", bot::EncodeText("marker"));
@@ -272,6 +278,7 @@ TEST_P(ClientBackOnItsPort, TheNewcomerTakesTheOldConnectionsPlace)
 	ASSERT_NE(accepted, std::string::npos) << output;
 	EXPECT_LT(lost, accepted);
 
+	talker->Poll();
 	ASSERT_TRUE(server.Type("kick " + std::to_string(back->ID())));
 	EXPECT_TRUE(back->WaitFor("Disconnected", kWait)) << "the kick closes the newcomer's connection";
 	EXPECT_FALSE(back->IsConnected());

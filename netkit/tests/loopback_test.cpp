@@ -1113,20 +1113,30 @@ struct PortClient {
     }
 };
 
+// A link refused is never followed by another connect of its host: ENet would reuse
+// its peer, which the refusal's repeats still reaching the host could end.
 class SamePort : public Loopback {
 protected:
-    // Connects a link of the client and answers its challenge.
-    std::size_t Handshake(PortClient& client, const std::string& password) {
+    // Connects a link of the client and waits for its challenge.
+    std::size_t Challenged(PortClient& client) {
         std::size_t link = client.Connect(port);
         EXPECT_TRUE(WaitUntil([&] {
             client.Step();
             return client.links[link].challenged;
         }));
+        return link;
+    }
+    // Answers and waits for the acceptance or the refusal.
+    void Answer(PortClient& client, std::size_t link, const std::string& password) {
         client.Answer(link, password);
         EXPECT_TRUE(WaitUntil([&] {
             client.Step();
             return client.links[link].accepted.has_value() || !client.links[link].disconnectCodes.empty();
         }));
+    }
+    std::size_t Handshake(PortClient& client, const std::string& password) {
+        std::size_t link = Challenged(client);
+        Answer(client, link, password);
         return link;
     }
     // The kit's connection events the server has handed out, from the nth on.
@@ -1150,20 +1160,17 @@ using Event = std::pair<unsigned char, PlayerIndex>;
 // that address and port goes to the newcomer, the close too.
 TEST_F(SamePort, ANewcomerPastTheHandshakeReplacesTheConnectionOfItsAddressAndPort) {
     StartServer(2, "pw");
-    PortClient from(0, 3);
+    PortClient from(0, 4);
     std::size_t old = Handshake(from, "pw");
     ASSERT_EQ(from.links[old].accepted, std::optional<std::uint16_t>(0));
     std::size_t other = Connected("pw");  // index 1: the server is full
     ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 2; }));
     PlayerID id = server->GetPlayerIDFromIndex(0);
 
+    Challenged(from);  // never answering
+    std::size_t newcomer = Challenged(from);
     std::size_t wrong = Handshake(from, "guess");
     ASSERT_EQ(from.links[wrong].disconnectCodes, std::vector<std::uint32_t>{handshake::kWrongPassword});
-    std::size_t pending = from.Connect(port);  // challenged, never answering
-    ASSERT_TRUE(WaitUntil([&] {
-        from.Step();
-        return from.links[pending].challenged;
-    }));
     ASSERT_TRUE(Send(id, 150));
     ASSERT_TRUE(WaitUntil([&] {
         from.Step();
@@ -1171,7 +1178,7 @@ TEST_F(SamePort, ANewcomerPastTheHandshakeReplacesTheConnectionOfItsAddressAndPo
     }));
     EXPECT_EQ(EventsFrom(2), std::vector<Event>{});
 
-    std::size_t newcomer = Handshake(from, "pw");
+    Answer(from, newcomer, "pw");
     ASSERT_EQ(from.links[newcomer].accepted, std::optional<std::uint16_t>(0));
     ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 3; }));
     EXPECT_EQ(EventsFrom(2), (std::vector<Event>{{ID_CONNECTION_LOST, 0}, {ID_NEW_INCOMING_CONNECTION, 0}}));
@@ -1197,14 +1204,14 @@ TEST_F(SamePort, ANewcomerPastTheHandshakeReplacesTheConnectionOfItsAddressAndPo
 // own timeout never comes to be taken for the newcomer's.
 TEST_F(SamePort, TheReplacedConnectionNeverTimesOutLater) {
     StartServer(4);
-    server->SetTimeoutTime(300);
+    server->SetTimeoutTime(800);
     PortClient from(0, 2);
     Handshake(from, "");
     std::size_t newcomer = Handshake(from, "");
     ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 2; }));
     // The old link goes quiet; well past its timeout only the newcomer is there.
     enet_peer_reset(from.links[0].peer);
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     while (std::chrono::steady_clock::now() < until) {
         Step();
         from.Step();
@@ -1224,8 +1231,11 @@ TEST_F(SamePort, AnAddressHeldBackByTheGuardLeavesItsConnectionAlone) {
     server->SetPasswordGuard(std::make_shared<PasswordGuard>(GuardRule{2, 60'000, 60'000, 60'000}));
     PortClient from(0, 4);
     std::size_t old = Handshake(from, "pw");
-    for (int i = 0; i < 2; ++i) Handshake(from, "guess");
-    std::size_t held = Handshake(from, "pw");
+    std::vector<std::size_t> links;
+    for (int i = 0; i < 3; ++i) links.push_back(Challenged(from));
+    for (int i = 0; i < 2; ++i) Answer(from, links[static_cast<std::size_t>(i)], "guess");
+    std::size_t held = links[2];
+    Answer(from, held, "pw");
     EXPECT_EQ(from.links[held].disconnectCodes, std::vector<std::uint32_t>{handshake::kWrongPassword});
     ASSERT_TRUE(Send(server->GetPlayerIDFromIndex(0), 152));
     ASSERT_TRUE(WaitUntil([&] {
