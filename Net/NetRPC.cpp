@@ -39,9 +39,10 @@ size_t PayloadBytes(const RPCParameters* rpcParams)
 
 CPayload::CPayload(const RPCParameters* rpcParams) : m_Stream(rpcParams->input, PayloadBytes(rpcParams)) {}
 
-// The connection index names the record and the address must match it: a second
-// connection from the same address (a client back before its old connection timed
-// out) never acts on the other one's record.
+// The connection index names the record and the address must match it, so a call
+// never acts on another connection's record. A client back on its address and port
+// before its old connection timed out is a new connection: the kit ends the old one
+// first, so the old record leaves before the newcomer's is made.
 CPlayerPool* FindSender(netkit::PlayerIndex index, const PlayerID& playerID)
 {
 	CPlayerPool* pPlayer = CPlayerPoolManager::Find(static_cast<uint32_t>(index));

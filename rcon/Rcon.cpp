@@ -98,7 +98,9 @@ void CRcon::GetIP(char* szIP, uint8_t ucIndex)
 
 void CRcon::Closed(const netkit::Packet* pPacket, int iColour, const char* szFormat)
 {
-	CRconPool* pUser = CRconPoolManager::Find(pPacket->playerId);
+	// By index and address, as for commands: the end of one connection never
+	// removes the user of another from the same address and port.
+	CRconPool* pUser = CRconPoolManager::FindConnection(pPacket->playerIndex, pPacket->playerId);
 	if (!pUser)
 		return;
 	if (CConfigLoader::GetOutputConsole())

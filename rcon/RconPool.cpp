@@ -42,6 +42,12 @@ CRconPool* CRconPoolManager::Find(const netkit::PlayerID& id)
 	return m_RconPool.FindFirst([&](const CRconPool* pUser) { return pUser->GetConnectionID() == id; });
 }
 
+CRconPool* CRconPoolManager::FindConnection(uint32_t uiSlot, const netkit::PlayerID& id)
+{
+	CRconPool* pUser = uiSlot < RCON_SLOTS ? Find(uiSlot) : nullptr;
+	return pUser && pUser->GetConnectionID() == id ? pUser : nullptr;
+}
+
 CRconPool* CRconPoolManager::Find(const char* szText)
 {
 	if (!szText)

@@ -38,6 +38,9 @@ public:
 	static CRconPool* New(uint8_t ucSlot);
 	static CRconPool* Find(uint32_t uiSlot) { return m_RconPool.Find(uiSlot); }
 	static CRconPool* Find(const netkit::PlayerID& id);
+	// The user of a connection index, when it connected from that address and port:
+	// what a message or an event from the console endpoint names.
+	static CRconPool* FindConnection(uint32_t uiSlot, const netkit::PlayerID& id);
 	// The first user whose nick contains the text, ignoring case.
 	static CRconPool* Find(const char* szText);
 	static CRconPool* FindExact(const char* szText);

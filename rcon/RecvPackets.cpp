@@ -8,9 +8,8 @@ void ParseRconCommand(const netkit::Packet* pPacket, const RconHandlerRow* pRows
 {
 	if (!pPacket || !pPacket->data || pPacket->length == 0)
 		return;
-	// The sender must be the user of its slot, at the address that slot connected from.
-	CRconPool* pUser = pPacket->playerIndex < RCON_SLOTS ? CRconPoolManager::Find(pPacket->playerIndex) : nullptr;
-	if (!pUser || !(pUser->GetConnectionID() == pPacket->playerId))
+	CRconPool* pUser = CRconPoolManager::FindConnection(pPacket->playerIndex, pPacket->playerId);
+	if (!pUser)
 		return;
 	CRconReader in(pPacket->data, pPacket->length);
 	in.Skip(8);

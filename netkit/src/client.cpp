@@ -59,17 +59,23 @@ struct Client::Impl final : Endpoint {
         peer = nullptr;
     }
 
-    bool Connect(const char* hostName, unsigned short port, const char* pw, const char* localAddress) {
+    bool Connect(const char* hostName, unsigned short port, const char* pw, const char* localAddress,
+                 unsigned short localPort) {
         std::lock_guard lock(mutex_);
         if (state != State::Idle || hostName == nullptr) return false;
         Reset();
         ENetAddress address{};
         if (enet_address_set_host(&address, hostName) != 0) return false;
         address.port = port;
-        ENetAddress local{ENET_HOST_ANY, 0};
-        bool bound = localAddress != nullptr && *localAddress != '\0';
-        if (bound && enet_address_set_host_ip(&local, localAddress) != 0) return false;
+        ENetAddress local{ENET_HOST_ANY, localPort};
+        bool named = localAddress != nullptr && *localAddress != '\0';
+        if (named && enet_address_set_host_ip(&local, localAddress) != 0) return false;
+        bool bound = named || localPort != 0;
         if (!OpenHost(bound ? &local : nullptr, 1)) return false;
+        // ENet seeds connect ids from the host's address and the clock's second, so a
+        // client back on its port at once could repeat its last one, and the server
+        // would take the connect for a copy of the old connection's.
+        host_->randomSeed = randombytes_random();
         peer = enet_host_connect(host_, &address, kEnetChannels, handshake::kProtocolMagic);
         if (peer == nullptr) {
             Reset();
@@ -210,8 +216,9 @@ std::unique_ptr<Client> Client::Create() {
     return std::unique_ptr<Client>(new Client);
 }
 
-bool Client::Connect(const char* host, unsigned short port, const char* password, const char* localAddress) {
-    return impl_->Connect(host, port, password, localAddress);
+bool Client::Connect(const char* host, unsigned short port, const char* password, const char* localAddress,
+                     unsigned short localPort) {
+    return impl_->Connect(host, port, password, localAddress, localPort);
 }
 
 void Client::Disconnect(std::uint32_t waitMs) { impl_->Disconnect(waitMs); }

@@ -15,8 +15,9 @@
 
 namespace netkit {
 
-// Release marks the connection event whose hand-out frees a connection index.
-enum class PacketKind : unsigned char { Message, Rpc, Release };
+// Admission marks the connection event whose hand-out opens a connection to
+// sends; Release the one whose hand-out frees a connection index.
+enum class PacketKind : unsigned char { Message, Rpc, Admission, Release };
 
 struct PacketAccess {
     // A packet over an ENet packet's bytes, which it then owns.

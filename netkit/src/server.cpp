@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -45,9 +46,13 @@ bool HalfOpen(const ENetPeer& peer) {
     }
 }
 constexpr std::size_t kMaxPeers = 4000;
+// ENet's session numbers, in the datagram header's two bits.
+constexpr unsigned kSessionMask = ENET_PROTOCOL_HEADER_SESSION_MASK >> ENET_PROTOCOL_HEADER_SESSION_SHIFT;
 
+// Admitted: past the handshake, its 18 event not yet handed out; nothing is sent
+// to it before, so the server never reaches a connection it has not heard of.
 struct Connection {
-    enum class State { Challenged, Accepted, Closing, Refused };
+    enum class State { Challenged, Admitted, Accepted, Closing, Refused };
     State state = State::Challenged;
     ENetPeer* peer = nullptr;
     PlayerID id;
@@ -59,12 +64,15 @@ struct Connection {
 };
 
 // An index stays Releasing from the peer's departure until Receive has handed
-// out its disconnection event, so the server never sees it reused early.
+// out its disconnection event, so the server never sees it reused early. The one
+// exception is a newcomer that replaces the connection of its own address and
+// port: it may take that index at once, its 18 event queued after the 21.
 struct Slot {
     enum class State { Free, Used, Releasing };
     State state = State::Free;
     PlayerID id;
     Connection* connection = nullptr;
+    unsigned pending = 0;  // its connection events not yet handed out
 };
 
 // When a connect attempt was first seen. ENet hands a freed peer to the next
@@ -106,8 +114,8 @@ struct Server::Impl final : Endpoint {
     // Addresses with an ENet connection: their datagrams skip the ban test, so
     // a banned player's own connection can still be closed cleanly.
     std::unordered_map<std::uint64_t, int> live;
-    // The lowest used index of each peer address, so sends find their
-    // connection without a scan.
+    // The used index of each peer address and port (one at most: a newcomer
+    // replaces the old one), so sends find their connection without a scan.
     AddressIndex usedIndex;
     // Connections whose bundle may hold messages.
     std::vector<Connection*> bundled;
@@ -250,7 +258,8 @@ struct Server::Impl final : Endpoint {
         auto* c = static_cast<Connection*>(peer->data);
         if (c != nullptr && channel == 0 && c->state == Connection::State::Challenged) {
             OnResponse(c, packet->data, packet->dataLength);
-        } else if (c != nullptr && channel != 0 && c->state == Connection::State::Accepted) {
+        } else if (c != nullptr && channel != 0 &&
+                   (c->state == Connection::State::Accepted || c->state == Connection::State::Admitted)) {
             switch (Classify(packet->data, packet->dataLength)) {
             case Incoming::Rpc:
                 Push(PacketAccess::Wrap(packet, c->id, static_cast<PlayerIndex>(c->index), PacketKind::Rpc));
@@ -269,28 +278,72 @@ struct Server::Impl final : Endpoint {
         enet_peer_disconnect(c->peer, code);
     }
 
-    int LowestFreeIndex() const {
-        for (int i = 0; i < allowed; ++i)
-            if (slots[i].state == Slot::State::Free) return i;
-        return -1;
+    // The lowest free index below the limit while fewer connections than the
+    // limit are open, whatever their indexes (a lowered limit leaves open ones
+    // above it); -1 when full. The index of a connection being replaced counts
+    // as free.
+    int AdmissionIndex(int replaced) const {
+        std::size_t open = 0;
+        int lowest = -1;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            bool free = slots[i].state == Slot::State::Free || static_cast<int>(i) == replaced;
+            if (!free) ++open;
+            else if (lowest < 0 && i < allowed) lowest = static_cast<int>(i);
+        }
+        return open < allowed ? lowest : -1;
+    }
+
+    void PushEvent(unsigned char id, const Connection* c, PacketKind kind) {
+        ++slots[c->index].pending;
+        Push(PacketAccess::Event(id, c->id, static_cast<PlayerIndex>(c->index), kind));
     }
 
     void OnResponse(Connection* c, const unsigned char* data, std::size_t length) {
         bool wellFormed = length == handshake::kResponseSize && data[0] == handshake::kResponse;
         if (!wellFormed) return Refuse(c, handshake::kProtocolMismatch);
         if (password && !PasswordAccepted(c, data, length)) return Refuse(c, handshake::kWrongPassword);
-        int index = LowestFreeIndex();
+        // Only the holder of this address and port could answer the challenge, so
+        // the connection it had is over (a client back after a crash): it goes
+        // first, as lost, and takes its ENet peer along, so neither its own later
+        // timeout nor its retransmissions to this address can follow.
+        int replaced = usedIndex.Find(AddressKey(c->id));
+        if (replaced >= 0) Drop(slots[replaced].connection);
+        int index = AdmissionIndex(replaced);
         if (index < 0) return Refuse(c, handshake::kServerFull);
-        slots[index] = Slot{Slot::State::Used, c->id, c};
-        int lowest = usedIndex.Find(AddressKey(c->id));
-        if (lowest < 0 || index < lowest) usedIndex.Set(AddressKey(c->id), index);
-        c->state = Connection::State::Accepted;
+        Slot& s = slots[index];
+        s.state = Slot::State::Used;
+        s.id = c->id;
+        s.connection = c;
+        usedIndex.Set(AddressKey(c->id), index);
+        c->state = Connection::State::Admitted;
         c->index = index;
         unsigned char message[handshake::kAcceptedSize];
         handshake::EncodeAccepted(static_cast<std::uint16_t>(index), message);
         SendControl(c->peer, message, sizeof message);
-        Push(PacketAccess::Event(ID_NEW_INCOMING_CONNECTION, c->id, static_cast<PlayerIndex>(index),
-                                 PacketKind::Message));
+        PushEvent(ID_NEW_INCOMING_CONNECTION, c, PacketKind::Admission);
+    }
+
+    // The end of a connection past the handshake: its index waits for its event
+    // to be handed out.
+    void Release(Connection* c, unsigned char event) {
+        Slot& s = slots[c->index];
+        s.state = Slot::State::Releasing;
+        s.connection = nullptr;
+        if (usedIndex.Find(AddressKey(c->id)) == c->index) usedIndex.Erase(AddressKey(c->id));
+        PushEvent(event, c, PacketKind::Release);
+    }
+
+    // Ends a connection past the handshake at once and without a word: a notice
+    // would go to the address, which is now the newcomer's.
+    void Drop(Connection* c) {
+        Release(c, c->state == Connection::State::Closing ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST);
+        ENetPeer* peer = c->peer;
+        Unlive(peer->address);
+        if (c->listed) bundled.erase(std::find(bundled.begin(), bundled.end(), c));
+        peer->data = nullptr;
+        delete c;
+        enet_peer_reset(peer);
+        connectSeen[static_cast<std::size_t>(peer - host_->peers)] = {};
     }
 
     // Through the guard: an address it holds back is refused unchecked.
@@ -306,15 +359,11 @@ struct Server::Impl final : Endpoint {
         auto* c = static_cast<Connection*>(peer->data);
         if (c == nullptr) return;
         Unlive(peer->address);
-        if (c->state == Connection::State::Accepted || c->state == Connection::State::Closing) {
+        if (c->state == Connection::State::Admitted || c->state == Connection::State::Accepted ||
+            c->state == Connection::State::Closing) {
             // ENet reports 0 for a timeout; our peers always say why they leave.
             bool notice = c->state == Connection::State::Closing || data != 0;
-            Slot& s = slots[c->index];
-            s.state = Slot::State::Releasing;
-            s.connection = nullptr;
-            ForgetUsedIndex(c->id, c->index);
-            Push(PacketAccess::Event(notice ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, c->id,
-                                     static_cast<PlayerIndex>(c->index), PacketKind::Release));
+            Release(c, notice ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST);
         }
         if (c->listed) bundled.erase(std::find(bundled.begin(), bundled.end(), c));
         peer->data = nullptr;
@@ -326,20 +375,19 @@ struct Server::Impl final : Endpoint {
         if (it != live.end() && --it->second <= 0) live.erase(it);
     }
 
-    void ForgetUsedIndex(const PlayerID& id, int index) {
-        if (usedIndex.Find(AddressKey(id)) != index) return;
-        usedIndex.Erase(AddressKey(id));
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (slots[i].state == Slot::State::Used && slots[i].id == id) {
-                usedIndex.Set(AddressKey(id), static_cast<int>(i));
-                return;
-            }
-    }
-
+    // An index's events come out in the order they were queued, so once none is
+    // left the slot's state is the last one's: its connection may be sent to, or
+    // its index is free.
     void OnHandOut(Packet* packet) override {
-        if (PacketAccess::Kind(packet) != PacketKind::Release || packet->playerIndex >= slots.size()) return;
+        PacketKind kind = PacketAccess::Kind(packet);
+        if ((kind != PacketKind::Admission && kind != PacketKind::Release) || packet->playerIndex >= slots.size())
+            return;
         Slot& s = slots[packet->playerIndex];
-        if (s.state == Slot::State::Releasing) s = Slot{};
+        if (s.pending > 0 && --s.pending > 0) return;
+        if (s.state == Slot::State::Releasing)
+            s = Slot{};
+        else if (s.state == Slot::State::Used && s.connection->state == Connection::State::Admitted)
+            s.connection->state = Connection::State::Accepted;
     }
 
     // A connect is first seen in the round it arrived, so its deadline and its
@@ -435,8 +483,42 @@ struct Server::Impl final : Endpoint {
         if (connect) {
             MakeRoomForConnect();
             connectsArrived = true;
+            if (live.contains(AddressKey(from))) SeparateSessions(from, data, length);
         }
         return 0;
+    }
+
+    // A client back on its port in a new process has a peer of the old one's
+    // number, so the old connection's retransmissions, which go on to that address
+    // until the newcomer is past the handshake, would pass its ENet's check if the
+    // two connections' session numbers matched. ENet derives the new one from the
+    // free peer the connect lands on (the first) and from the connect's own; that
+    // peer is set so the number differs from those of the address's other peers.
+    void SeparateSessions(const ENetAddress& from, const unsigned char* data, std::size_t length) {
+        std::size_t offset = (data[0] & 0x80) ? 4 : 2;  // the header, as IsEnetConnect reads it
+        if (length < offset + sizeof(ENetProtocolConnect)) return;
+        ENetProtocolConnect connect;
+        std::memcpy(&connect, data + offset, sizeof connect);
+        ENetPeer* next = nullptr;
+        unsigned taken = 0;  // one bit per session number
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer& peer = host_->peers[i];
+            if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
+                if (next == nullptr) next = &peer;
+            } else if (peer.address.host == from.host && peer.address.port == from.port) {
+                taken |= 1u << (peer.outgoingSessionID & kSessionMask);
+            }
+        }
+        if (next == nullptr) return;
+        for (unsigned seed = 0; seed <= kSessionMask; ++seed) {
+            unsigned base = connect.incomingSessionID == 0xFF ? seed : connect.incomingSessionID;
+            unsigned chosen = (base + 1) & kSessionMask;
+            if (chosen == seed) chosen = (chosen + 1) & kSessionMask;
+            if ((taken & (1u << chosen)) == 0) {
+                next->outgoingSessionID = static_cast<enet_uint8>(seed);
+                return;
+            }
+        }
     }
 
     // The ban test, skipped for addresses with an ENet connection; a banned
@@ -493,12 +575,8 @@ struct Server::Impl final : Endpoint {
     Connection* Accepted(PlayerID id) const {
         int index = usedIndex.Find(AddressKey(id));
         if (index < 0) return nullptr;
-        const Slot& lowest = slots[index];
-        if (lowest.connection->state == Connection::State::Accepted) return lowest.connection;
-        for (const Slot& s : slots)  // that one is closing: another may share its address
-            if (s.state == Slot::State::Used && s.id == id && s.connection->state == Connection::State::Accepted)
-                return s.connection;
-        return nullptr;
+        Connection* c = slots[index].connection;
+        return c->state == Connection::State::Accepted ? c : nullptr;
     }
 
     // ---- bundles

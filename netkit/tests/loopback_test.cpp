@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -1032,6 +1033,318 @@ TEST_F(Loopback, ABannedPlayersOwnConnectionStillClosesCleanly) {
     }));
     EXPECT_TRUE(clientInboxes[a].Has(goodbye));
     EXPECT_EQ(bannedCalls, 0);
+}
+
+// Connections from one local address and port, their handshake by hand. A host of
+// several peers, or a host dropped without a word and another on its port, is what
+// the server sees of a client back after a crash before its old connection timed out.
+struct PortClient {
+    struct Link {
+        ENetPeer* peer = nullptr;
+        handshake::Challenge challenge;
+        bool challenged = false;
+        std::optional<std::uint16_t> accepted;  // the index the server gave
+        std::vector<std::uint32_t> disconnectCodes;
+        std::vector<Bytes> messages;  // what came past the handshake channel
+    };
+    ENetHost* host = nullptr;
+    std::vector<Link> links;
+
+    PortClient(unsigned short localPort, std::size_t peers) {
+        ENetAddress local{};
+        enet_address_set_host_ip(&local, "127.0.0.1");
+        local.port = localPort;
+        host = enet_host_create(&local, peers, 33, 0, 0);
+        // ENet seeds its connect ids from the host's address and the second: a host
+        // made where the last one was freed would repeat them.
+        if (host != nullptr) host->randomSeed = randombytes_random();
+    }
+    ~PortClient() { Drop(); }
+    // Gone without a word, as a killed process: ENet sends nothing here.
+    void Drop() {
+        if (host != nullptr) enet_host_destroy(host);
+        host = nullptr;
+    }
+    unsigned short LocalPort() const {
+        ENetAddress bound{};
+        return enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : 0;
+    }
+    std::size_t Connect(unsigned short serverPort) {
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = serverPort;
+        links.push_back({});
+        links.back().peer = enet_host_connect(host, &to, 33, handshake::kProtocolMagic);
+        enet_host_flush(host);
+        return links.size() - 1;
+    }
+    void Answer(std::size_t link, const std::string& password) {
+        unsigned char mac[handshake::kMacSize];
+        handshake::ComputeMac(password, links[link].challenge.nonce, mac);
+        unsigned char message[handshake::kResponseSize];
+        handshake::EncodeResponse(mac, message);
+        enet_peer_send(links[link].peer, 0, enet_packet_create(message, sizeof message, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    void Step() {
+        ENetEvent e;
+        while (host != nullptr && enet_host_service(host, &e, 0) > 0) {
+            Link* l = nullptr;
+            for (Link& candidate : links)
+                if (candidate.peer == e.peer) l = &candidate;
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT && l != nullptr) l->disconnectCodes.push_back(e.data);
+            if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            if (l != nullptr && e.channelID == 0) {
+                if (auto c = handshake::DecodeChallenge(e.packet->data, e.packet->dataLength)) {
+                    l->challenge = *c;
+                    l->challenged = true;
+                }
+                if (auto index = handshake::DecodeAccepted(e.packet->data, e.packet->dataLength)) l->accepted = index;
+            } else if (l != nullptr) {
+                l->messages.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);
+            }
+            enet_packet_destroy(e.packet);
+        }
+    }
+    bool Got(std::size_t link, unsigned char id) const {
+        for (const Bytes& m : links[link].messages)
+            if (!m.empty() && m[0] == id) return true;
+        return false;
+    }
+};
+
+// A link refused is never followed by another connect of its host: ENet would reuse
+// its peer, which the refusal's repeats still reaching the host could end.
+class SamePort : public Loopback {
+protected:
+    // Connects a link of the client and waits for its challenge.
+    std::size_t Challenged(PortClient& client) {
+        std::size_t link = client.Connect(port);
+        EXPECT_TRUE(WaitUntil([&] {
+            client.Step();
+            return client.links[link].challenged;
+        }));
+        return link;
+    }
+    // Answers and waits for the acceptance or the refusal.
+    void Answer(PortClient& client, std::size_t link, const std::string& password) {
+        client.Answer(link, password);
+        EXPECT_TRUE(WaitUntil([&] {
+            client.Step();
+            return client.links[link].accepted.has_value() || !client.links[link].disconnectCodes.empty();
+        }));
+    }
+    std::size_t Handshake(PortClient& client, const std::string& password) {
+        std::size_t link = Challenged(client);
+        Answer(client, link, password);
+        return link;
+    }
+    // The kit's connection events the server has handed out, from the nth on.
+    std::vector<std::pair<unsigned char, PlayerIndex>> EventsFrom(std::size_t nth) const {
+        std::vector<std::pair<unsigned char, PlayerIndex>> events;
+        for (const Got& g : serverInbox.items)
+            if (g.bytes.size() == 1 && g.bytes[0] < ID_FIRST_USER_MESSAGE) events.emplace_back(g.bytes[0], g.index);
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(nth, events.size())));
+        return events;
+    }
+    bool Send(PlayerID to, unsigned char id) {
+        return server->Send(&id, 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, to, false);
+    }
+};
+
+using Event = std::pair<unsigned char, PlayerIndex>;
+
+// Until a newcomer from the address and port of a connection has answered its
+// challenge, the old connection stays as it is; then the old one is lost first, its
+// index free for the newcomer even on a full server, and everything addressed to
+// that address and port goes to the newcomer, the close too.
+TEST_F(SamePort, ANewcomerPastTheHandshakeReplacesTheConnectionOfItsAddressAndPort) {
+    StartServer(2, "pw");
+    PortClient from(0, 4);
+    std::size_t old = Handshake(from, "pw");
+    ASSERT_EQ(from.links[old].accepted, std::optional<std::uint16_t>(0));
+    std::size_t other = Connected("pw");  // index 1: the server is full
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 2; }));
+    PlayerID id = server->GetPlayerIDFromIndex(0);
+
+    Challenged(from);  // never answering
+    std::size_t newcomer = Challenged(from);
+    std::size_t wrong = Handshake(from, "guess");
+    ASSERT_EQ(from.links[wrong].disconnectCodes, std::vector<std::uint32_t>{handshake::kWrongPassword});
+    ASSERT_TRUE(Send(id, 150));
+    ASSERT_TRUE(WaitUntil([&] {
+        from.Step();
+        return from.Got(old, 150);
+    }));
+    EXPECT_EQ(EventsFrom(2), std::vector<Event>{});
+
+    Answer(from, newcomer, "pw");
+    ASSERT_EQ(from.links[newcomer].accepted, std::optional<std::uint16_t>(0));
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 3; }));
+    EXPECT_EQ(EventsFrom(2), (std::vector<Event>{{ID_CONNECTION_LOST, 0}, {ID_NEW_INCOMING_CONNECTION, 0}}));
+    EXPECT_EQ(server->GetIndexFromPlayerID(id), 0);
+    ASSERT_TRUE(Send(id, 151));
+    ASSERT_TRUE(WaitUntil([&] {
+        from.Step();
+        return from.Got(newcomer, 151);
+    }));
+    EXPECT_FALSE(from.Got(old, 151));
+    EXPECT_TRUE(clients[other]->IsConnected());
+
+    server->CloseConnection(id);
+    ASSERT_TRUE(WaitUntil([&] {
+        from.Step();
+        return !from.links[newcomer].disconnectCodes.empty() && serverInbox.Has(ID_DISCONNECTION_NOTIFICATION);
+    }));
+    EXPECT_EQ(from.links[newcomer].disconnectCodes[0], static_cast<std::uint32_t>(handshake::kClosed));
+    EXPECT_EQ(EventsFrom(4), (std::vector<Event>{{ID_DISCONNECTION_NOTIFICATION, 0}}));
+}
+
+// The replaced connection leaves no event behind: its peer is gone at once, so its
+// own timeout never comes to be taken for the newcomer's.
+TEST_F(SamePort, TheReplacedConnectionNeverTimesOutLater) {
+    StartServer(4);
+    server->SetTimeoutTime(800);
+    PortClient from(0, 2);
+    Handshake(from, "");
+    std::size_t newcomer = Handshake(from, "");
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_NEW_INCOMING_CONNECTION) == 2; }));
+    // The old link goes quiet; well past its timeout only the newcomer is there.
+    enet_peer_reset(from.links[0].peer);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < until) {
+        Step();
+        from.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(EventsFrom(0), (std::vector<Event>{{ID_NEW_INCOMING_CONNECTION, 0},
+                                                  {ID_CONNECTION_LOST, 0},
+                                                  {ID_NEW_INCOMING_CONNECTION, 0}}));
+    EXPECT_TRUE(from.links[newcomer].disconnectCodes.empty());
+    EXPECT_EQ(server->GetIndexFromPlayerID(server->GetPlayerIDFromIndex(0)), 0);
+}
+
+// An address held back by the password guard is refused unchecked, so it cannot
+// replace the connection it already has.
+TEST_F(SamePort, AnAddressHeldBackByTheGuardLeavesItsConnectionAlone) {
+    StartServer(4, "pw");
+    server->SetPasswordGuard(std::make_shared<PasswordGuard>(GuardRule{2, 60'000, 60'000, 60'000}));
+    PortClient from(0, 4);
+    std::size_t old = Handshake(from, "pw");
+    std::vector<std::size_t> links;
+    for (int i = 0; i < 3; ++i) links.push_back(Challenged(from));
+    for (int i = 0; i < 2; ++i) Answer(from, links[static_cast<std::size_t>(i)], "guess");
+    std::size_t held = links[2];
+    Answer(from, held, "pw");
+    EXPECT_EQ(from.links[held].disconnectCodes, std::vector<std::uint32_t>{handshake::kWrongPassword});
+    ASSERT_TRUE(Send(server->GetPlayerIDFromIndex(0), 152));
+    ASSERT_TRUE(WaitUntil([&] {
+        from.Step();
+        return from.Got(old, 152);
+    }));
+    EXPECT_EQ(EventsFrom(0), (std::vector<Event>{{ID_NEW_INCOMING_CONNECTION, 0}}));
+}
+
+// A client back on its port in a new process has a peer of the old one's number, so
+// the old connection's retransmissions reach it: they must never pass for the new
+// connection's messages, while its handshake is under way or after.
+TEST_F(SamePort, TheOldConnectionsRetransmissionsNeverReachTheNewcomer) {
+    StartServer(4);
+    auto old = std::make_unique<PortClient>(0, 1);
+    unsigned short localPort = old->LocalPort();
+    Handshake(*old, "");
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_NEW_INCOMING_CONNECTION); }));
+    PlayerID id = server->GetPlayerIDFromIndex(0);
+    auto sendTagged = [&](unsigned char tag, int count) {
+        for (int i = 0; i < count; ++i)
+            for (int channel : {0, 1, 5}) {
+                BitStream s;
+                s.Write(tag);
+                s.Write(static_cast<std::uint32_t>(i));
+                ASSERT_TRUE(server->Send(s, HIGH_PRIORITY, RELIABLE_ORDERED, channel, id, false));
+            }
+    };
+    sendTagged(160, 60);  // never acknowledged: the old peer sends them again and again
+    Step();
+    old->Drop();
+
+    PortClient newcomer(localPort, 1);
+    std::size_t link = newcomer.Connect(port);
+    ASSERT_TRUE(WaitUntil([&] {
+        newcomer.Step();
+        return newcomer.links[link].challenged;
+    }));
+    // A slow answer, well within the handshake's time: the old peer retransmits meanwhile.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < until) {
+        Step();
+        newcomer.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(newcomer.links[link].messages.empty());
+    std::size_t before = serverInbox.items.size();
+    newcomer.Answer(link, "");
+    ASSERT_TRUE(WaitUntil([&] {
+        newcomer.Step();
+        return newcomer.links[link].accepted.has_value() && serverInbox.items.size() == before + 2;
+    }));
+    EXPECT_EQ(serverInbox.items[before].bytes, Bytes{ID_CONNECTION_LOST});
+    EXPECT_EQ(serverInbox.items[before + 1].bytes, Bytes{ID_NEW_INCOMING_CONNECTION});
+    sendTagged(161, 20);
+    ASSERT_TRUE(WaitUntil([&] {
+        newcomer.Step();
+        return newcomer.links[link].messages.size() >= 60;
+    }));
+    // Exactly the new connection's messages, nothing of the old one's.
+    std::vector<Bytes> expected, got = newcomer.links[link].messages;
+    for (int i = 0; i < 20; ++i) {
+        BitStream s;
+        s.Write(static_cast<std::uint8_t>(161));
+        s.Write(static_cast<std::uint32_t>(i));
+        for (int channel = 0; channel < 3; ++channel) expected.emplace_back(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
+    }
+    auto tagged = [&](unsigned char tag) {
+        return std::count_if(got.begin(), got.end(), [&](const Bytes& m) { return !m.empty() && m[0] == tag; });
+    };
+    EXPECT_EQ(tagged(160), 0);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    if (tagged(160) == 0) {
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_TRUE(newcomer.links[link].disconnectCodes.empty());
+}
+
+// Admission counts the connections open, whatever their indexes: a limit lowered
+// below them lets no newcomer in until fewer than the limit remain, whichever left.
+TEST_F(Loopback, ALoweredLimitHoldsWhicheverIndexesLeave) {
+    struct Case {
+        std::vector<int> leaving;
+        int stillFull;  // then one more leaves, and a newcomer gets in
+    };
+    for (const Case& c : {Case{{0, 1}, 2}, Case{{2, 3}, 1}, Case{{1, 3}, 0}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.leaving));
+        StartServer(4);
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(clients[Connected()]->GetIndex(), i);
+        server->SetAllowedPlayers(2);
+        auto leave = [&](int index) {
+            int gone = serverInbox.Count(ID_DISCONNECTION_NOTIFICATION);
+            clients[static_cast<std::size_t>(index)]->Disconnect(0);
+            ASSERT_TRUE(WaitUntil([&] { return serverInbox.Count(ID_DISCONNECTION_NOTIFICATION) > gone; }));
+        };
+        for (int index : c.leaving) leave(index);
+        std::size_t refused = AddClient();
+        ASSERT_TRUE(WaitUntil([&] { return clientInboxes[refused].Has(ID_SERVER_FULL); }));
+        leave(c.stillFull);
+        std::size_t admitted = Connected();
+        EXPECT_EQ(clients[admitted]->GetIndex(), std::min(c.leaving[0], c.stillFull));
+        std::size_t third = AddClient();
+        ASSERT_TRUE(WaitUntil([&] { return clientInboxes[third].Has(ID_SERVER_FULL); }));
+        clients.clear();
+        clientInboxes.clear();
+        serverInbox.items.clear();
+        server.reset();
+    }
 }
 
 }  // namespace

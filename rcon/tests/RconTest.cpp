@@ -39,6 +39,24 @@ TEST_F(RconTest, ConnectionsMakeAndRemoveUsersWithTheirLines)
 	EXPECT_TRUE(TraceOf("console").empty());
 }
 
+// A connection's end names its user by index and address: one that matches another
+// slot's user in only one of them removes nobody.
+TEST_F(RconTest, AConnectionsEndRemovesOnlyTheUserOfItsIndexAndAddress)
+{
+	ConnectConsole(2);
+	ConnectConsole(3);
+	g_trace.clear();
+	for (netkit::PlayerID from : {ConsoleAddress(3), ConsoleAddress(9)}) {
+		unsigned char lost = netkit::ID_CONNECTION_LOST;
+		FeedConsole(2, &lost, 1, from);
+	}
+	EXPECT_EQ(CRconPoolManager::Count(), 2);
+	EXPECT_TRUE(TraceOf("console").empty());
+	ConsoleEvent(3, netkit::ID_CONNECTION_LOST);
+	EXPECT_EQ(CRconPoolManager::Count(), 1);
+	EXPECT_NE(CRconPoolManager::Find(2u), nullptr);
+}
+
 TEST_F(RconTest, WithoutConsoleOutputNoLinesButTheSameUsers)
 {
 	CConfigLoader::ResetToStartValues();

@@ -135,9 +135,9 @@ bool Bot::Silent(const std::string& name, uint32_t windowMs)
 }
 
 std::string Bot::Connect(const std::string& host, uint16_t port, const char* password, uint32_t timeoutMs,
-                         const std::string& from)
+                         const std::string& from, uint16_t fromPort)
 {
-	if (!m_pClient->Connect(host.c_str(), port, password, from.c_str()))
+	if (!m_pClient->Connect(host.c_str(), port, password, from.c_str(), fromPort))
 		return "";
 	uint64_t until = NowUs() + uint64_t{timeoutMs} * 1000;
 	for (;;) {

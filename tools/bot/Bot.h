@@ -28,9 +28,9 @@ public:
 	// Connects and waits for the outcome; the name of the event that came:
 	// "ConnectionAccepted", "InvalidPassword", "ServerFull", "ConnectionBanned",
 	// "ConnectionAttemptFailed", or "" on timeout. from: the local address to leave from
-	// ("" for any).
+	// ("" for any); fromPort: the local port (0 for a free one).
 	std::string Connect(const std::string& host, uint16_t port, const char* password, uint32_t timeoutMs,
-	                    const std::string& from = "");
+	                    const std::string& from = "", uint16_t fromPort = 0);
 	void Disconnect();
 	bool IsConnected() const { return m_pClient->IsConnected(); }
 	// Own player id from "InitGame" (255 before).

@@ -155,7 +155,8 @@ public:
     // Recipients: broadcast off = target only; broadcast on with
     // UNASSIGNED_PLAYER_ID = every connection; broadcast on with a target =
     // every connection but the target. Only connections past the handshake
-    // (and its password check) receive anything.
+    // (and its password check) whose 18 event Receive has handed out receive
+    // anything.
     virtual bool Send(const BitStream& message, PacketPriority priority, PacketReliability reliability, int channel,
                       PlayerID target, bool broadcast) = 0;
     virtual bool Send(const unsigned char* data, std::size_t length, PacketPriority priority,
@@ -185,8 +186,9 @@ public:
     // The last measured round trip to a peer in ms, -1 when it is not connected.
     virtual int GetLastPing(PlayerID id) const = 0;
 
-    // Connections accepted from now on; open ones above the limit stay. While
-    // running, at most the larger of Start's value and 64.
+    // Connections accepted from now on: a newcomer gets in only while fewer
+    // than this many are open, whatever their indexes; open ones above the
+    // limit stay. While running, at most the larger of Start's value and 64.
     virtual void SetAllowedPlayers(unsigned short allowed) = 0;
     virtual unsigned short GetAllowedPlayers() const = 0;
     // Sets the connection password (the empty text is a password too) or, with
@@ -313,12 +315,14 @@ public:
     static std::unique_ptr<Client> Create();
     ~Client();
 
-    // Starts connecting from a free local port; the outcome arrives as an event.
-    // password may be null (the same as the empty text). localAddress is the
-    // dotted IPv4 address to leave from (null or empty: any). False for a host
-    // or local address that does not resolve, or when a connection is already
-    // open or starting.
-    bool Connect(const char* host, unsigned short port, const char* password, const char* localAddress = nullptr);
+    // Starts connecting; the outcome arrives as an event. password may be null
+    // (the same as the empty text). localAddress is the dotted IPv4 address to
+    // leave from (null or empty: any), localPort the port (0: a free one, as a
+    // client on a fixed port or behind one NAT mapping would not). False for a
+    // host or local address that does not resolve, a local port that cannot be
+    // bound, or when a connection is already open or starting.
+    bool Connect(const char* host, unsigned short port, const char* password, const char* localAddress = nullptr,
+                 unsigned short localPort = 0);
     // Tells the server the connection ends (it sees 20), waiting up to waitMs.
     void Disconnect(std::uint32_t waitMs);
     // The same, but only once the server has acknowledged every reliable message
