@@ -185,6 +185,28 @@ TEST_F(RconEndToEndTest, AConsoleWhoseStateNeverArrivesSaysSoInsteadOfAnswering)
 	EXPECT_NE(p.Out().find("kick ID"), std::string::npos) << "lines that need no state still run";
 }
 
+// The interval is seconds on the wire and milliseconds inside: one that does not fit 32-bit
+// milliseconds saturates as WeatherRate in server.conf does (4294968 s was once 704 ms).
+TEST_F(RconEndToEndTest, TheWeatherIntervalSaturatesInsteadOfWrapping)
+{
+	const std::pair<const char*, const char*> cases[] = {
+		{"4294968", "every 4294967295 ms"}, {"4294967", "every 4294967000 ms"},
+		{"300", "every 300000 ms"}}; // the last leaves the suite's server as it was
+	for (auto [seconds, shown] : cases) {
+		RconProcess set;
+		ASSERT_TRUE(set.Start(At(), kAdminPassword));
+		set.Write(std::string("weatherrate ") + seconds + "\n");
+		set.CloseInput();
+		ASSERT_EQ(set.Wait(), 0) << set.Err();
+		// A later join reads the interval back in the server data.
+		std::unique_ptr<RconProcess> read = Joined();
+		EXPECT_NE(read->Out().find(std::string(" ") + shown + ", time "), std::string::npos)
+		    << seconds << "\n" << read->Out();
+		read->CloseInput();
+		EXPECT_EQ(read->Wait(), 0);
+	}
+}
+
 TEST_F(RconEndToEndTest, HelpListsEveryCommand)
 {
 	RconProcess p;
