@@ -83,14 +83,25 @@ uint64_t AttrNumber(const TiXmlElement* pElement, const char* szName)
 	return ParseNumber(pElement->Attribute(szName), value) ? value : 0;
 }
 
-uint8_t AttrU8(const TiXmlElement* pElement, const char* szName)
+// A byte attribute of a world element: false, with one warning line, for a number above
+// 255, so that the element is skipped rather than given the number's low 8 bits.
+bool AttrByte(const TiXmlElement* pElement, const char* szName, const char* szConfig, uint8_t& ucValue)
 {
-	return static_cast<uint8_t>(AttrNumber(pElement, szName));
+	uint64_t value = AttrNumber(pElement, szName);
+	if (value > UINT8_MAX) {
+		CConsole::PrintC("WARNING", COLOUR_YELLOW, "<%s> with %s=\"%s\" in %s skipped: %s is 0 to 255",
+		                 pElement->Value(), szName, pElement->Attribute(szName), szConfig, szName);
+		return false;
+	}
+	ucValue = static_cast<uint8_t>(value);
+	return true;
 }
 
+// Saturates: a number beyond 32 bits is the largest one, never its low bits.
 uint32_t AttrU32(const TiXmlElement* pElement, const char* szName)
 {
-	return static_cast<uint32_t>(AttrNumber(pElement, szName));
+	uint64_t value = AttrNumber(pElement, szName);
+	return static_cast<uint32_t>(value > UINT32_MAX ? UINT32_MAX : value);
 }
 
 float AttrFloat(const TiXmlElement* pElement, const char* szName) { return ParseFloat(pElement->Attribute(szName)); }
@@ -430,12 +441,16 @@ void CConfigLoader::LoadClasses()
 {
 	if (!m_szConfig || !m_xmlDoc)
 		return;
-	ForEachElement(m_xmlDoc, "Class", [](TiXmlElement* p) {
+	const char* szConfig = m_szConfig;
+	ForEachElement(m_xmlDoc, "Class", [szConfig](TiXmlElement* p) {
+		uint8_t ucTeam = 0, ucSkin = 0;
+		if (!AttrByte(p, "team", szConfig, ucTeam) || !AttrByte(p, "skin", szConfig, ucSkin))
+			return;
 		CSpawnPool* pSpawn = CSpawnPoolManager::New();
 		if (!pSpawn)
 			return;
-		pSpawn->SetTeam(AttrU8(p, "team"));
-		pSpawn->SetSkin(AttrU8(p, "skin"));
+		pSpawn->SetTeam(ucTeam);
+		pSpawn->SetSkin(ucSkin);
 		pSpawn->SetX(AttrFloat(p, "x"));
 		pSpawn->SetY(AttrFloat(p, "y"));
 		pSpawn->SetZ(AttrFloat(p, "z"));
@@ -455,12 +470,18 @@ void CConfigLoader::LoadVehicleColours(const char* szPath)
 	if (!pDoc)
 		return;
 	ForEachElement(pDoc, "Colours", [](TiXmlElement* p) {
-		uint8_t ucModel = AttrU8(p, "model");
+		// Tested before any narrowing: model 397 is ignored, not taken as model 141. The
+		// table refuses the models outside 130-239 that do fit a byte.
+		uint64_t ullModel = AttrNumber(p, "model");
+		uint64_t ullColour1 = AttrNumber(p, "col1"), ullColour2 = AttrNumber(p, "col2");
+		if (ullModel > UINT8_MAX || ullColour1 > UINT8_MAX || ullColour2 > UINT8_MAX)
+			return;
+		uint8_t ucModel = static_cast<uint8_t>(ullModel);
 		CCarCols* pCols = CCarColManager::Find(ucModel);
 		if (!pCols)
 			pCols = CCarColManager::New(ucModel);
 		if (pCols)
-			pCols->AddColour(AttrU8(p, "col1"), AttrU8(p, "col2"));
+			pCols->AddColour(static_cast<uint8_t>(ullColour1), static_cast<uint8_t>(ullColour2));
 	});
 	delete pDoc;
 }
@@ -469,11 +490,15 @@ void CConfigLoader::LoadVehicles()
 {
 	if (!m_szConfig || !m_xmlDoc)
 		return;
-	ForEachElement(m_xmlDoc, "Vehicle", [](TiXmlElement* p) {
+	const char* szConfig = m_szConfig;
+	ForEachElement(m_xmlDoc, "Vehicle", [szConfig](TiXmlElement* p) {
+		uint8_t ucModel = 0, ucColour1 = 0, ucColour2 = 0;
+		if (!AttrByte(p, "model", szConfig, ucModel) || !AttrByte(p, "col1", szConfig, ucColour1) ||
+		    !AttrByte(p, "col2", szConfig, ucColour2))
+			return;
 		CVehiclePool* pVehicle = CVehiclePoolManager::New();
 		if (!pVehicle)
 			return;
-		uint8_t ucModel = AttrU8(p, "model");
 		pVehicle->SetModel(ucModel);
 		float fX = AttrFloat(p, "x"), fY = AttrFloat(p, "y"), fZ = AttrFloat(p, "z");
 		float fAngle = AttrFloat(p, "angle");
@@ -487,8 +512,6 @@ void CConfigLoader::LoadVehicles()
 		pVehicle->SetSpawnRotation(fAngle);
 
 		const uint8_t kRandom = 255;
-		uint8_t ucColour1 = AttrU8(p, "col1");
-		uint8_t ucColour2 = AttrU8(p, "col2");
 		if (CCarCols* pCols = CCarColManager::Find(ucModel)) {
 			pCols->GenerateRandCol();
 			if (ucColour1 == kRandom) {

@@ -269,7 +269,10 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	netkit::SetManualTime(now);
 	std::string body = Settings("<PickupRespawnTime>30</PickupRespawnTime>") +
 	                   "<Class team=\"0\" skin=\"7\" x=\"1.5\" y=\"2\" z=\"3\" angle=\"90\" weapon1=\"22\" ammo1=\"500\"/>"
-	                   "<Class team=\"1\" skin=\"300\" weapon3=\"31\" ammo3=\"-5\"/>"
+	                   "<Class team=\"1\" skin=\"30\" weapon3=\"31\" ammo3=\"-5\"/>"
+	                   "<Class team=\"2\" skin=\"300\"/>" // no skin: skipped, never skin 44
+	                   "<Class team=\"256\" skin=\"1\"/>"
+	                   "<Class team=\"3\" skin=\"2\" weapon1=\"99999999999999\" ammo1=\"4294967296\"/>"
 	                   "<Pickup model=\"1240\" x=\"10\" y=\"20\" z=\"30\"/>"
 	                   "<Ammunation shopid=\"3\" x=\"1\" y=\"2\" z=\"3\" camanglex=\"4\" camposz=\"9\"/>"
 	                   "<Ammunation shopid=\"3\" x=\"100\"/>"
@@ -289,7 +292,7 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	});
 	netkit::UseRealTime();
 
-	ASSERT_EQ(CSpawnPoolManager::Count(), 2);
+	ASSERT_EQ(CSpawnPoolManager::Count(), 3);
 	CSpawnPool* c0 = CSpawnPoolManager::Find(0);
 	EXPECT_EQ(c0->GetSkin(), 7);
 	EXPECT_FLOAT_EQ(c0->GetX(), 1.5f);
@@ -298,11 +301,17 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	EXPECT_EQ(c0->GetWeaponAmmo(0), 500u);
 	CSpawnPool* c1 = CSpawnPoolManager::Find(1);
 	EXPECT_EQ(c1->GetTeam(), 1);
-	EXPECT_EQ(c1->GetSkin(), 300 & 0xFF);
+	EXPECT_EQ(c1->GetSkin(), 30);
 	EXPECT_EQ(c1->GetWeapon(2), 31u);
 	EXPECT_EQ(c1->GetWeaponAmmo(2), 0u); // not a digit text
 	EXPECT_EQ(CSpawnPoolManager::FindTeam(1), c1);
 	EXPECT_EQ(CSpawnPoolManager::FindTeam(2), nullptr);
+	EXPECT_EQ(CSpawnPoolManager::FindTeam(0), c0);
+	// 32-bit numbers saturate.
+	CSpawnPool* c2 = CSpawnPoolManager::Find(2);
+	EXPECT_EQ(c2->GetTeam(), 3);
+	EXPECT_EQ(c2->GetWeapon(0), 4294967295u);
+	EXPECT_EQ(c2->GetWeaponAmmo(0), 4294967295u);
 
 	CPickupPool* p = CPickupPoolManager::Find(1);
 	ASSERT_NE(p, nullptr);
@@ -324,6 +333,8 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	for (uint8_t slot = 0; slot < 4; ++slot)
 		EXPECT_TRUE(a->GetWeaponEnabled(slot));
 	std::vector<std::string> expected = {
+		"WARNING: <Class> with skin=\"300\" in " + m_strConfig + " skipped: skin is 0 to 255",
+		"WARNING: <Class> with team=\"256\" in " + m_strConfig + " skipped: team is 0 to 255",
 		"WARNING: Ammunation shopid 3 is listed twice in " + m_strConfig + "; the second one is skipped."};
 	EXPECT_EQ(lines, expected);
 

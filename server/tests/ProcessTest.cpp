@@ -1,5 +1,6 @@
 // The built server binary, started in a temporary folder and stopped the three ways
-// an operator stops it.
+// an operator stops it; and the owner's numbers (ports, player limit, car colour models)
+// at their bounds, as the running server takes them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,22 +12,31 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "QueryProbe.h"
 
 namespace {
 
 // Only guards against a hung server; no test depends on how fast it is.
 constexpr auto kHangGuard = std::chrono::seconds(60);
 
-std::string Typed(const std::string& text)
+// Text as a banner types it, one coloured character at a time.
+std::string TypedChars(const std::string& text)
 {
 	std::string out;
 	for (char c : text)
 		out += std::string("\x1b[37;22m") + c;
-	return out + "\x1b[0;1m\x1b[0m\n";
+	return out;
+}
+
+std::string Typed(const std::string& text)
+{
+	return TypedChars(text) + "\x1b[0;1m\x1b[0m\n";
 }
 
 const std::string kStartedBanner = Typed("*** Server started on port 5192 ***");
@@ -93,8 +103,12 @@ public:
 	// Reads output until it holds text; false at end of output or on a hang.
 	bool WaitFor(const std::string& text)
 	{
+		return WaitUntil([&](const std::string& out) { return out.find(text) != std::string::npos; });
+	}
+	bool WaitUntil(const std::function<bool(const std::string&)>& done)
+	{
 		auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-		while (m_output.find(text) == std::string::npos) {
+		while (!done(m_output)) {
 			if (std::chrono::steady_clock::now() > deadline || !ReadSome())
 				return false;
 		}
@@ -273,4 +287,62 @@ TEST(ServerProcess, ClosedOutputPipeStillShutsDownInOrder)
 	server.Send("say nobody reads this\nquit\n");
 	EXPECT_EQ(server.Wait(), 0);
 	EXPECT_EQ(access((server.Folder() + "/unloaded.txt").c_str(), F_OK), 0) << "the unload event did not run";
+}
+
+namespace {
+
+// The output without its colour sequences (banners are typed one coloured character at a time).
+std::string Plain(const std::string& text)
+{
+	std::string plain;
+	for (size_t i = 0; i < text.size(); ++i) {
+		if (text[i] == '\x1b') {
+			i = text.find('m', i);
+			if (i == std::string::npos)
+				break;
+			continue;
+		}
+		plain += text[i];
+	}
+	return plain;
+}
+
+std::string Conf(const std::string& strSettings, const std::string& strElements = "")
+{
+	return "<Settings><ServerName>S</ServerName><AdminPassword>numbers-test</AdminPassword>"
+	       "<Announce>false</Announce>" + strSettings + "</Settings>\n" + strElements;
+}
+
+} // namespace
+
+// A carcols.conf model or colour beyond a byte is ignored, and a vehicle with one is skipped
+// with a line: never applied to the model or colour of its low 8 bits (397 is not 141).
+TEST(ServerProcess, CarColourNumbersBeyondAByteAreNeverCut)
+{
+	const std::string port = OwnPort(8);
+	ServerProcess server(
+		{"-noinput", "-port", port}, Input::OpenPipe,
+		{{"carcols.conf", "<Colours model=\"397\" col1=\"7\" col2=\"8\" />\n"
+		                  "<Colours model=\"130\" col1=\"3\" col2=\"4\" />\n"
+		                  "<Colours model=\"386\" col1=\"9\" col2=\"9\" />\n"
+		                  "<Colours model=\"130\" col1=\"300\" col2=\"9\" />\n"},
+		 {"server.conf", Conf("<RconEnabled>false</RconEnabled>",
+		                      "<Vehicle model=\"141\" col1=\"255\" col2=\"255\"/>\n"
+		                      "<Vehicle model=\"130\" col1=\"255\" col2=\"255\"/>\n"
+		                      "<Vehicle model=\"397\" col1=\"1\" col2=\"2\"/>\n"
+		                      "<script>colours.nut</script>\n")},
+		 {"colours.nut", "function onScriptLoad() {\n"
+		                 "  for (local id = 1; id <= 3; ++id) {\n"
+		                 "    local v = FindVehicle(id);\n"
+		                 "    print(v ? \"vehicle \" + id + \" model \" + v.Model + \" colours \" + v.Colour1 + \" \" + "
+		                 "v.Colour2 : \"vehicle \" + id + \" none\");\n"
+		                 "  }\n"
+		                 "}\n"}});
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	const std::string out = Plain(server.Output());
+	for (const char* line : {"vehicle 1 model 141 colours 0 0\n", "vehicle 2 model 130 colours 3 4\n", "vehicle 3 none\n",
+	                         "WARNING: <Vehicle> with model=\"397\" in ./server.conf skipped: model is 0 to 255\n"})
+		EXPECT_NE(out.find(line), std::string::npos) << line << out;
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
 }
