@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -153,12 +154,14 @@ TiXmlDocument* LoadDocument(const char* szPath)
 	return pDoc;
 }
 
+// A number too large for its member is the member's largest value: a TimeRate of 256 is
+// the slowest clock, not a stopped one.
 void StoreNumber(void* pMember, size_t width, uint64_t value)
 {
 	switch (width) {
-	case 1: *static_cast<uint8_t*>(pMember) = static_cast<uint8_t>(value); break;
-	case 2: *static_cast<uint16_t*>(pMember) = static_cast<uint16_t>(value); break;
-	case 4: *static_cast<uint32_t*>(pMember) = static_cast<uint32_t>(value); break;
+	case 1: *static_cast<uint8_t*>(pMember) = static_cast<uint8_t>(std::min<uint64_t>(value, UINT8_MAX)); break;
+	case 2: *static_cast<uint16_t*>(pMember) = static_cast<uint16_t>(std::min<uint64_t>(value, UINT16_MAX)); break;
+	case 4: *static_cast<uint32_t*>(pMember) = static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); break;
 	}
 }
 
@@ -169,7 +172,8 @@ void StoreNumber(void* pMember, size_t width, uint64_t value)
 namespace {
 
 enum class Kind {
-	Number,       // all digits, else unchanged; limit tested before narrowing
+	Number,       // all digits, else unchanged; limit tested before narrowing, then saturated
+	Port,         // a number up to 65535 (0: the system picks); above it, an error line and the default
 	Seconds,      // a number of seconds stored in ms, saturating at 32 bits
 	Flag,
 	RconFlag,     // false also types the banner
@@ -259,7 +263,7 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 {
 	return {
 		{"MaxPlayers", Kind::Number, &s.m_ucMaxPlayers, 1, Missing::Default, 50, nullptr, 50, 50},
-		{"ListenPort", Kind::Number, &s.m_usListenPort, 2, Missing::Default, 5192, nullptr, 0, 0},
+		{"ListenPort", Kind::Port, &s.m_usListenPort, 2, Missing::Default, 5192, nullptr, 0, 0},
 		{"ListenIP", Kind::Text, s.m_szListenIP, sizeof(s.m_szListenIP), Missing::Keep, 0, nullptr, 0, 0},
 		{"Announce", Kind::Flag, &s.m_bAnnounce, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"MasterListHost", Kind::Text, s.m_szMasterListHost, sizeof(s.m_szMasterListHost), Missing::Keep, 0, nullptr, 0,
@@ -276,7 +280,7 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 		 0},
 		{"FriendlyFire", Kind::Flag, &s.m_bFriendlyFire, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"ShowOnRadar", Kind::Number, &s.m_ucShowOnRadar, 1, Missing::Default, 1, nullptr, 0, 0},
-		{"RconPort", Kind::Number, &s.m_usRconPort, 2, Missing::Default, 5315, nullptr, 0, 0},
+		{"RconPort", Kind::Port, &s.m_usRconPort, 2, Missing::Default, 5315, nullptr, 0, 0},
 		{"RconMaxUsers", Kind::Number, &s.m_usRconMaxUsers, 2, Missing::Default, 5, nullptr, 50, 50},
 		{"RconEnabled", Kind::RconFlag, &s.m_bRconEnabled, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"WeatherDefault", Kind::Number, &s.m_ucWeather, 1, Missing::Default, 4, nullptr, 0, 0},
@@ -386,6 +390,16 @@ void CConfigLoader::LoadSettings()
 				break;
 			if (rule.ullLimit && value > rule.ullLimit)
 				value = rule.ullOverLimit;
+			StoreNumber(rule.pMember, rule.size, value);
+			break;
+		case Kind::Port:
+			if (!ParseNumber(szText, value))
+				break;
+			if (value > UINT16_MAX) {
+				CConsole::PrintC("Error", COLOUR_RED, "'%s' %s in %s is not a port (0 to 65535) - Using %u", rule.szName,
+				                 szText, szConfig, static_cast<unsigned>(rule.ullDefault));
+				value = rule.ullDefault;
+			}
 			StoreNumber(rule.pMember, rule.size, value);
 			break;
 		case Kind::Seconds:

@@ -35,13 +35,19 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"<MaxPlayers>99999999999999999999999999</MaxPlayers>", [] { return C::GetMaxPlayers(); }, 50},
 		{"", [] { return C::GetListenPort(); }, 5192},
 		{"<ListenPort>7777</ListenPort>", [] { return C::GetListenPort(); }, 7777},
-		{"<ListenPort>70000</ListenPort>", [] { return C::GetListenPort(); }, 70000 & 0xFFFF},
-		// Beyond 64 bits the number saturates, then keeps its low 16 bits.
-		{"<ListenPort>99999999999999999999999999</ListenPort>", [] { return C::GetListenPort(); }, 65535},
+		// A port above 65535 is refused for the default, never cut to its low 16 bits; 0 lets
+		// the system pick one.
+		{"<ListenPort>70000</ListenPort>", [] { return C::GetListenPort(); }, 5192},
+		{"<ListenPort>65536</ListenPort>", [] { return C::GetListenPort(); }, 5192},
+		{"<ListenPort>99999999999999999999999999</ListenPort>", [] { return C::GetListenPort(); }, 5192},
+		{"<ListenPort>65535</ListenPort>", [] { return C::GetListenPort(); }, 65535},
+		{"<ListenPort>0</ListenPort>", [] { return C::GetListenPort(); }, 0},
 		{"<ListenPort>port</ListenPort>", [] { return C::GetListenPort(); }, 5192},
 		{"<Map>2</Map>", [] { return C::GetMap(); }, 2},
 		{"<ShowOnRadar>0</ShowOnRadar>", [] { return C::GetShowOnRadar(); }, 0},
 		{"<RconPort>6000</RconPort>", [] { return C::GetRconPort(); }, 6000},
+		{"<RconPort>65536</RconPort>", [] { return C::GetRconPort(); }, 5315},
+		{"<RconPort>0</RconPort>", [] { return C::GetRconPort(); }, 0},
 		{"<RconMaxUsers>99</RconMaxUsers>", [] { return C::GetRconMaxUsers(); }, 50},
 		{"<RconMaxUsers>7</RconMaxUsers>", [] { return C::GetRconMaxUsers(); }, 7},
 		{"", [] { return C::GetRconMaxUsers(); }, 5},
@@ -52,7 +58,11 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"<MinuteDefault>60</MinuteDefault>", [] { return C::GetMinute(); }, 0},
 		{"", [] { return C::GetHour() * 100 + C::GetMinute(); }, 1230},
 		{"<TimeRate>0</TimeRate>", [] { return C::GetTimeRate(); }, 0},
-		{"<TimeRate>256</TimeRate>", [] { return C::GetTimeRate(); }, 0},
+		// Too large for its field: the largest value, never the low bits (256 would stop the clock).
+		{"<TimeRate>256</TimeRate>", [] { return C::GetTimeRate(); }, 255},
+		{"<WeatherDefault>260</WeatherDefault>", [] { return C::GetWeather(); }, 255},
+		{"<Map>258</Map>", [] { return C::GetMap(); }, 255},
+		{"<ShowOnRadar>257</ShowOnRadar>", [] { return C::GetShowOnRadar(); }, 255},
 		{"<WeatherRate>0</WeatherRate>", [] { return C::GetWeatherRate(); }, 0},
 		{"<WeatherRate>10</WeatherRate>", [] { return C::GetWeatherRate(); }, 10000},
 		{"", [] { return C::GetWeatherRate(); }, 300000},
@@ -65,6 +75,9 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"", [] { return C::GetPickupRespawnTime(); }, 60000},
 		{"", [] { return C::GetPasswordTries(); }, 5},
 		{"<PasswordTries>0</PasswordTries>", [] { return C::GetPasswordTries(); }, 0},
+		// 2^32 would wrap to 0, which turns the guard off.
+		{"<PasswordTries>4294967296</PasswordTries>", [] { return C::GetPasswordTries(); }, 4294967295.0},
+		{"<SyncBudget>4294967296</SyncBudget>", [] { return C::GetSyncBudget(); }, 4294967295.0},
 		{"", [] { return C::GetPasswordWindow() + C::GetPasswordHold(); }, 120000},
 		{"<PasswordWindow>30</PasswordWindow>", [] { return C::GetPasswordWindow(); }, 30000},
 		{"<PasswordHold>5</PasswordHold>", [] { return C::GetPasswordHold(); }, 5000},
@@ -166,6 +179,17 @@ TEST_F(ConfigLoaderTest, AbsentSettingsPrintTheirLinesInOrder)
 	EXPECT_EQ(lines[6], "Error: 'WorldBoundaries' not found in " + path);
 	EXPECT_STREQ(CConfigLoader::GetServerName(), "Unknown Server");
 	EXPECT_STREQ(CConfigLoader::GetGamemodeName(), "Default");
+}
+
+TEST_F(ConfigLoaderTest, APortAboveTheRangeIsRefusedWithALine)
+{
+	auto lines = LoadSettingsFrom(Settings("<ListenPort>65536</ListenPort><RconPort>70000</RconPort>"));
+	std::vector<std::string> expected = {
+		"Error: 'ListenPort' 65536 in " + m_strConfig + " is not a port (0 to 65535) - Using 5192",
+		"Error: 'RconPort' 70000 in " + m_strConfig + " is not a port (0 to 65535) - Using 5315"};
+	EXPECT_EQ(lines, expected);
+	EXPECT_EQ(CConfigLoader::GetListenPort(), 5192);
+	EXPECT_EQ(CConfigLoader::GetRconPort(), 5315);
 }
 
 TEST_F(ConfigLoaderTest, GeneratedAdminPasswordIsStrongAndPrintedOnce)

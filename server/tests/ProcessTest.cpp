@@ -307,6 +307,42 @@ std::string Plain(const std::string& text)
 	return plain;
 }
 
+// The port a banner such as "*** Server started on port N ***" names; -1 when it never comes.
+int BannerPort(ServerProcess& server, const std::string& strBanner)
+{
+	const std::string prefix = TypedChars("*** " + strBanner + " on port ");
+	const std::string end = "\x1b[0;1m\x1b[0m\n";
+	size_t at = std::string::npos;
+	bool bDone = server.WaitUntil([&](const std::string& out) {
+		at = out.find(prefix);
+		return at != std::string::npos && out.find(end, at) != std::string::npos;
+	});
+	if (!bDone)
+		return -1;
+	std::string banner = server.Output().substr(at, server.Output().find(end, at) - at);
+	return atoi(Plain(banner).substr(Plain(prefix).size()).c_str());
+}
+
+// Whether the server answers a browser's ping on that port.
+bool AnswersOn(int port)
+{
+	QueryProbe probe;
+	probe.Send(static_cast<uint16_t>(port), QueryDatagram('p'));
+	std::optional<QueryReply> reply = probe.Receive(10000);
+	return reply && reply->bytes == QueryDatagram('p');
+}
+
+// The player limit the server advertises.
+int AdvertisedLimit(int port)
+{
+	QueryProbe probe;
+	probe.Send(static_cast<uint16_t>(port), QueryDatagram('i'));
+	std::optional<QueryReply> reply = probe.Receive(10000);
+	if (!reply || reply->bytes.size() < 16)
+		return -1;
+	return reply->bytes[14] | reply->bytes[15] << 8;
+}
+
 std::string Conf(const std::string& strSettings, const std::string& strElements = "")
 {
 	return "<Settings><ServerName>S</ServerName><AdminPassword>numbers-test</AdminPassword>"
@@ -314,6 +350,85 @@ std::string Conf(const std::string& strSettings, const std::string& strElements 
 }
 
 } // namespace
+
+// Port 0 leaves the choice to the system; the banners then name the port bound, which answers.
+TEST(ServerProcess, ASystemPickedPortIsThePortPrintedAndAnswered)
+{
+	ServerProcess server({"-noinput"}, Input::OpenPipe,
+	                     {{"server.conf", Conf("<ListenIP>127.0.0.1</ListenIP><ListenPort>0</ListenPort>"
+	                                           "<RconPort>0</RconPort>")}});
+	int game = BannerPort(server, "Server started");
+	int console = BannerPort(server, "Remote Console started");
+	ASSERT_GT(game, 0) << server.Output();
+	ASSERT_GT(console, 0) << server.Output();
+	EXPECT_NE(game, console);
+	EXPECT_TRUE(AnswersOn(game));
+	EXPECT_TRUE(AnswersOn(console));
+	EXPECT_EQ(Plain(server.Output()).find("port 0 "), std::string::npos) << server.Output();
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
+}
+
+// A port number above 65535 is refused with a line, never cut to its low 16 bits (65536 is not
+// port 0): from server.conf the default stands, from -port the configured port.
+TEST(ServerProcess, APortAboveTheRangeIsRefusedWithALine)
+{
+	const std::string port = OwnPort(6);
+	{
+		ServerProcess server({"-noinput", "-port", port}, Input::OpenPipe,
+		                     {{"server.conf", Conf("<ListenPort>65536</ListenPort><RconPort>70000</RconPort>"
+		                                           "<RconEnabled>false</RconEnabled>")}});
+		ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+		const std::string out = Plain(server.Output());
+		for (const char* line : {"Error: 'ListenPort' 65536 in ./server.conf is not a port (0 to 65535) - Using 5192\n",
+		                         "Error: 'RconPort' 70000 in ./server.conf is not a port (0 to 65535) - Using 5315\n"})
+			EXPECT_NE(out.find(line), std::string::npos) << line << out;
+		EXPECT_TRUE(AnswersOn(std::stoi(port)));
+		server.Signal(SIGTERM);
+		EXPECT_EQ(server.Finish(), 0) << server.Output();
+	}
+	ServerProcess server({"-noinput", "-port", "65536"}, Input::OpenPipe,
+	                     {{"server.conf", Conf("<ListenPort>" + port + "</ListenPort><RconEnabled>false</RconEnabled>")}});
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	EXPECT_NE(Plain(server.Output()).find("WARNING: -port 65536 is not a port (1 to 65535): the configured port is kept\n"),
+	          std::string::npos)
+	    << server.Output();
+	EXPECT_TRUE(AnswersOn(std::stoi(port)));
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
+}
+
+// -maxplayers only ever lowers MaxPlayers: a number at or above it leaves it, never its low byte
+// (256 is not 0, 300 not 44); a value that is no number is refused with a line.
+TEST(ServerProcess, MaxPlayersOnTheCommandLineOnlyLowersTheLimit)
+{
+	const struct {
+		int configured;
+		const char* szValue;
+		int advertised;
+		const char* szLine;
+	} cases[] = {
+		{32, "256", 32, nullptr},
+		{50, "300", 50, nullptr},
+		{32, "32", 32, nullptr},
+		{32, "10", 10, nullptr},
+		{32, "ten", 32, "WARNING: -maxplayers ten is not a number: the player limit is kept\n"},
+	};
+	const std::string port = OwnPort(7);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.szValue);
+		ServerProcess server({"-noinput", "-port", port, "-maxplayers", c.szValue}, Input::OpenPipe,
+		                     {{"server.conf", Conf("<MaxPlayers>" + std::to_string(c.configured) +
+		                                           "</MaxPlayers><RconEnabled>false</RconEnabled>")}});
+		ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+		EXPECT_EQ(AdvertisedLimit(std::stoi(port)), c.advertised);
+		EXPECT_EQ(Plain(server.Output()).find("WARNING: -maxplayers") != std::string::npos, c.szLine != nullptr);
+		if (c.szLine)
+			EXPECT_NE(Plain(server.Output()).find(c.szLine), std::string::npos) << server.Output();
+		server.Signal(SIGTERM);
+		EXPECT_EQ(server.Finish(), 0) << server.Output();
+	}
+}
 
 // A carcols.conf model or colour beyond a byte is ignored, and a vehicle with one is skipped
 // with a line: never applied to the model or colour of its low 8 bits (397 is not 141).
