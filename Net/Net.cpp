@@ -38,6 +38,9 @@ bool CNet::Start()
 		m_pServer.reset();
 		return false;
 	}
+	// Port 0 lets the system pick one: from here on the setting is the port bound, which
+	// the banner, the announcer and the plug-ins report.
+	CConfigLoader::SetListenPort(m_pServer->GetPort());
 	m_pServer->SetAllowedPlayers(CConfigLoader::GetMaxPlayers());
 	InstallQueryHooks(*m_pServer);
 	m_pServer->SetHalfOpenPerAddress(CConfigLoader::GetHalfOpenPerAddress());

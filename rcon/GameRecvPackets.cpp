@@ -6,6 +6,7 @@
 #include "NetSends.h"
 #include "PlayerPool.h"
 #include "RecvPackets.h"
+#include "Utils.h"
 #include "World.h"
 
 namespace {
@@ -73,7 +74,8 @@ void SetTimeRate(CRconCommand& c)
 
 void SetWeatherRate(CRconCommand& c)
 {
-	CConfigLoader::SetWeatherRate(c.in.PlainU32() * 1000u);
+	// Saturates as WeatherRate in server.conf does: 4294968 s is the longest interval, not 704 ms.
+	CConfigLoader::SetWeatherRate(CUtils::SecondsToMs(c.in.PlainU32()));
 }
 
 void CreateMarkerForPlayer(CRconCommand& c)

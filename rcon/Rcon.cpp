@@ -40,13 +40,15 @@ bool CRcon::Start()
 		                 CConfigLoader::GetRconPort());
 		return false;
 	}
+	// As for the game port: the setting is the port bound, also when the system picked it.
+	CConfigLoader::SetRconPort(pServer->GetPort());
 	pServer->SetPassword(szPassword);
 	CPasswordGuard::Install(*pServer, PasswordKind::Admin);
 	// Server browsers may ask the console port too.
 	InstallQueryHooks(*pServer);
 	m_pServer = std::move(pServer);
 	m_pRak = m_pServer.get();
-	CConsole::PrintTime("*** Remote Console started on port %i ***", COLOUR_WHITE, 25, m_pServer->GetPort());
+	CConsole::PrintTime("*** Remote Console started on port %i ***", COLOUR_WHITE, 25, CConfigLoader::GetRconPort());
 	return true;
 }
 

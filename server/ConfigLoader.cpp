@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,14 +84,25 @@ uint64_t AttrNumber(const TiXmlElement* pElement, const char* szName)
 	return ParseNumber(pElement->Attribute(szName), value) ? value : 0;
 }
 
-uint8_t AttrU8(const TiXmlElement* pElement, const char* szName)
+// A byte attribute of a world element: false, with one warning line, for a number above
+// 255, so that the element is skipped rather than given the number's low 8 bits.
+bool AttrByte(const TiXmlElement* pElement, const char* szName, const char* szConfig, uint8_t& ucValue)
 {
-	return static_cast<uint8_t>(AttrNumber(pElement, szName));
+	uint64_t value = AttrNumber(pElement, szName);
+	if (value > UINT8_MAX) {
+		CConsole::PrintC("WARNING", COLOUR_YELLOW, "<%s> with %s=\"%s\" in %s skipped: %s is 0 to 255",
+		                 pElement->Value(), szName, pElement->Attribute(szName), szConfig, szName);
+		return false;
+	}
+	ucValue = static_cast<uint8_t>(value);
+	return true;
 }
 
+// Saturates: a number beyond 32 bits is the largest one, never its low bits.
 uint32_t AttrU32(const TiXmlElement* pElement, const char* szName)
 {
-	return static_cast<uint32_t>(AttrNumber(pElement, szName));
+	uint64_t value = AttrNumber(pElement, szName);
+	return static_cast<uint32_t>(value > UINT32_MAX ? UINT32_MAX : value);
 }
 
 float AttrFloat(const TiXmlElement* pElement, const char* szName) { return ParseFloat(pElement->Attribute(szName)); }
@@ -142,12 +154,14 @@ TiXmlDocument* LoadDocument(const char* szPath)
 	return pDoc;
 }
 
+// A number too large for its member is the member's largest value: a TimeRate of 256 is
+// the slowest clock, not a stopped one.
 void StoreNumber(void* pMember, size_t width, uint64_t value)
 {
 	switch (width) {
-	case 1: *static_cast<uint8_t*>(pMember) = static_cast<uint8_t>(value); break;
-	case 2: *static_cast<uint16_t*>(pMember) = static_cast<uint16_t>(value); break;
-	case 4: *static_cast<uint32_t*>(pMember) = static_cast<uint32_t>(value); break;
+	case 1: *static_cast<uint8_t*>(pMember) = static_cast<uint8_t>(std::min<uint64_t>(value, UINT8_MAX)); break;
+	case 2: *static_cast<uint16_t*>(pMember) = static_cast<uint16_t>(std::min<uint64_t>(value, UINT16_MAX)); break;
+	case 4: *static_cast<uint32_t*>(pMember) = static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); break;
 	}
 }
 
@@ -158,7 +172,8 @@ void StoreNumber(void* pMember, size_t width, uint64_t value)
 namespace {
 
 enum class Kind {
-	Number,       // all digits, else unchanged; limit tested before narrowing
+	Number,       // all digits, else unchanged; limit tested before narrowing, then saturated
+	Port,         // a number up to 65535 (0: the system picks); above it, an error line and the default
 	Seconds,      // a number of seconds stored in ms, saturating at 32 bits
 	Flag,
 	RconFlag,     // false also types the banner
@@ -248,7 +263,7 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 {
 	return {
 		{"MaxPlayers", Kind::Number, &s.m_ucMaxPlayers, 1, Missing::Default, 50, nullptr, 50, 50},
-		{"ListenPort", Kind::Number, &s.m_usListenPort, 2, Missing::Default, 5192, nullptr, 0, 0},
+		{"ListenPort", Kind::Port, &s.m_usListenPort, 2, Missing::Default, 5192, nullptr, 0, 0},
 		{"ListenIP", Kind::Text, s.m_szListenIP, sizeof(s.m_szListenIP), Missing::Keep, 0, nullptr, 0, 0},
 		{"Announce", Kind::Flag, &s.m_bAnnounce, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"MasterListHost", Kind::Text, s.m_szMasterListHost, sizeof(s.m_szMasterListHost), Missing::Keep, 0, nullptr, 0,
@@ -265,7 +280,7 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 		 0},
 		{"FriendlyFire", Kind::Flag, &s.m_bFriendlyFire, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"ShowOnRadar", Kind::Number, &s.m_ucShowOnRadar, 1, Missing::Default, 1, nullptr, 0, 0},
-		{"RconPort", Kind::Number, &s.m_usRconPort, 2, Missing::Default, 5315, nullptr, 0, 0},
+		{"RconPort", Kind::Port, &s.m_usRconPort, 2, Missing::Default, 5315, nullptr, 0, 0},
 		{"RconMaxUsers", Kind::Number, &s.m_usRconMaxUsers, 2, Missing::Default, 5, nullptr, 50, 50},
 		{"RconEnabled", Kind::RconFlag, &s.m_bRconEnabled, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"WeatherDefault", Kind::Number, &s.m_ucWeather, 1, Missing::Default, 4, nullptr, 0, 0},
@@ -377,6 +392,16 @@ void CConfigLoader::LoadSettings()
 				value = rule.ullOverLimit;
 			StoreNumber(rule.pMember, rule.size, value);
 			break;
+		case Kind::Port:
+			if (!ParseNumber(szText, value))
+				break;
+			if (value > UINT16_MAX) {
+				CConsole::PrintC("Error", COLOUR_RED, "'%s' %s in %s is not a port (0 to 65535) - Using %u", rule.szName,
+				                 szText, szConfig, static_cast<unsigned>(rule.ullDefault));
+				value = rule.ullDefault;
+			}
+			StoreNumber(rule.pMember, rule.size, value);
+			break;
 		case Kind::Seconds:
 			if (!ParseNumber(szText, value))
 				break;
@@ -430,12 +455,16 @@ void CConfigLoader::LoadClasses()
 {
 	if (!m_szConfig || !m_xmlDoc)
 		return;
-	ForEachElement(m_xmlDoc, "Class", [](TiXmlElement* p) {
+	const char* szConfig = m_szConfig;
+	ForEachElement(m_xmlDoc, "Class", [szConfig](TiXmlElement* p) {
+		uint8_t ucTeam = 0, ucSkin = 0;
+		if (!AttrByte(p, "team", szConfig, ucTeam) || !AttrByte(p, "skin", szConfig, ucSkin))
+			return;
 		CSpawnPool* pSpawn = CSpawnPoolManager::New();
 		if (!pSpawn)
 			return;
-		pSpawn->SetTeam(AttrU8(p, "team"));
-		pSpawn->SetSkin(AttrU8(p, "skin"));
+		pSpawn->SetTeam(ucTeam);
+		pSpawn->SetSkin(ucSkin);
 		pSpawn->SetX(AttrFloat(p, "x"));
 		pSpawn->SetY(AttrFloat(p, "y"));
 		pSpawn->SetZ(AttrFloat(p, "z"));
@@ -455,12 +484,18 @@ void CConfigLoader::LoadVehicleColours(const char* szPath)
 	if (!pDoc)
 		return;
 	ForEachElement(pDoc, "Colours", [](TiXmlElement* p) {
-		uint8_t ucModel = AttrU8(p, "model");
+		// Tested before any narrowing: model 397 is ignored, not taken as model 141. The
+		// table refuses the models outside 130-239 that do fit a byte.
+		uint64_t ullModel = AttrNumber(p, "model");
+		uint64_t ullColour1 = AttrNumber(p, "col1"), ullColour2 = AttrNumber(p, "col2");
+		if (ullModel > UINT8_MAX || ullColour1 > UINT8_MAX || ullColour2 > UINT8_MAX)
+			return;
+		uint8_t ucModel = static_cast<uint8_t>(ullModel);
 		CCarCols* pCols = CCarColManager::Find(ucModel);
 		if (!pCols)
 			pCols = CCarColManager::New(ucModel);
 		if (pCols)
-			pCols->AddColour(AttrU8(p, "col1"), AttrU8(p, "col2"));
+			pCols->AddColour(static_cast<uint8_t>(ullColour1), static_cast<uint8_t>(ullColour2));
 	});
 	delete pDoc;
 }
@@ -469,11 +504,15 @@ void CConfigLoader::LoadVehicles()
 {
 	if (!m_szConfig || !m_xmlDoc)
 		return;
-	ForEachElement(m_xmlDoc, "Vehicle", [](TiXmlElement* p) {
+	const char* szConfig = m_szConfig;
+	ForEachElement(m_xmlDoc, "Vehicle", [szConfig](TiXmlElement* p) {
+		uint8_t ucModel = 0, ucColour1 = 0, ucColour2 = 0;
+		if (!AttrByte(p, "model", szConfig, ucModel) || !AttrByte(p, "col1", szConfig, ucColour1) ||
+		    !AttrByte(p, "col2", szConfig, ucColour2))
+			return;
 		CVehiclePool* pVehicle = CVehiclePoolManager::New();
 		if (!pVehicle)
 			return;
-		uint8_t ucModel = AttrU8(p, "model");
 		pVehicle->SetModel(ucModel);
 		float fX = AttrFloat(p, "x"), fY = AttrFloat(p, "y"), fZ = AttrFloat(p, "z");
 		float fAngle = AttrFloat(p, "angle");
@@ -487,8 +526,6 @@ void CConfigLoader::LoadVehicles()
 		pVehicle->SetSpawnRotation(fAngle);
 
 		const uint8_t kRandom = 255;
-		uint8_t ucColour1 = AttrU8(p, "col1");
-		uint8_t ucColour2 = AttrU8(p, "col2");
 		if (CCarCols* pCols = CCarColManager::Find(ucModel)) {
 			pCols->GenerateRandCol();
 			if (ucColour1 == kRandom) {

@@ -120,6 +120,7 @@ public:
 	static bool GetFriendlyFire() { return m_Settings.m_bFriendlyFire; }
 	static uint8_t GetShowOnRadar() { return m_Settings.m_ucShowOnRadar; }
 	static uint16_t GetRconPort() { return m_Settings.m_usRconPort; }
+	static void SetRconPort(uint16_t us) { m_Settings.m_usRconPort = us; }
 	static uint16_t GetRconMaxUsers() { return m_Settings.m_usRconMaxUsers; }
 	static bool GetRconEnabled() { return m_Settings.m_bRconEnabled; }
 	static uint8_t GetWeather() { return m_Settings.m_ucWeather; }

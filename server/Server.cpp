@@ -1,9 +1,12 @@
 // The command line, the flags of the running process and the script reload they ask for.
 #include "Server.h"
 
+#include <climits>
 #include <cstring>
 
 #include "ConfigLoader.h"
+#include "Console.h"
+#include "PlayerPool.h"
 #include "Scripting.h"
 #include "SquirrelMain.h"
 #include "Utils.h"
@@ -17,13 +20,50 @@ ForcedOptions forcedOptions;
 
 namespace {
 
-// Leading decimal digits, anything else ends the number; the caller narrows it.
-unsigned long LeadingNumber(const char* szText)
+constexpr unsigned long long kHighestPort = 65535;
+
+// The leading decimal digits of szText, saturating instead of wrapping; false when the
+// text does not start with a digit.
+bool LeadingNumber(const char* szText, unsigned long long& ullValue)
 {
-	unsigned long value = 0;
-	for (const char* p = szText; *p >= '0' && *p <= '9'; ++p)
-		value = value * 10 + static_cast<unsigned long>(*p - '0');
-	return value;
+	if (*szText < '0' || *szText > '9')
+		return false;
+	ullValue = 0;
+	for (const char* p = szText; *p >= '0' && *p <= '9'; ++p) {
+		unsigned long long digit = static_cast<unsigned long long>(*p - '0');
+		ullValue = ullValue > (ULLONG_MAX - digit) / 10 ? ULLONG_MAX : ullValue * 10 + digit;
+	}
+	return true;
+}
+
+// A value the option cannot take: one line, and the option changes nothing.
+void RefuseOption(const char* szOption, const char* szValue, const char* szWhy)
+{
+	char szShown[64];
+	CUtils::MakePrintable(szShown, szValue, sizeof(szShown));
+	CConsole::PrintC("WARNING", COLOUR_RED, "%s %s %s", szOption, szShown, szWhy);
+}
+
+void ForceMaxPlayers(const char* szValue)
+{
+	unsigned long long ullLimit = 0;
+	if (!LeadingNumber(szValue, ullLimit)) {
+		RefuseOption("-maxplayers", szValue, "is not a number: the player limit is kept");
+		return;
+	}
+	// Only ever lowers: a number at or above every slot there is leaves the limit alone.
+	forcedOptions.ucMaxPlayers = static_cast<uint8_t>(ullLimit < PLAYER_SLOTS ? ullLimit : PLAYER_SLOTS);
+}
+
+void ForcePort(const char* szValue)
+{
+	unsigned long long ullPort = 0;
+	if (!LeadingNumber(szValue, ullPort))
+		RefuseOption("-port", szValue, "is not a number: the configured port is kept");
+	else if (ullPort > kHighestPort)
+		RefuseOption("-port", szValue, "is not a port (1 to 65535): the configured port is kept");
+	else
+		forcedOptions.usPort = static_cast<uint16_t>(ullPort); // 0 keeps the configured one
 }
 
 struct Option {
@@ -32,8 +72,8 @@ struct Option {
 };
 
 const Option kOptions[] = {
-	{"-maxplayers", [](const char* v) { forcedOptions.ucMaxPlayers = static_cast<uint8_t>(LeadingNumber(v)); }},
-	{"-port", [](const char* v) { forcedOptions.usPort = static_cast<uint16_t>(LeadingNumber(v)); }},
+	{"-maxplayers", ForceMaxPlayers},
+	{"-port", ForcePort},
 	{"-bindip", [](const char* v) { CUtils::Strcpy(forcedOptions.szBindIP, v, sizeof(forcedOptions.szBindIP)); }},
 	{"-appendname",
 	 [](const char* v) { CUtils::Strcpy(forcedOptions.szAppendName, v, sizeof(forcedOptions.szAppendName)); }},
@@ -43,7 +83,7 @@ const Option kOptions[] = {
 
 void ParseCommandLine(int argc, char* argv[])
 {
-	forcedOptions = ForcedOptions{50, 0, "", ""};
+	forcedOptions = ForcedOptions{static_cast<uint8_t>(PLAYER_SLOTS), 0, "", ""};
 	bNoInput = false;
 	szConfigFile[0] = '\0';
 

@@ -1,6 +1,7 @@
 // The master-list announcer against TCP listeners of the test on loopback: both
-// requests byte for byte, the 300 s rounds on the driven clock, a host that does not
-// resolve, and a host that never answers while the announcer is closed.
+// requests byte for byte (with the game port really bound), the 300 s rounds on the
+// driven clock, a host that does not resolve, and a host that never answers while the
+// announcer is closed.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -22,6 +23,7 @@
 
 #include "Announce.h"
 #include "ConfigLoader.h"
+#include "Net.h"
 
 namespace {
 
@@ -88,26 +90,28 @@ private:
 	uint16_t m_usPort = 0;
 };
 
-std::string MasterListRequest(const std::string& host)
+// The Content-length of the first is the length of its path, not of its body.
+std::string MasterListRequest(const std::string& host, const std::string& port = "5192")
 {
-	return "POST /masterlist.php?port=5192 HTTP/1.0\n"
+	const std::string path = "/masterlist.php?port=" + port;
+	return "POST " + path + " HTTP/1.0\n"
 	       "User-Agent: KWTZ/0.9qk7\n"
 	       "Referer: http://" + host + "\n"
 	       "Host: " + host + "\n"
-	       "Content-length: 25\n"
+	       "Content-length: " + std::to_string(path.size()) + "\n"
 	       "\n"
 	       "HEAD /masterlist.php";
 }
 
-std::string ListingReportRequest(const std::string& host)
+std::string ListingReportRequest(const std::string& host, const std::string& port = "5192")
 {
+	const std::string body = "port=" + port;
 	return "POST /kwtz/report.php HTTP/1.0\r\n"
 	       "Host: " + host + "\r\n"
 	       "User-Agent: KWTZ/0.9qk7\r\n"
 	       "Content-type: application/x-www-form-urlencoded\r\n"
-	       "Content-length: 9\r\n"
-	       "\r\n"
-	       "port=5192";
+	       "Content-length: " + std::to_string(body.size()) + "\r\n"
+	       "\r\n" + body;
 }
 
 class AnnounceTest : public ::testing::Test {
@@ -163,6 +167,21 @@ TEST_F(AnnounceTest, BothRequestsByteForByte)
 	EXPECT_EQ(m_listener.Next(), MasterListRequest(m_listener.Address()));
 	EXPECT_EQ(m_listener.Next(), ListingReportRequest(m_listener.Address()));
 	EXPECT_FALSE(m_listener.Pending());
+}
+
+// ListenPort 0 lets the system pick the game port; the master list is told the port bound.
+TEST_F(AnnounceTest, ASystemPickedGamePortIsThePortAnnounced)
+{
+	CConfigLoader::SetListenPort(0);
+	CConfigLoader::SetListenIP("127.0.0.1");
+	ASSERT_TRUE(CNet::Start());
+	const uint16_t usPort = CNet::GetPort();
+	EXPECT_NE(usPort, 0);
+	EXPECT_EQ(CConfigLoader::GetListenPort(), usPort);
+	CAnnounce::Announce();
+	EXPECT_EQ(m_listener.Next(), MasterListRequest(m_listener.Address(), std::to_string(usPort)));
+	EXPECT_EQ(m_listener.Next(), ListingReportRequest(m_listener.Address(), std::to_string(usPort)));
+	CNet::Stop();
 }
 
 TEST_F(AnnounceTest, ARoundEvery300Seconds)

@@ -22,8 +22,11 @@ using QueryBytes = std::vector<unsigned char>;
 inline QueryBytes QueryDatagram(char opcode, unsigned char tag = 7)
 {
 	QueryBytes q = {'K', 'W', 'T', 'Z', 127, 0, 0, 1, tag, 0x14, static_cast<unsigned char>(opcode)};
+	// One byte at a time: GCC 12 takes an insert of the four for a write out of bounds.
+	const unsigned char echoed[] = {0xDE, 0xAD, 0xBE, tag};
 	if (opcode == 'p')
-		q.insert(q.end(), {0xDE, 0xAD, 0xBE, tag});
+		for (unsigned char b : echoed)
+			q.push_back(b);
 	return q;
 }
 

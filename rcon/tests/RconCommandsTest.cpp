@@ -280,6 +280,13 @@ TEST_F(RconCommandsTest, RatesAndGameSettings)
 	EXPECT_EQ(CConfigLoader::GetWeatherRate(), 60000u);
 	EXPECT_EQ(CConfigLoader::GetTimeRate(), 9);
 	EXPECT_TRUE(fake.sent.empty());
+	// Seconds that do not fit 32-bit milliseconds saturate, as WeatherRate in server.conf does.
+	const std::pair<uint32_t, uint32_t> rates[] = {
+		{0, 0}, {4294967, 4294967000u}, {4294968, UINT32_MAX}, {4294969, UINT32_MAX}, {UINT32_MAX, UINT32_MAX}};
+	for (auto [seconds, ms] : rates) {
+		Run(Cmd(ID_RCON_GAME, 6).Plain32(seconds));
+		EXPECT_EQ(CConfigLoader::GetWeatherRate(), ms) << seconds;
+	}
 
 	Run(Cmd(ID_RCON_GAME, 9).Float(0.02f));
 	Run(Cmd(ID_RCON_GAME, 10).Float(2.0f));

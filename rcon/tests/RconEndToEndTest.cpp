@@ -1,15 +1,19 @@
 // The remote console over loopback: the real server binary with its console on a free
 // port, driven by the rcon program as a person or a script would, with bots as the
-// game clients that see what the commands change.
+// game clients that see what the commands change; and a banned address, which the
+// console port takes as any other.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "EndToEndFixture.h"
 #include "GameplayMessages.h"
+#include "QueryProbe.h"
 #include "RconProcess.h"
 
 namespace {
@@ -185,6 +189,28 @@ TEST_F(RconEndToEndTest, AConsoleWhoseStateNeverArrivesSaysSoInsteadOfAnswering)
 	EXPECT_NE(p.Out().find("kick ID"), std::string::npos) << "lines that need no state still run";
 }
 
+// The interval is seconds on the wire and milliseconds inside: one that does not fit 32-bit
+// milliseconds saturates as WeatherRate in server.conf does (4294968 s was once 704 ms).
+TEST_F(RconEndToEndTest, TheWeatherIntervalSaturatesInsteadOfWrapping)
+{
+	const std::pair<const char*, const char*> cases[] = {
+		{"4294968", "every 4294967295 ms"}, {"4294967", "every 4294967000 ms"},
+		{"300", "every 300000 ms"}}; // the last leaves the suite's server as it was
+	for (auto [seconds, shown] : cases) {
+		RconProcess set;
+		ASSERT_TRUE(set.Start(At(), kAdminPassword));
+		set.Write(std::string("weatherrate ") + seconds + "\n");
+		set.CloseInput();
+		ASSERT_EQ(set.Wait(), 0) << set.Err();
+		// A later join reads the interval back in the server data.
+		std::unique_ptr<RconProcess> read = Joined();
+		EXPECT_NE(read->Out().find(std::string(" ") + shown + ", time "), std::string::npos)
+		    << seconds << "\n" << read->Out();
+		read->CloseInput();
+		EXPECT_EQ(read->Wait(), 0);
+	}
+}
+
 TEST_F(RconEndToEndTest, HelpListsEveryCommand)
 {
 	RconProcess p;
@@ -192,6 +218,58 @@ TEST_F(RconEndToEndTest, HelpListsEveryCommand)
 	EXPECT_EQ(p.Wait(), 0);
 	for (const char* command : {"say TEXT", "kick ID", "ban ID", "banip ADDRESS", "sethour HOUR", "players", "help"})
 		EXPECT_NE(p.Out().find(command), std::string::npos) << command;
+}
+
+// The ban list is the game port's: a banned address still logs in to the console with the
+// password and its queries there are answered, without the banned reply or the script event;
+// on the game port the same address is answered, then refused, and scripts hear of it.
+TEST(RconBans, TheBanListGuardsTheGamePortOnly)
+{
+	char szDir[] = "/tmp/rcon-bans-XXXXXX";
+	ASSERT_NE(mkdtemp(szDir), nullptr);
+	const std::string dir = szDir;
+	std::ofstream(dir + "/bans.lst") << "127.0.0.1\n";
+	std::ofstream(dir + "/banned.nut") << "function onBannedConnectionAttempt(ip) { print(\"banned attempt \" + ip); }\n";
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.rcon = true;
+	options.files = {{dir + "/bans.lst", "bans.lst"}, {dir + "/banned.nut", "banned.nut"}};
+	options.extraElements = "<script>banned.nut</script>\n";
+	ASSERT_TRUE(server.Start(options)) << server.Error();
+	uint16_t usConsole = server.RconPort();
+	ASSERT_NE(usConsole, 0) << server.Output();
+
+	RconProcess console;
+	ASSERT_TRUE(console.Start({"--port", std::to_string(usConsole)}, kAdminPassword));
+	console.CloseInput();
+	EXPECT_EQ(console.Wait(), 0) << console.Err();
+	EXPECT_NE(console.Out().find("server: test server"), std::string::npos) << console.Out() << console.Err();
+	QueryProbe probe;
+	std::vector<QueryReply> replies = probe.Exchange(usConsole, {QueryDatagram('p', 1)});
+	ASSERT_EQ(replies.size(), 1u);
+	EXPECT_EQ(replies[0].bytes, QueryDatagram('p', 1)) << "answered, and nothing more";
+
+	probe.Send(server.Port(), QueryDatagram('p', 2));
+	std::optional<QueryReply> answer = probe.Receive(kWait);
+	std::optional<QueryReply> refusal = probe.Receive(kWait);
+	ASSERT_TRUE(answer && refusal);
+	EXPECT_EQ(answer->bytes, QueryDatagram('p', 2));
+	EXPECT_EQ(refusal->bytes, (QueryBytes{netkit::ID_CONNECTION_BANNED, 0}));
+	auto events = [&] {
+		std::string out = server.Output();
+		size_t count = 0;
+		for (size_t at = out.find("banned attempt 127.0.0.1"); at != std::string::npos;
+		     at = out.find("banned attempt 127.0.0.1", at + 1))
+			++count;
+		return count;
+	};
+	for (int i = 0; i < 1000 && events() == 0; ++i)
+		usleep(10000);
+	EXPECT_EQ(events(), 1u) << "the game port's datagram alone raised the event\n" << server.Output();
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -63,23 +63,37 @@ TEST_F(CarColsTest, CarcolsFileAndVehicleColours)
 	                            "<Colours model=\"130\" col1=\"3\" col2=\"4\"/>"
 	                            "<Colours model=\"130\" col1=\"5\" col2=\"6\"/>"
 	                            "<Colours model=\"129\" col1=\"9\" col2=\"9\"/>"
-	                            "<Colours model=\"386\" col1=\"9\" col2=\"9\"/>" // 386 & 0xFF = 130
+	                            // Not models or colours of the table: ignored, never cut to a byte
+	                            // (386 would be model 130, 397 model 141, colour 300 colour 44).
+	                            "<Colours model=\"386\" col1=\"9\" col2=\"9\"/>"
+	                            "<Colours model=\"397\" col1=\"7\" col2=\"8\"/>"
+	                            "<Colours model=\"130\" col1=\"300\" col2=\"9\"/>"
+	                            "<Colours model=\"130\" col1=\"9\" col2=\"256\"/>"
 	                            "<Other model=\"140\" col1=\"9\" col2=\"9\"/>");
 	m_strConfig = Write("server.conf",
 	                    "<Vehicle model=\"130\" x=\"1\" y=\"2\" z=\"3\" angle=\"0.5\" col1=\"255\" col2=\"255\"/>"
 	                    "<Vehicle model=\"130\" col1=\"17\" col2=\"255\"/>"
-	                    "<Vehicle model=\"140\" col1=\"255\" col2=\"8\"/>");
+	                    "<Vehicle model=\"140\" col1=\"255\" col2=\"8\"/>"
+	                    "<Vehicle model=\"141\" col1=\"255\" col2=\"255\"/>"
+	                    // Skipped with a line, never model 141 or colour 44.
+	                    "<Vehicle model=\"397\" col1=\"1\" col2=\"1\"/>"
+	                    "<Vehicle model=\"141\" col1=\"300\" col2=\"1\"/>");
 	CConfigLoader::Initialize(m_strConfig.c_str());
 	CConfigLoader::LoadVehicleColours(carcols.c_str());
 	ASSERT_EQ(CCarColManager::Count(), 1);
-	EXPECT_EQ(CCarColManager::Find(130)->GetCount(), 4);
+	EXPECT_EQ(CCarColManager::Find(130)->GetCount(), 3);
+	EXPECT_EQ(CCarColManager::Find(141), nullptr);
 	EXPECT_EQ(CCarColManager::Find(129), nullptr);
 	EXPECT_EQ(CCarColManager::Find(140), nullptr);
 
 	WorldRandom::SetSource(&Fixed);
 	g_iDraw = 1;
-	CConfigLoader::LoadVehicles();
-	ASSERT_EQ(CVehiclePoolManager::Count(), 3);
+	std::vector<std::string> lines = Lines([] { CConfigLoader::LoadVehicles(); });
+	ASSERT_EQ(CVehiclePoolManager::Count(), 4);
+	std::vector<std::string> expected = {
+		"WARNING: <Vehicle> with model=\"397\" in " + m_strConfig + " skipped: model is 0 to 255",
+		"WARNING: <Vehicle> with col1=\"300\" in " + m_strConfig + " skipped: col1 is 0 to 255"};
+	EXPECT_EQ(lines, expected);
 
 	CVehiclePool* v1 = CVehiclePoolManager::Find(1);
 	EXPECT_EQ(v1->GetModel(), 130);
@@ -104,6 +118,12 @@ TEST_F(CarColsTest, CarcolsFileAndVehicleColours)
 	EXPECT_EQ(v3->GetColour1(), 0);
 	EXPECT_FALSE(v3->GetRandomColour1());
 	EXPECT_EQ(v3->GetColour2(), 8);
+	// Model 397's pair went nowhere: 141 has no list either.
+	CVehiclePool* v4 = CVehiclePoolManager::Find(4);
+	EXPECT_EQ(v4->GetModel(), 141);
+	EXPECT_EQ(v4->GetColour1(), 0);
+	EXPECT_EQ(v4->GetColour2(), 0);
+	EXPECT_EQ(CVehiclePoolManager::Find(5), nullptr);
 	EXPECT_EQ(CVehiclePoolManager::GetModelCount(130), 2);
 }
 

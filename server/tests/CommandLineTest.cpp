@@ -38,12 +38,24 @@ TEST(CommandLine, Table)
 		{{"-noinput"}, true, 50, 0, "", "", "./server.conf"},
 		{{"-maxplayers", "10"}, false, 10, 0, "", "", "./server.conf"},
 		{{"-maxplayers", "0"}, false, 0, 0, "", "", "./server.conf"},
-		{{"-maxplayers", "300"}, false, 44, 0, "", "", "./server.conf"}, // stored in 8 bits
-		{{"-maxplayers", "-5"}, false, 0, 0, "", "", "./server.conf"},
+		// At or above every slot there is: nothing to lower, never the number's low byte.
+		{{"-maxplayers", "300"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-maxplayers", "256"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-maxplayers", "50"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-maxplayers", "49"}, false, 49, 0, "", "", "./server.conf"},
+		{{"-maxplayers", "99999999999999999999999"}, false, 50, 0, "", "", "./server.conf"},
+		// Not a number: refused, the limit stays.
+		{{"-maxplayers", "-5"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-maxplayers", "ten"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-maxplayers", "10", "-maxplayers", "x"}, false, 10, 0, "", "", "./server.conf"},
 		{{"-port", "7777"}, false, 50, 7777, "", "", "./server.conf"},
 		{{"-port", "12ab"}, false, 50, 12, "", "", "./server.conf"},
 		{{"-port", "abc"}, false, 50, 0, "", "", "./server.conf"},
-		{{"-port", "70000"}, false, 50, 4464, "", "", "./server.conf"}, // stored in 16 bits
+		// Not a port: refused, never its low 16 bits.
+		{{"-port", "70000"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-port", "65536"}, false, 50, 0, "", "", "./server.conf"},
+		{{"-port", "65535"}, false, 50, 65535, "", "", "./server.conf"},
+		{{"-port", "6000", "-port", "65536"}, false, 50, 6000, "", "", "./server.conf"},
 		{{"-bindip", "192.168.100.200.1"}, false, 50, 0, "192.168.100.200", "", "./server.conf"},
 		{{"-appendname", long300}, false, 50, 0, "", long300.substr(0, 31), "./server.conf"},
 		{{"x.conf", "-port"}, false, 50, 0, "", "", "x.conf"}, // an option without its value
@@ -78,6 +90,10 @@ TEST(CommandLine, OverridesOnlyLowerThePlayerLimit)
 		{{"-maxplayers", "10"}, 50, 10, 5192},
 		{{"-maxplayers", "60"}, 50, 50, 5192},
 		{{"-maxplayers", "40"}, 30, 30, 5192},
+		{{"-maxplayers", "256"}, 32, 32, 5192},
+		{{"-maxplayers", "300"}, 50, 50, 5192},
+		{{"-maxplayers", "abc"}, 32, 32, 5192},
+		{{"-port", "65536"}, 50, 50, 5192},
 		{{"-port", "0"}, 50, 50, 5192},
 		{{"-port", "x"}, 50, 50, 5192},
 		{{"-port", "6000"}, 50, 50, 6000},
@@ -96,4 +112,28 @@ TEST(CommandLine, OverridesOnlyLowerThePlayerLimit)
 	CConfigLoader::SetListenIP("");
 	CConfigLoader::SetListenPort(5192);
 	CConfigLoader::SetMaxPlayers(50);
+}
+
+// A value an option cannot take gets one line saying what is kept; one it can take, none.
+TEST(CommandLine, RefusedValuesSayWhatIsKept)
+{
+	auto warning = [](const std::string& text) { return "\x1b[31;1mWARNING: \x1b[0;1m" + text + "\x1b[0m\n"; };
+	const struct {
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{{"-maxplayers", "ten"}, warning("-maxplayers ten is not a number: the player limit is kept")},
+		{{"-maxplayers", "-5"}, warning("-maxplayers -5 is not a number: the player limit is kept")},
+		{{"-port", "65536"}, warning("-port 65536 is not a port (1 to 65535): the configured port is kept")},
+		{{"-port", "abc"}, warning("-port abc is not a number: the configured port is kept")},
+		// The operator's own text, control bytes shown as '?'.
+		{{"-port", "\x1b[2J"}, warning("-port ?[2J is not a number: the configured port is kept")},
+		{{"-maxplayers", "256", "-port", "0", "-port", "65535"}, ""},
+	};
+	for (const auto& c : cases) {
+		::testing::internal::CaptureStdout();
+		Parse(c.args);
+		fflush(stdout);
+		EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out) << c.args[0] << " " << c.args[1];
+	}
 }

@@ -35,13 +35,19 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"<MaxPlayers>99999999999999999999999999</MaxPlayers>", [] { return C::GetMaxPlayers(); }, 50},
 		{"", [] { return C::GetListenPort(); }, 5192},
 		{"<ListenPort>7777</ListenPort>", [] { return C::GetListenPort(); }, 7777},
-		{"<ListenPort>70000</ListenPort>", [] { return C::GetListenPort(); }, 70000 & 0xFFFF},
-		// Beyond 64 bits the number saturates, then keeps its low 16 bits.
-		{"<ListenPort>99999999999999999999999999</ListenPort>", [] { return C::GetListenPort(); }, 65535},
+		// A port above 65535 is refused for the default, never cut to its low 16 bits; 0 lets
+		// the system pick one.
+		{"<ListenPort>70000</ListenPort>", [] { return C::GetListenPort(); }, 5192},
+		{"<ListenPort>65536</ListenPort>", [] { return C::GetListenPort(); }, 5192},
+		{"<ListenPort>99999999999999999999999999</ListenPort>", [] { return C::GetListenPort(); }, 5192},
+		{"<ListenPort>65535</ListenPort>", [] { return C::GetListenPort(); }, 65535},
+		{"<ListenPort>0</ListenPort>", [] { return C::GetListenPort(); }, 0},
 		{"<ListenPort>port</ListenPort>", [] { return C::GetListenPort(); }, 5192},
 		{"<Map>2</Map>", [] { return C::GetMap(); }, 2},
 		{"<ShowOnRadar>0</ShowOnRadar>", [] { return C::GetShowOnRadar(); }, 0},
 		{"<RconPort>6000</RconPort>", [] { return C::GetRconPort(); }, 6000},
+		{"<RconPort>65536</RconPort>", [] { return C::GetRconPort(); }, 5315},
+		{"<RconPort>0</RconPort>", [] { return C::GetRconPort(); }, 0},
 		{"<RconMaxUsers>99</RconMaxUsers>", [] { return C::GetRconMaxUsers(); }, 50},
 		{"<RconMaxUsers>7</RconMaxUsers>", [] { return C::GetRconMaxUsers(); }, 7},
 		{"", [] { return C::GetRconMaxUsers(); }, 5},
@@ -52,7 +58,11 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"<MinuteDefault>60</MinuteDefault>", [] { return C::GetMinute(); }, 0},
 		{"", [] { return C::GetHour() * 100 + C::GetMinute(); }, 1230},
 		{"<TimeRate>0</TimeRate>", [] { return C::GetTimeRate(); }, 0},
-		{"<TimeRate>256</TimeRate>", [] { return C::GetTimeRate(); }, 0},
+		// Too large for its field: the largest value, never the low bits (256 would stop the clock).
+		{"<TimeRate>256</TimeRate>", [] { return C::GetTimeRate(); }, 255},
+		{"<WeatherDefault>260</WeatherDefault>", [] { return C::GetWeather(); }, 255},
+		{"<Map>258</Map>", [] { return C::GetMap(); }, 255},
+		{"<ShowOnRadar>257</ShowOnRadar>", [] { return C::GetShowOnRadar(); }, 255},
 		{"<WeatherRate>0</WeatherRate>", [] { return C::GetWeatherRate(); }, 0},
 		{"<WeatherRate>10</WeatherRate>", [] { return C::GetWeatherRate(); }, 10000},
 		{"", [] { return C::GetWeatherRate(); }, 300000},
@@ -65,6 +75,9 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"", [] { return C::GetPickupRespawnTime(); }, 60000},
 		{"", [] { return C::GetPasswordTries(); }, 5},
 		{"<PasswordTries>0</PasswordTries>", [] { return C::GetPasswordTries(); }, 0},
+		// 2^32 would wrap to 0, which turns the guard off.
+		{"<PasswordTries>4294967296</PasswordTries>", [] { return C::GetPasswordTries(); }, 4294967295.0},
+		{"<SyncBudget>4294967296</SyncBudget>", [] { return C::GetSyncBudget(); }, 4294967295.0},
 		{"", [] { return C::GetPasswordWindow() + C::GetPasswordHold(); }, 120000},
 		{"<PasswordWindow>30</PasswordWindow>", [] { return C::GetPasswordWindow(); }, 30000},
 		{"<PasswordHold>5</PasswordHold>", [] { return C::GetPasswordHold(); }, 5000},
@@ -168,6 +181,17 @@ TEST_F(ConfigLoaderTest, AbsentSettingsPrintTheirLinesInOrder)
 	EXPECT_STREQ(CConfigLoader::GetGamemodeName(), "Default");
 }
 
+TEST_F(ConfigLoaderTest, APortAboveTheRangeIsRefusedWithALine)
+{
+	auto lines = LoadSettingsFrom(Settings("<ListenPort>65536</ListenPort><RconPort>70000</RconPort>"));
+	std::vector<std::string> expected = {
+		"Error: 'ListenPort' 65536 in " + m_strConfig + " is not a port (0 to 65535) - Using 5192",
+		"Error: 'RconPort' 70000 in " + m_strConfig + " is not a port (0 to 65535) - Using 5315"};
+	EXPECT_EQ(lines, expected);
+	EXPECT_EQ(CConfigLoader::GetListenPort(), 5192);
+	EXPECT_EQ(CConfigLoader::GetRconPort(), 5315);
+}
+
 TEST_F(ConfigLoaderTest, GeneratedAdminPasswordIsStrongAndPrintedOnce)
 {
 	auto lines = LoadSettingsFrom("<Setting/>");
@@ -269,7 +293,10 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	netkit::SetManualTime(now);
 	std::string body = Settings("<PickupRespawnTime>30</PickupRespawnTime>") +
 	                   "<Class team=\"0\" skin=\"7\" x=\"1.5\" y=\"2\" z=\"3\" angle=\"90\" weapon1=\"22\" ammo1=\"500\"/>"
-	                   "<Class team=\"1\" skin=\"300\" weapon3=\"31\" ammo3=\"-5\"/>"
+	                   "<Class team=\"1\" skin=\"30\" weapon3=\"31\" ammo3=\"-5\"/>"
+	                   "<Class team=\"2\" skin=\"300\"/>" // no skin: skipped, never skin 44
+	                   "<Class team=\"256\" skin=\"1\"/>"
+	                   "<Class team=\"3\" skin=\"2\" weapon1=\"99999999999999\" ammo1=\"4294967296\"/>"
 	                   "<Pickup model=\"1240\" x=\"10\" y=\"20\" z=\"30\"/>"
 	                   "<Ammunation shopid=\"3\" x=\"1\" y=\"2\" z=\"3\" camanglex=\"4\" camposz=\"9\"/>"
 	                   "<Ammunation shopid=\"3\" x=\"100\"/>"
@@ -289,7 +316,7 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	});
 	netkit::UseRealTime();
 
-	ASSERT_EQ(CSpawnPoolManager::Count(), 2);
+	ASSERT_EQ(CSpawnPoolManager::Count(), 3);
 	CSpawnPool* c0 = CSpawnPoolManager::Find(0);
 	EXPECT_EQ(c0->GetSkin(), 7);
 	EXPECT_FLOAT_EQ(c0->GetX(), 1.5f);
@@ -298,11 +325,17 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	EXPECT_EQ(c0->GetWeaponAmmo(0), 500u);
 	CSpawnPool* c1 = CSpawnPoolManager::Find(1);
 	EXPECT_EQ(c1->GetTeam(), 1);
-	EXPECT_EQ(c1->GetSkin(), 300 & 0xFF);
+	EXPECT_EQ(c1->GetSkin(), 30);
 	EXPECT_EQ(c1->GetWeapon(2), 31u);
 	EXPECT_EQ(c1->GetWeaponAmmo(2), 0u); // not a digit text
 	EXPECT_EQ(CSpawnPoolManager::FindTeam(1), c1);
 	EXPECT_EQ(CSpawnPoolManager::FindTeam(2), nullptr);
+	EXPECT_EQ(CSpawnPoolManager::FindTeam(0), c0);
+	// 32-bit numbers saturate.
+	CSpawnPool* c2 = CSpawnPoolManager::Find(2);
+	EXPECT_EQ(c2->GetTeam(), 3);
+	EXPECT_EQ(c2->GetWeapon(0), 4294967295u);
+	EXPECT_EQ(c2->GetWeaponAmmo(0), 4294967295u);
 
 	CPickupPool* p = CPickupPoolManager::Find(1);
 	ASSERT_NE(p, nullptr);
@@ -324,6 +357,8 @@ TEST_F(ConfigLoaderTest, ClassesPickupsShopsAndWeaponSync)
 	for (uint8_t slot = 0; slot < 4; ++slot)
 		EXPECT_TRUE(a->GetWeaponEnabled(slot));
 	std::vector<std::string> expected = {
+		"WARNING: <Class> with skin=\"300\" in " + m_strConfig + " skipped: skin is 0 to 255",
+		"WARNING: <Class> with team=\"256\" in " + m_strConfig + " skipped: team is 0 to 255",
 		"WARNING: Ammunation shopid 3 is listed twice in " + m_strConfig + "; the second one is skipped."};
 	EXPECT_EQ(lines, expected);
 

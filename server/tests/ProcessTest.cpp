@@ -1,5 +1,6 @@
 // The built server binary, started in a temporary folder and stopped the three ways
-// an operator stops it.
+// an operator stops it; and the owner's numbers (ports, player limit, car colour models)
+// at their bounds, as the running server takes them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,22 +12,31 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "QueryProbe.h"
 
 namespace {
 
 // Only guards against a hung server; no test depends on how fast it is.
 constexpr auto kHangGuard = std::chrono::seconds(60);
 
-std::string Typed(const std::string& text)
+// Text as a banner types it, one coloured character at a time.
+std::string TypedChars(const std::string& text)
 {
 	std::string out;
 	for (char c : text)
 		out += std::string("\x1b[37;22m") + c;
-	return out + "\x1b[0;1m\x1b[0m\n";
+	return out;
+}
+
+std::string Typed(const std::string& text)
+{
+	return TypedChars(text) + "\x1b[0;1m\x1b[0m\n";
 }
 
 const std::string kStartedBanner = Typed("*** Server started on port 5192 ***");
@@ -93,8 +103,12 @@ public:
 	// Reads output until it holds text; false at end of output or on a hang.
 	bool WaitFor(const std::string& text)
 	{
+		return WaitUntil([&](const std::string& out) { return out.find(text) != std::string::npos; });
+	}
+	bool WaitUntil(const std::function<bool(const std::string&)>& done)
+	{
 		auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-		while (m_output.find(text) == std::string::npos) {
+		while (!done(m_output)) {
 			if (std::chrono::steady_clock::now() > deadline || !ReadSome())
 				return false;
 		}
@@ -273,4 +287,177 @@ TEST(ServerProcess, ClosedOutputPipeStillShutsDownInOrder)
 	server.Send("say nobody reads this\nquit\n");
 	EXPECT_EQ(server.Wait(), 0);
 	EXPECT_EQ(access((server.Folder() + "/unloaded.txt").c_str(), F_OK), 0) << "the unload event did not run";
+}
+
+namespace {
+
+// The output without its colour sequences (banners are typed one coloured character at a time).
+std::string Plain(const std::string& text)
+{
+	std::string plain;
+	for (size_t i = 0; i < text.size(); ++i) {
+		if (text[i] == '\x1b') {
+			i = text.find('m', i);
+			if (i == std::string::npos)
+				break;
+			continue;
+		}
+		plain += text[i];
+	}
+	return plain;
+}
+
+// The port a banner such as "*** Server started on port N ***" names; -1 when it never comes.
+int BannerPort(ServerProcess& server, const std::string& strBanner)
+{
+	const std::string prefix = TypedChars("*** " + strBanner + " on port ");
+	const std::string end = "\x1b[0;1m\x1b[0m\n";
+	size_t at = std::string::npos;
+	bool bDone = server.WaitUntil([&](const std::string& out) {
+		at = out.find(prefix);
+		return at != std::string::npos && out.find(end, at) != std::string::npos;
+	});
+	if (!bDone)
+		return -1;
+	std::string banner = server.Output().substr(at, server.Output().find(end, at) - at);
+	return atoi(Plain(banner).substr(Plain(prefix).size()).c_str());
+}
+
+// Whether the server answers a browser's ping on that port.
+bool AnswersOn(int port)
+{
+	QueryProbe probe;
+	probe.Send(static_cast<uint16_t>(port), QueryDatagram('p'));
+	std::optional<QueryReply> reply = probe.Receive(10000);
+	return reply && reply->bytes == QueryDatagram('p');
+}
+
+// The player limit the server advertises.
+int AdvertisedLimit(int port)
+{
+	QueryProbe probe;
+	probe.Send(static_cast<uint16_t>(port), QueryDatagram('i'));
+	std::optional<QueryReply> reply = probe.Receive(10000);
+	if (!reply || reply->bytes.size() < 16)
+		return -1;
+	return reply->bytes[14] | reply->bytes[15] << 8;
+}
+
+std::string Conf(const std::string& strSettings, const std::string& strElements = "")
+{
+	return "<Settings><ServerName>S</ServerName><AdminPassword>numbers-test</AdminPassword>"
+	       "<Announce>false</Announce>" + strSettings + "</Settings>\n" + strElements;
+}
+
+} // namespace
+
+// Port 0 leaves the choice to the system; the banners then name the port bound, which answers.
+TEST(ServerProcess, ASystemPickedPortIsThePortPrintedAndAnswered)
+{
+	ServerProcess server({"-noinput"}, Input::OpenPipe,
+	                     {{"server.conf", Conf("<ListenIP>127.0.0.1</ListenIP><ListenPort>0</ListenPort>"
+	                                           "<RconPort>0</RconPort>")}});
+	int game = BannerPort(server, "Server started");
+	int console = BannerPort(server, "Remote Console started");
+	ASSERT_GT(game, 0) << server.Output();
+	ASSERT_GT(console, 0) << server.Output();
+	EXPECT_NE(game, console);
+	EXPECT_TRUE(AnswersOn(game));
+	EXPECT_TRUE(AnswersOn(console));
+	EXPECT_EQ(Plain(server.Output()).find("port 0 "), std::string::npos) << server.Output();
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
+}
+
+// A port number above 65535 is refused with a line, never cut to its low 16 bits (65536 is not
+// port 0): from server.conf the default stands, from -port the configured port.
+TEST(ServerProcess, APortAboveTheRangeIsRefusedWithALine)
+{
+	const std::string port = OwnPort(6);
+	{
+		ServerProcess server({"-noinput", "-port", port}, Input::OpenPipe,
+		                     {{"server.conf", Conf("<ListenPort>65536</ListenPort><RconPort>70000</RconPort>"
+		                                           "<RconEnabled>false</RconEnabled>")}});
+		ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+		const std::string out = Plain(server.Output());
+		for (const char* line : {"Error: 'ListenPort' 65536 in ./server.conf is not a port (0 to 65535) - Using 5192\n",
+		                         "Error: 'RconPort' 70000 in ./server.conf is not a port (0 to 65535) - Using 5315\n"})
+			EXPECT_NE(out.find(line), std::string::npos) << line << out;
+		EXPECT_TRUE(AnswersOn(std::stoi(port)));
+		server.Signal(SIGTERM);
+		EXPECT_EQ(server.Finish(), 0) << server.Output();
+	}
+	ServerProcess server({"-noinput", "-port", "65536"}, Input::OpenPipe,
+	                     {{"server.conf", Conf("<ListenPort>" + port + "</ListenPort><RconEnabled>false</RconEnabled>")}});
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	EXPECT_NE(Plain(server.Output()).find("WARNING: -port 65536 is not a port (1 to 65535): the configured port is kept\n"),
+	          std::string::npos)
+	    << server.Output();
+	EXPECT_TRUE(AnswersOn(std::stoi(port)));
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
+}
+
+// -maxplayers only ever lowers MaxPlayers: a number at or above it leaves it, never its low byte
+// (256 is not 0, 300 not 44); a value that is no number is refused with a line.
+TEST(ServerProcess, MaxPlayersOnTheCommandLineOnlyLowersTheLimit)
+{
+	const struct {
+		int configured;
+		const char* szValue;
+		int advertised;
+		const char* szLine;
+	} cases[] = {
+		{32, "256", 32, nullptr},
+		{50, "300", 50, nullptr},
+		{32, "32", 32, nullptr},
+		{32, "10", 10, nullptr},
+		{32, "ten", 32, "WARNING: -maxplayers ten is not a number: the player limit is kept\n"},
+	};
+	const std::string port = OwnPort(7);
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.szValue);
+		ServerProcess server({"-noinput", "-port", port, "-maxplayers", c.szValue}, Input::OpenPipe,
+		                     {{"server.conf", Conf("<MaxPlayers>" + std::to_string(c.configured) +
+		                                           "</MaxPlayers><RconEnabled>false</RconEnabled>")}});
+		ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+		EXPECT_EQ(AdvertisedLimit(std::stoi(port)), c.advertised);
+		EXPECT_EQ(Plain(server.Output()).find("WARNING: -maxplayers") != std::string::npos, c.szLine != nullptr);
+		if (c.szLine)
+			EXPECT_NE(Plain(server.Output()).find(c.szLine), std::string::npos) << server.Output();
+		server.Signal(SIGTERM);
+		EXPECT_EQ(server.Finish(), 0) << server.Output();
+	}
+}
+
+// A carcols.conf model or colour beyond a byte is ignored, and a vehicle with one is skipped
+// with a line: never applied to the model or colour of its low 8 bits (397 is not 141).
+TEST(ServerProcess, CarColourNumbersBeyondAByteAreNeverCut)
+{
+	const std::string port = OwnPort(8);
+	ServerProcess server(
+		{"-noinput", "-port", port}, Input::OpenPipe,
+		{{"carcols.conf", "<Colours model=\"397\" col1=\"7\" col2=\"8\" />\n"
+		                  "<Colours model=\"130\" col1=\"3\" col2=\"4\" />\n"
+		                  "<Colours model=\"386\" col1=\"9\" col2=\"9\" />\n"
+		                  "<Colours model=\"130\" col1=\"300\" col2=\"9\" />\n"},
+		 {"server.conf", Conf("<RconEnabled>false</RconEnabled>",
+		                      "<Vehicle model=\"141\" col1=\"255\" col2=\"255\"/>\n"
+		                      "<Vehicle model=\"130\" col1=\"255\" col2=\"255\"/>\n"
+		                      "<Vehicle model=\"397\" col1=\"1\" col2=\"2\"/>\n"
+		                      "<script>colours.nut</script>\n")},
+		 {"colours.nut", "function onScriptLoad() {\n"
+		                 "  for (local id = 1; id <= 3; ++id) {\n"
+		                 "    local v = FindVehicle(id);\n"
+		                 "    print(v ? \"vehicle \" + id + \" model \" + v.Model + \" colours \" + v.Colour1 + \" \" + "
+		                 "v.Colour2 : \"vehicle \" + id + \" none\");\n"
+		                 "  }\n"
+		                 "}\n"}});
+	ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
+	const std::string out = Plain(server.Output());
+	for (const char* line : {"vehicle 1 model 141 colours 0 0\n", "vehicle 2 model 130 colours 3 4\n", "vehicle 3 none\n",
+	                         "WARNING: <Vehicle> with model=\"397\" in ./server.conf skipped: model is 0 to 255\n"})
+		EXPECT_NE(out.find(line), std::string::npos) << line << out;
+	server.Signal(SIGTERM);
+	EXPECT_EQ(server.Finish(), 0) << server.Output();
 }
