@@ -1,6 +1,6 @@
 // The one-pass scan run on every XML file before TinyXML parses it (nesting depth, markup
-// left open, where a failure starts), the one loader that runs it, and the names a save may
-// write.
+// left open, NUL bytes, where a failure starts), the one loader that runs it, and the names a
+// save may write.
 #include "XmlFile.h"
 
 #include <tinyxml.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+const char* const kBinaryData = "Binary data, not XML text.";
 
 struct SMark {
 	bool bSet = false;
@@ -78,7 +80,7 @@ public:
 		const SMark* pMark = nullptr;
 		if (m_Stray.bSet && (!m_Unclosed.bSet || m_Stray.uOffset < m_Unclosed.uOffset)) {
 			pMark = &m_Stray;
-			error.strReason = m_cStray < 0x20 || m_cStray == 0x7f ? "Binary data, not XML text." : "Text outside any element.";
+			error.strReason = m_cStray < 0x20 || m_cStray == 0x7f ? kBinaryData : "Text outside any element.";
 		} else if (m_Unclosed.bSet) {
 			pMark = &m_Unclosed;
 			error.strReason = m_szUnclosed;
@@ -97,6 +99,7 @@ public:
 	SMark Here() const { return {true, static_cast<size_t>(m_p - m_pBegin), m_iRow, m_iCol}; }
 
 	SMark m_Deep;
+	SMark m_Nul; // the first NUL byte, wherever it stands
 	SMark m_Unclosed;
 	const char* m_szUnclosed = nullptr;
 
@@ -133,6 +136,8 @@ private:
 		} else if (c == '\t') {
 			m_iCol = ((m_iCol - 1) / 4 + 1) * 4 + 1;
 		} else if (c != '\r') {
+			if (c == '\0' && !m_Nul.bSet)
+				m_Nul = {true, static_cast<size_t>(m_p - 1 - m_pBegin), m_iRow, m_iCol};
 			++m_iCol;
 		}
 	}
@@ -312,6 +317,11 @@ bool ParseXml(TiXmlDocument& doc, std::string text, XmlError& error)
 	if (!scan.Run(kMaxXmlDepth)) {
 		error = {scan.m_Deep.iRow, scan.m_Deep.iCol,
 		         "Elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels."};
+		return false;
+	}
+	// TinyXML reads a text only up to its first NUL and takes what stands before for the whole.
+	if (scan.m_Nul.bSet) {
+		error = {scan.m_Nul.iRow, scan.m_Nul.iCol, kBinaryData, true};
 		return false;
 	}
 	// What the scan knows is taken now: the text changes below.
