@@ -199,20 +199,14 @@ TEST_F(SocketTest, AClientSocketConnectsLosesTheServerAndConnectsAgain)
 // to its clients. A server without clients stops listening all the same.
 TEST_F(SocketTest, DisconnectIsTrueOnlyWhenItClosesAConnection)
 {
-	uint16_t usRefused = loopback::FreePort();
 	CSquirrel* pScript = Load(
 		"function onConn(...) { Record(\"new\"); }\n"
 		"function Make() { ::sock <- NewSocket(\"onData\"); sock.SetNewConnFunc(onConn); }\n"
 		"function Disconnect() { return sock.Disconnect(); }\n"
 		"function Listen() { sock.Start(0, 4); }\n"
 		"function Stop() { sock.Stop(); }\n"
-		"function Connect(port) { sock.Connect(\"127.0.0.1\", port); }\n");
+		"function Refused() { sock.Connect(\"127.0.0.1\", " + std::to_string(loopback::FreePort()) + "); }\n");
 	auto disconnect = [&] { return Call(pScript, "Disconnect").value.bBool; };
-	auto connect = [&](uint16_t usPort) {
-		ASSERT_TRUE(pScript->PushFunction("Connect"));
-		pScript->PushInteger(usPort);
-		pScript->CallFunction();
-	};
 	Call(pScript, "Make");
 	CSquirrelSockets* pSocket = CSquirrelSocketManager::Find(0);
 	EXPECT_FALSE(disconnect()) << "never started";
@@ -223,7 +217,7 @@ TEST_F(SocketTest, DisconnectIsTrueOnlyWhenItClosesAConnection)
 	Call(pScript, "Stop");
 	EXPECT_FALSE(disconnect()) << "after Stop";
 	EXPECT_FALSE(disconnect()) << "twice";
-	connect(usRefused);
+	Call(pScript, "Refused");
 	EXPECT_FALSE(disconnect()) << "a client that never connected";
 
 	Call(pScript, "Stop"); // ends the refused attempt
