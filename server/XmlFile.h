@@ -1,6 +1,7 @@
 // Reading an XML file for TinyXML, which recurses once per element level: a document
 // nested deeper than any configuration or script needs, or holding a NUL byte, is refused
-// before it is parsed, and a failure is placed where it starts. Also the names and depth a save may write.
+// before it is parsed, and a failure is placed where it starts. Also the names and depth a
+// save may write.
 #pragma once
 
 #include <cstddef>
