@@ -97,9 +97,15 @@ public:
 	}
 
 	SMark Here() const { return {true, static_cast<size_t>(m_p - m_pBegin), m_iRow, m_iCol}; }
+	// Where the byte at that offset stands, counted as Run counts, whatever markup it is in.
+	SMark At(size_t uOffset)
+	{
+		while (m_p < m_pBegin + uOffset)
+			Step();
+		return Here();
+	}
 
 	SMark m_Deep;
-	SMark m_Nul; // the first NUL byte, wherever it stands
 	SMark m_Unclosed;
 	const char* m_szUnclosed = nullptr;
 
@@ -136,8 +142,6 @@ private:
 		} else if (c == '\t') {
 			m_iCol = ((m_iCol - 1) / 4 + 1) * 4 + 1;
 		} else if (c != '\r') {
-			if (c == '\0' && !m_Nul.bSet)
-				m_Nul = {true, static_cast<size_t>(m_p - 1 - m_pBegin), m_iRow, m_iCol};
 			++m_iCol;
 		}
 	}
@@ -320,8 +324,10 @@ bool ParseXml(TiXmlDocument& doc, std::string text, XmlError& error)
 		return false;
 	}
 	// TinyXML reads a text only up to its first NUL and takes what stands before for the whole.
-	if (scan.m_Nul.bSet) {
-		error = {scan.m_Nul.iRow, scan.m_Nul.iCol, kBinaryData, true};
+	size_t uNul = text.find('\0');
+	if (uNul != std::string::npos) {
+		SMark nul = CXmlScan(text.data(), text.size()).At(uNul);
+		error = {nul.iRow, nul.iCol, kBinaryData, true};
 		return false;
 	}
 	// What the scan knows is taken now: the text changes below.
