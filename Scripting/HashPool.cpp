@@ -33,9 +33,14 @@ bool NextLine(std::string_view text, size_t* puPos, std::string_view* pLine)
 
 } // namespace
 
+bool CHashPool::IsFileName(const char* szFile)
+{
+	return szFile && strlen(szFile) <= HASH_FILE_NAME_MAX && !UnsavableName(szFile);
+}
+
 bool CHashPool::SetFileName(const char* szFile)
 {
-	if (!szFile || strlen(szFile) > HASH_FILE_NAME_MAX)
+	if (!IsFileName(szFile))
 		return false;
 	m_strFileName = szFile;
 	return true;
@@ -165,7 +170,7 @@ bool CHashPool::Save() const
 		text += strValue;
 		text += '\n';
 	}
-	return CFiles::Replace(m_strFileName.c_str(), text);
+	return WriteScriptFile("HSave", m_strFileName.c_str(), text);
 }
 
 CHashPool* CHashPoolManager::New(const std::string& strName)

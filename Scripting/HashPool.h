@@ -14,8 +14,11 @@ public:
 	explicit CHashPool(std::string strName) : m_strName(std::move(strName)) {}
 
 	const char* GetName() const { return m_strName.c_str(); }
-	// False, changing nothing, for a name longer than 249 characters.
+	// False, changing nothing, for a name that is not IsFileName.
 	bool SetFileName(const char* szFile);
+	// True for a name a store's file may have: at most 249 bytes, and one a save can write
+	// (not that of a save's temporary file).
+	static bool IsFileName(const char* szFile);
 	const char* GetFileName() const { return m_strFileName.c_str(); }
 
 	bool Add(const std::string& strKey, const std::string& strValue);
@@ -36,7 +39,8 @@ public:
 	// line, and does not become the store's file, so that no later save overwrites it.
 	bool Load(const char* szFile);
 	// Writes every entry whose key and value are both non-empty, two lines each, through
-	// an atomic replace; false, leaving the old file whole, on any failure.
+	// an atomic replace; false, leaving the old file whole, on any failure. A file larger than
+	// ScriptFileLimitKiB, which no load would take, is refused unwritten, with an error line.
 	bool Save() const;
 
 	// A value counts as a number when it is digits alone and fits in 32 signed bits.

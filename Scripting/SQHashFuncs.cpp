@@ -8,6 +8,7 @@
 
 #include "HashPool.h"
 #include "SQBind.h"
+#include "ScriptFiles.h"
 #include "Squirrel.h"
 #include "SquirrelObjects.h"
 
@@ -75,8 +76,14 @@ SQInteger CSQHashFuncs::Load(HSQUIRRELVM v)
 {
 	const char* szName = SQBind::GetString(v, 2);
 	const char* szFile = SQBind::GetString(v, 3);
-	if (!szName || !szFile || strlen(szFile) > HASH_FILE_NAME_MAX)
+	if (!szName || !szFile)
 		return SQBind::Return(v, false);
+	// Refused before the store is made, so a store never has a file it could not save.
+	if (!CHashPool::IsFileName(szFile)) {
+		if (const char* szReason = UnsavableName(szFile))
+			RefuseScriptFile("HLoad", szFile, szReason);
+		return SQBind::Return(v, false);
+	}
 	CHashPool* pHash = CHashPoolManager::New(szName);
 	if (!pHash)
 		return SQBind::Return(v, false);

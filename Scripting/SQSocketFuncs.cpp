@@ -55,9 +55,7 @@ SQInteger Socket_Disconnect(HSQUIRRELVM v)
 	CSquirrelSockets* pSocket = nullptr;
 	if (!GetSocketInstance(v, 1, &pSocket))
 		return SQBind::InvalidInstance(v);
-	if (pSocket)
-		pSocket->Disconnect();
-	return SQBind::Return(v, pSocket != nullptr);
+	return SQBind::Return(v, pSocket && pSocket->Disconnect());
 }
 
 SQInteger Socket_Start(HSQUIRRELVM v)

@@ -120,11 +120,13 @@ bool CSquirrelSockets::Disconnect()
 {
 	if (!m_bConnected)
 		return false;
+	// A server closes its clients' connections; one listening for none closes no connection.
+	bool bClosed = !m_bServerMode || m_Clients.Count() > 0;
 	if (m_pTCP)
 		m_pTCP->Stop();
 	ClearMarks();
 	m_bTurnEnded = true;
-	return true;
+	return bClosed;
 }
 
 bool CSquirrelSockets::Start(int iPort, int iMaxClients)

@@ -49,7 +49,8 @@ public:
 	// Begins a background attempt to a dotted IPv4 host; refused while connected, while an
 	// attempt is pending and for a port outside 0-65535.
 	void Connect(const char* szHost, int iPort);
-	// Stops the interface, clears both marks and the client table; false when not connected.
+	// Stops the interface, clears both marks and the client table; true when that closed a
+	// connection: the client's to its server, or a server's to at least one client.
 	bool Disconnect();
 	// Listens on the port for up to iMaxClients clients (at most 128): true, and nothing
 	// changes, when already connected; false while a client attempt is pending or when the

@@ -289,8 +289,14 @@ bool CXmlNode::LoadFile(const char* szPath, bool bName)
 		return false;
 	TiXmlDocument parsed;
 	XmlError error;
-	if (!ParseXml(parsed, std::move(text), error))
+	if (!ParseXml(parsed, std::move(text), error)) {
+		if (error.bNul) {
+			char szReason[96];
+			snprintf(szReason, sizeof(szReason), "a NUL byte at row %d, column %d, not XML text", error.iRow, error.iCol);
+			RefuseScriptFile("XmlDocument::LoadFile", szPath, szReason);
+		}
 		return false;
+	}
 	// Built aside, so a failure on the way leaves the old content.
 	CXmlNode* pFresh = New(XmlType::Document, "");
 	if (!pFresh)
@@ -353,7 +359,7 @@ bool CXmlNode::SaveFile(const char* szPath) const
 			return false;
 		}
 	} // the printed copy of the tree is gone before the file is written
-	bool bSaved = CFiles::Replace(szPath, std::string_view(pText ? pText : "", size));
+	bool bSaved = WriteScriptFile("XmlDocument::SaveFile", szPath, std::string_view(pText ? pText : "", size));
 	free(pText);
 	return bSaved;
 }

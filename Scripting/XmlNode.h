@@ -56,10 +56,12 @@ public:
 	// Documents. Loads only a regular file that parses, and replaces the children only then;
 	// with bName the document is named after the file, loaded or not. A file larger than
 	// ScriptFileLimitKiB is refused unread, with an error line, and names nothing, so that
-	// no later save under the name overwrites it.
+	// no later save under the name overwrites it; a file holding a NUL byte is refused with
+	// an error line too.
 	bool LoadFile(const char* szPath, bool bName = false);
 	// Saves through an atomic replace, with the text as TinyXML prints it; false, writing
-	// nothing, for a document nested deeper than kMaxXmlDepth levels, which would not load.
+	// nothing, for what would not load: a document nested deeper than kMaxXmlDepth levels, or
+	// (with an error line) a text larger than ScriptFileLimitKiB.
 	bool SaveFile(const char* szPath) const;
 	// True when an element lies more than uiLevels levels below this node.
 	bool NestsDeeperThan(unsigned uiLevels) const;

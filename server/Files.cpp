@@ -235,6 +235,11 @@ bool CFiles::Replace(const char* szPath, std::string_view text, const char* szTe
 	return true;
 }
 
+bool CFiles::IsTempName(const char* szPath)
+{
+	return szPath && LooksLikeTemp(BaseOf(szPath));
+}
+
 bool CFiles::SameFile(const char* szA, const char* szB)
 {
 	if (!szA || !szB)

@@ -32,6 +32,9 @@ public:
 	// live writer holds), and refuses a target whose own name has that form. A target that is
 	// a symbolic link is replaced by the new file; what it pointed to stays as it was.
 	static bool Replace(const char* szPath, std::string_view text, const char* szTemp = nullptr);
+	// True when the file's own name has the form of a fresh-name temporary file after some
+	// other name (<name>.saving- and six letters or digits), which Replace refuses as a target.
+	static bool IsTempName(const char* szPath);
 
 	// True when both names reach the same file (links followed), however spelt; a name that
 	// reaches no file is the same only as itself, letter for letter.

@@ -1,6 +1,6 @@
 // The one-pass scan run on every XML file before TinyXML parses it (nesting depth, markup
-// left open, where a failure starts), the one loader that runs it, and the names a save may
-// write.
+// left open, NUL bytes, where a failure starts), the one loader that runs it, and the names a
+// save may write.
 #include "XmlFile.h"
 
 #include <tinyxml.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+const char* const kBinaryData = "Binary data, not XML text.";
 
 struct SMark {
 	bool bSet = false;
@@ -78,7 +80,7 @@ public:
 		const SMark* pMark = nullptr;
 		if (m_Stray.bSet && (!m_Unclosed.bSet || m_Stray.uOffset < m_Unclosed.uOffset)) {
 			pMark = &m_Stray;
-			error.strReason = m_cStray < 0x20 || m_cStray == 0x7f ? "Binary data, not XML text." : "Text outside any element.";
+			error.strReason = m_cStray < 0x20 || m_cStray == 0x7f ? kBinaryData : "Text outside any element.";
 		} else if (m_Unclosed.bSet) {
 			pMark = &m_Unclosed;
 			error.strReason = m_szUnclosed;
@@ -95,6 +97,13 @@ public:
 	}
 
 	SMark Here() const { return {true, static_cast<size_t>(m_p - m_pBegin), m_iRow, m_iCol}; }
+	// Where the byte at that offset stands, counted as Run counts, whatever markup it is in.
+	SMark At(size_t uOffset)
+	{
+		while (m_p < m_pBegin + uOffset)
+			Step();
+		return Here();
+	}
 
 	SMark m_Deep;
 	SMark m_Unclosed;
@@ -312,6 +321,13 @@ bool ParseXml(TiXmlDocument& doc, std::string text, XmlError& error)
 	if (!scan.Run(kMaxXmlDepth)) {
 		error = {scan.m_Deep.iRow, scan.m_Deep.iCol,
 		         "Elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels."};
+		return false;
+	}
+	// TinyXML reads a text only up to its first NUL and takes what stands before for the whole.
+	size_t uNul = text.find('\0');
+	if (uNul != std::string::npos) {
+		SMark nul = CXmlScan(text.data(), text.size()).At(uNul);
+		error = {nul.iRow, nul.iCol, kBinaryData, true};
 		return false;
 	}
 	// What the scan knows is taken now: the text changes below.

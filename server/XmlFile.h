@@ -1,6 +1,7 @@
 // Reading an XML file for TinyXML, which recurses once per element level: a document
-// nested deeper than any configuration or script needs is refused before it is parsed, and
-// a failure is placed where it starts. Also the names and depth a save may write.
+// nested deeper than any configuration or script needs, or holding a NUL byte, is refused
+// before it is parsed, and a failure is placed where it starts. Also the names and depth a
+// save may write.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +28,13 @@ struct XmlError {
 	int iRow = 0;
 	int iCol = 0;
 	std::string strReason;
+	bool bNul = false; // the text holds a NUL byte; the row and column are the first one's
 };
 
 // Parses the text of a file into doc, reading line ends as TinyXML's file loader does; false
-// with the row, column and reason of the failure (the nesting guard's, TinyXML's, or markup
-// left open at the end, which TinyXML may accept). The text is freed once parsed.
+// with the row, column and reason of the failure (the nesting guard's, TinyXML's, markup left
+// open at the end, which TinyXML may accept, or a NUL byte, where TinyXML would stop reading
+// as if the text ended). The text is freed once parsed.
 bool ParseXml(TiXmlDocument& doc, std::string text, XmlError& error);
 // The same for an open file, read whole. The caller opens only regular files.
 bool LoadXmlFile(TiXmlDocument& doc, FILE* pFile, XmlError& error);

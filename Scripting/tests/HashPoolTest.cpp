@@ -292,6 +292,92 @@ TEST_F(HashPoolTest, EveryFileNameTheLimitAllowsSaves)
 		ASSERT_EQ(unlink(Path(strName).c_str()), 0);
 	}
 	EXPECT_EQ(Show(pScript, "HLoad(\"s\", \"" + std::string(246, 'n') + ".txt\")"), "bool false"); // 250
+	// The limit counts bytes: 125 two-byte characters are refused before any store is made.
+	std::string strWide;
+	for (int i = 0; i < 125; ++i)
+		strWide += "\xc3\xa9";
+	EXPECT_EQ(Show(pScript, "HLoad(\"u\", \"" + strWide + "\")"), "bool false");
+	EXPECT_EQ(Show(pScript, "HSave(\"u\")"), "null");
+}
+
+// A name of the form of a save's temporary file (.saving- and six letters or digits after
+// another name) would never save, so HLoad refuses it with the reason, before it makes the
+// store or changes one; every other name saves.
+TEST_F(HashPoolTest, ANameOfASavesTemporaryFileIsRefusedByHLoad)
+{
+	EnterFolder();
+	ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+	CSquirrel* pScript = LoadShow();
+	struct Case {
+		const char* szName;
+		bool bTaken;
+	} cases[] = {
+		{"scores.saving-backup", false}, {"sub/scores.saving-A1b2C3", false}, {"a.saving-000000", false},
+		{"scores.saving-back", true},    {"scores.saving-backups", true},     {"scores.saving-back_p", true},
+		{"scores.Saving-backup", true},  {"sub/.saving-backup", true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.szName);
+		const std::string strName = c.szName;
+		Lines printed;
+		EXPECT_EQ(ShowPrinting(pScript, "HLoad(\"s\", \"" + strName + "\")", &printed), "bool false");
+		if (!c.bTaken) {
+			EXPECT_EQ(printed, Lines{"Error: HLoad refused " + strName +
+			                         ": named like a save's temporary file (.saving- and six letters or digits)"});
+			EXPECT_EQ(CHashPoolManager::Find("s"), nullptr);
+			continue;
+		}
+		EXPECT_TRUE(printed.empty());
+		ExpectShows(pScript, {
+			{"HAdd(\"s\", \"k\", \"v\")", "bool true"},
+			{"HSave(\"s\")", "bool true"},
+			{"HClose(\"s\")", "bool true"},
+		});
+		EXPECT_EQ(Read(Path(strName)), "k\nv\n");
+	}
+	// A store keeps the file it has.
+	ExpectShows(pScript, {
+		{"HLoad(\"kept\", \"kept.txt\")", "bool false"},
+		{"HLoad(\"kept\", \"kept.txt.saving-backup\")", "bool false"},
+		{"HAdd(\"kept\", \"k\", \"kept\")", "bool true"},
+		{"HSave(\"kept\")", "bool true"},
+	});
+	EXPECT_EQ(Read(Path("kept.txt")), "k\nkept\n");
+	EXPECT_EQ(Files(), (std::vector<std::string>{"kept.txt", "scores.Saving-backup", "scores.saving-back",
+	                                             "scores.saving-back_p", "scores.saving-backups", "script0.nut",
+	                                             "sub"}));
+}
+
+// A store whose file would be larger than ScriptFileLimitKiB, which no load would take, is not
+// saved: false, one line, the old file whole and no temporary file left. One at the limit saves
+// and loads again.
+TEST_F(HashPoolTest, ASaveOverTheSizeLimitWritesNothing)
+{
+	LimitScriptFiles(1);
+	const std::string strFile = Path("store.txt");
+	Write("store.txt", "old\nvalue\n");
+	CSquirrel* pScript = LoadShow();
+	const std::string strAt = "k\n" + std::string(1021, 'a') + "\n"; // 1024 bytes
+	Lines printed;
+	ExpectShows(pScript, {
+		{"HLoad(\"s\", \"" + strFile + "\")", "bool true"},
+		{"HDel(\"s\", \"old\")", "bool true"},
+		{"HAdd(\"s\", \"k\", \"" + std::string(1021, 'a') + "\")", "bool true"},
+		{"HSave(\"s\")", "bool true"},
+		{"HLoad(\"s\", \"" + strFile + "\")", "bool true"},
+		{"HAdd(\"s\", \"k\", \"" + std::string(1022, 'b') + "\")", "bool true"},
+	});
+	EXPECT_EQ(Read(strFile), strAt);
+	EXPECT_EQ(ShowPrinting(pScript, "HSave(\"s\")", &printed), "bool false");
+	EXPECT_EQ(printed, Lines{"Error: HSave refused " + strFile + ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)"});
+	EXPECT_EQ(Read(strFile), strAt);
+	EXPECT_EQ(Files(), (std::vector<std::string>{"limit.conf", "script0.nut", "store.txt"}));
+	// The store is unchanged and keeps its file: once small enough, it saves there.
+	ExpectShows(pScript, {
+		{"HAdd(\"s\", \"k\", \"small\")", "bool true"},
+		{"HSave(\"s\")", "bool true"},
+	});
+	EXPECT_EQ(Read(strFile), "k\nsmall\n");
 }
 
 TEST_F(HashPoolTest, AStoreSharedByTwoScriptsLivesUntilTheLastLetsGo)

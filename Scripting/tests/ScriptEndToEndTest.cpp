@@ -2,9 +2,10 @@
 // appear on the console; a script driven by a bot's command changes the world the bot sees;
 // a script's timer and its store across runs; a script's socket answers a TCP client, on the
 // one address the server is bound to; what top-level code, a thread or "onScriptUnload" makes
-// goes with its script across reloads.
+// goes with its script across reloads; what sockets, stores and XML files report is true.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "Bot.h"
 #include "EndToEnd.h"
@@ -346,6 +349,87 @@ TEST(ScriptEndToEnd, StoresLoadedInTopLevelCodeOrAThreadGoUnsavedWithTheirScript
 
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+// What a script is told is what happened: Disconnect is false when it closed no connection, a
+// store name that could never save is refused where it is given, a save that no load would take
+// (past ScriptFileLimitKiB) writes nothing, and an XML file holding a NUL byte does not load.
+TEST(ScriptEndToEnd, ResultsOfSocketsStoresAndXmlFilesAreTrue)
+{
+	using namespace std::string_literals;
+	const std::string strListen = std::to_string(loopback::FreePort());
+	const std::string strRefused = std::to_string(loopback::FreePort());
+	const std::string strScript = TempScript(
+		"function onData(...) {}\n"
+		"function onConn(...) { print(\"with a client \" + sock.Disconnect() + \" \" + sock.Disconnect()); }\n"
+		"function onScriptLoad() {\n"
+		"  local s = NewSocket(\"onData\");\n"
+		"  local r = \"never started \" + s.Disconnect();\n"
+		"  s.Start(" + strListen + ", 4); r += \", listening \" + s.Disconnect();\n"
+		"  s.Start(" + strListen + ", 4); s.Stop(); r += \", stopped \" + s.Disconnect() + \" \" + s.Disconnect();\n"
+		"  local c = NewSocket(\"onData\"); c.Connect(\"127.0.0.1\", " + strRefused + ");\n"
+		"  print(r + \", never connected \" + c.Disconnect());\n"
+		"  ::sock <- NewSocket(\"onData\"); sock.SetNewConnFunc(onConn); sock.Start(" + strListen + ", 4);\n"
+		"  print(\"temp name \" + HLoad(\"st\", \"scores.saving-backup\") + \" \" + HAdd(\"st\", \"k\", \"v\"));\n"
+		"  print(\"near name \" + HLoad(\"near\", \"scores.saving-back\") + \" \" + HAdd(\"near\", \"k\", \"v\") + \" \" + HSave(\"near\"));\n"
+		"  HLoad(\"big\", \"big.txt\");\n"
+		"  for (local i = 0; i < 300; ++i) HAdd(\"big\", \"key\" + i, \"value\");\n"
+		"  print(\"big store \" + HSave(\"big\"));\n"
+		"  local doc = XmlDocument(\"big.xml\"); local root = XmlElement(\"root\"); doc.LinkChild(root);\n"
+		"  for (local i = 0; i < 150; ++i) { local e = XmlElement(\"e\"); e.SetAttribute(\"a\", \"value\" + i); root.LinkChild(e); }\n"
+		"  print(\"big document \" + doc.SaveFile());\n"
+		"  local nul = XmlDocument(); print(\"nul document \" + nul.LoadFile(\"nul.xml\") + \" \" + nul.FirstChild());\n"
+		"  local side = XmlDocument(); print(\"side by side \" + side.LoadFile(\"side.xml\") + \" \" + side.FirstChild().NextSibling().Name);\n"
+		"}\n");
+	const std::string strStore = TempScript("k\nold\n");
+	const std::string strDoc = TempScript("<old />\n");
+	const std::string strNul = TempScript("<r/>\0\x01\x02" "binary"s);
+	const std::string strSide = TempScript("<a />\n<b />\n");
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.extraSettings = "<ScriptFileLimitKiB>2</ScriptFileLimitKiB>";
+	options.files = {{strScript, "scripts/results.nut"}, {strStore, "big.txt"}, {strDoc, "big.xml"},
+	                 {strNul, "nul.xml"},               {strSide, "side.xml"}};
+	options.extraElements = "<script>scripts/results.nut</script>\n";
+	bool bStarted = server.Start(options);
+	for (const std::string& strFile : {strScript, strStore, strDoc, strNul, strSide})
+		remove(strFile.c_str());
+	ASSERT_TRUE(bStarted) << server.Error();
+	ASSERT_TRUE(OutputShows(server, "side by side ")) << server.Output();
+	int fd = loopback::Connect(static_cast<uint16_t>(std::stoi(strListen)));
+	ASSERT_GE(fd, 0);
+	EXPECT_TRUE(OutputShows(server, "with a client true false")) << server.Output();
+	close(fd);
+
+	const std::string strOut = server.Output();
+	for (const char* szLine : {
+		     "never started false, listening false, stopped false false, never connected false",
+		     "Error: \x1b[0;1mHLoad refused scores.saving-backup: named like a save's temporary file "
+		     "(.saving- and six letters or digits)",
+		     "temp name false null", "near name false true true",
+		     "Error: \x1b[0;1mHSave refused big.txt: ", "big store false",
+		     "Error: \x1b[0;1mXmlDocument::SaveFile refused big.xml: ", "big document false",
+		     "Error: \x1b[0;1mXmlDocument::LoadFile refused nul.xml: a NUL byte at row 1, column 5, not XML text",
+		     "nul document false null", "side by side true b"})
+		EXPECT_NE(strOut.find(szLine), std::string::npos) << szLine << "\n" << strOut;
+	EXPECT_EQ(CountOf(strOut, " bytes, over ScriptFileLimitKiB (2 KiB)"), 2u) << strOut;
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	// The old files are whole, and nothing else was written beside them.
+	auto read = [&](const char* szName) {
+		std::ifstream in(server.Folder() + "/" + szName, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	};
+	EXPECT_EQ(read("big.txt"), "k\nold\n");
+	EXPECT_EQ(read("big.xml"), "<old />\n");
+	EXPECT_EQ(read("scores.saving-back"), "k\nv\n");
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(server.Folder()))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"big.txt", "big.xml", "nul.xml", "output.log", "scores.saving-back",
+	                                           "scripts", "server.conf", "side.xml"}));
 }
 
 // A server bound to one address, by -bindip or by ListenIP, keeps its scripts' listening

@@ -190,8 +190,43 @@ TEST_F(SocketTest, AClientSocketConnectsLosesTheServerAndConnectsAgain)
 	ASSERT_TRUE(LogHas(3));
 	EXPECT_EQ(Log()[2], "connected 0");
 	Call(pScript, "Send");
-	Call(pScript, "Disconnect");
+	EXPECT_TRUE(Call(pScript, "Disconnect").value.bBool);
 	EXPECT_EQ(ReadAll(peer), "from script");
+	EXPECT_FALSE(Call(pScript, "Disconnect").value.bBool); // nothing left to close
+}
+
+// Disconnect is true only when it closed a connection: a client's to its server, or a server's
+// to its clients. A server without clients stops listening all the same.
+TEST_F(SocketTest, DisconnectIsTrueOnlyWhenItClosesAConnection)
+{
+	CSquirrel* pScript = Load(
+		"function onConn(...) { Record(\"new\"); }\n"
+		"function Make() { ::sock <- NewSocket(\"onData\"); sock.SetNewConnFunc(onConn); }\n"
+		"function Disconnect() { return sock.Disconnect(); }\n"
+		"function Listen() { sock.Start(0, 4); }\n"
+		"function Stop() { sock.Stop(); }\n"
+		"function Refused() { sock.Connect(\"127.0.0.1\", " + std::to_string(loopback::FreePort()) + "); }\n");
+	auto disconnect = [&] { return Call(pScript, "Disconnect").value.bBool; };
+	Call(pScript, "Make");
+	CSquirrelSockets* pSocket = CSquirrelSocketManager::Find(0);
+	EXPECT_FALSE(disconnect()) << "never started";
+	Call(pScript, "Listen");
+	EXPECT_FALSE(disconnect()) << "listening, no client";
+	EXPECT_FALSE(pSocket->GetInterface()->IsStarted());
+	Call(pScript, "Listen");
+	Call(pScript, "Stop");
+	EXPECT_FALSE(disconnect()) << "after Stop";
+	EXPECT_FALSE(disconnect()) << "twice";
+	Call(pScript, "Refused");
+	EXPECT_FALSE(disconnect()) << "a client that never connected";
+
+	Call(pScript, "Stop"); // ends the refused attempt
+	Call(pScript, "Listen");
+	Connect(ServerPort());
+	ASSERT_TRUE(LogHas(1));
+	EXPECT_TRUE(disconnect()) << "a server with a client";
+	EXPECT_FALSE(disconnect()) << "and again";
+	EXPECT_FALSE(pSocket->IsConnected());
 }
 
 TEST_F(SocketTest, ARefusedConnectionCallsNothingAndAllowsAnotherAttempt)
@@ -392,7 +427,9 @@ TEST_F(SocketTest, ASocketEndedInsideItsOwnCallbackStopsCleanly)
 	for (const auto& c : kCases) {
 		Log().clear();
 		CSquirrel* pScript = Load(std::string(
-			"function onData(i, text) { Record(\"data \" + text); ") + c.szEnd + "; Record(sock.Disconnect() ? \"kept\" : \"gone\"); }\n"
+			"function onData(i, text) { Record(\"data \" + text); ") + c.szEnd + "; Record(Exists() ? \"kept\" : \"gone\"); }\n"
+			// Start is false only for a deleted socket here; a stopped one starts, listening nowhere.
+			"function Exists() { return sock.Start(0, 0); }\n"
 			"function onLost(...) { Record(\"lost\"); }\n"
 			"function Setup() { ::sock <- NewSocket(onData); sock.SetLostConnFunc(onLost); sock.Start(0, 4); }\n"
 			"function Later() { return sock.Stop(); }\n");

@@ -114,6 +114,31 @@ TEST_F(XmlTest, LineBreaksReadAsTinyXmlReadsThem)
 	EXPECT_EQ(Read(Path("out.xml")).find('\r'), std::string::npos);
 }
 
+// White space in text condenses as the parser reads it; a save writes tabs and line breaks as
+// character references, so only runs of spaces of a text a script set condense. Attribute
+// values keep every byte.
+TEST_F(XmlTest, TextCondensesItsWhiteSpaceAndAttributeValuesKeepIt)
+{
+	Write("hand.xml", "<w x=\" a  b \">\n  a \t\t b\n\n  c  </w>");
+	ASSERT_EQ(Show(m_pScript, "(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("hand.xml") + "); })()"),
+	          "bool true");
+	EXPECT_EQ(Show(m_pScript, "held.FirstChild().Text + \"|\" + held.FirstChild().GetAttribute(\"x\")"),
+	          "string a b c| a  b ");
+	ASSERT_EQ(Run("::Saved <- function(text) {\n"
+	              "  local doc = XmlDocument(" + Quoted("out.xml") + "); local w = XmlElement(\"w\"); doc.LinkChild(w);\n"
+	              "  w.Text = text; w.SetAttribute(\"x\", text); doc.SaveFile();\n"
+	              "  doc = XmlDocument(); doc.LoadFile(" + Quoted("out.xml") + "); w = doc.FirstChild();\n"
+	              "  return (w.Text == null ? \"null\" : w.Text) + \"|\" + w.GetAttribute(\"x\");\n"
+	              "}"),
+	          "");
+	ShowCase cases[] = {
+		{"Saved(\"  a   b  \")", "string a b|  a   b  "},
+		{"Saved(\"a\\t\\tb\\n\\nc\")", "string a\t\tb\n\nc|a\t\tb\n\nc"},
+		{"Saved(\"   \")", "string null|   "},
+	};
+	ExpectShows(m_pScript, {std::begin(cases), std::end(cases)});
+}
+
 TEST_F(XmlTest, HeldNodesOutliveTheirTree)
 {
 	ShowCase cases[] = {
@@ -419,7 +444,9 @@ TEST_F(XmlTest, ADocumentOverTheSizeLimitIsRefusedUnreadAndKeepsTheContent)
 		{"held.Name", "string " + Path("at.xml"), {}},
 		{"held.FirstChild().Name", "string a", {}},
 		{"XmlDocument(" + Quoted("over.xml") + ").LoadFile()", "bool false", {refused("over.xml", "1025")}},
-		{"held.SaveFile()", "bool true", {}},
+		// The save would go to the name, and print a line break more than the file at the limit had.
+		{"held.SaveFile()", "bool false",
+		 {"Error: XmlDocument::SaveFile refused " + Path("at.xml") + ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)"}},
 		// Named by its constructor, the refused file stops being the name.
 		{"(function() { held = XmlDocument(" + Quoted("over.xml") + "); return held.LoadFile(); })()", "bool false",
 		 {refused("over.xml", "1025")}},
@@ -432,7 +459,83 @@ TEST_F(XmlTest, ADocumentOverTheSizeLimitIsRefusedUnreadAndKeepsTheContent)
 		EXPECT_EQ(printed, c.printed) << c.strExpr;
 	}
 	EXPECT_EQ(Read(Path("over.xml")), strOver);
-	EXPECT_EQ(Read(Path("at.xml")), "<a>" + std::string(1017, 'x') + "</a>\n");
+	EXPECT_EQ(Read(Path("at.xml")), "<a>" + std::string(1017, 'x') + "</a>");
+}
+
+// A document whose file would be larger than ScriptFileLimitKiB, which no load would take, is
+// not saved: false, one line, the old file whole. One at the limit saves and loads again.
+TEST_F(XmlTest, ADocumentOverTheSizeLimitIsNotSaved)
+{
+	LimitScriptFiles(1);
+	Write("doc.xml", "<old />\n");
+	ASSERT_EQ(Run("held = XmlDocument(" + Quoted("doc.xml") + "); local a = XmlElement(\"a\"); held.LinkChild(a)"), "");
+	const std::string strAt = "<a>" + std::string(1016, 'x') + "</a>\n"; // 1024 bytes as TinyXML prints it
+	struct Case {
+		std::string strExpr, strResult;
+		std::vector<std::string> printed;
+	};
+	const std::string strText = "(function() { local a = held.FirstChild(); a.Clear(); a.Text = \"%\"; return true; })()";
+	auto text = [&](size_t uLength, char c) {
+		std::string strExpr = strText;
+		return strExpr.replace(strExpr.find('%'), 1, std::string(uLength, c));
+	};
+	const Case cases[] = {
+		{text(1016, 'x'), "bool true", {}},
+		{"held.SaveFile()", "bool true", {}},
+		{"XmlDocument().LoadFile(" + Quoted("doc.xml") + ")", "bool true", {}},
+		{text(1017, 'y'), "bool true", {}},
+		{"held.SaveFile()", "bool false",
+		 {"Error: XmlDocument::SaveFile refused " + Path("doc.xml") + ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)"}},
+		{"held.SaveFile(" + Quoted("other.xml") + ")", "bool false",
+		 {"Error: XmlDocument::SaveFile refused " + Path("other.xml") + ": 1025 bytes, over ScriptFileLimitKiB (1 KiB)"}},
+		{"held.FirstChild().Text.len()", "integer 1017", {}},
+	};
+	for (const Case& c : cases) {
+		std::vector<std::string> printed;
+		EXPECT_EQ(ShowPrinting(m_pScript, c.strExpr, &printed), c.strResult) << c.strExpr;
+		EXPECT_EQ(printed, c.printed) << c.strExpr;
+	}
+	EXPECT_EQ(Read(Path("doc.xml")), strAt);
+	EXPECT_EQ(Files(), (std::vector<std::string>{"doc.xml", "limit.conf", "script0.nut"}));
+}
+
+// TinyXML reads a text only up to its first NUL byte: a file holding one anywhere is refused,
+// with one line, and the loaded content stays. Elements side by side at the top level load.
+TEST_F(XmlTest, AFileHoldingANulByteIsRefusedAndKeepsTheContent)
+{
+	using namespace std::string_literals;
+	Write("good.xml", "<good />\n");
+	Write("side.xml", "<a />\n<b>x</b>\n<!-- c -->\n<c />\n");
+	const struct {
+		const char* szName;
+		std::string strText;
+		int iRow, iCol;
+	} cases[] = {
+		{"after-root.xml", "<r/>\0\x01\x02" "binary"s, 1, 5},
+		{"before-root.xml", "\0<r/>"s, 1, 1},
+		{"in-text.xml", "<r>\n  x\0</r>"s, 2, 4},
+		{"in-comment.xml", "<r><!-- \0 --></r>"s, 1, 9},
+		{"in-attribute.xml", "<r a=\"\0\"/>"s, 1, 7},
+		{"in-cdata.xml", "<r>\n<![CDATA[\0]]></r>"s, 2, 10},
+		{"after-side-by-side.xml", "<a/>\n<b/>\n\0"s, 3, 1},
+	};
+	ASSERT_EQ(Show(m_pScript, "(function() { held = XmlDocument(); return held.LoadFile(" + Quoted("good.xml") + "); })()"),
+	          "bool true");
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.szName);
+		Write(c.szName, c.strText);
+		std::vector<std::string> printed;
+		EXPECT_EQ(ShowPrinting(m_pScript, "held.LoadFile(" + Quoted(c.szName) + ")", &printed), "bool false");
+		EXPECT_EQ(printed, std::vector<std::string>{"Error: XmlDocument::LoadFile refused " + Path(c.szName) +
+		                                            ": a NUL byte at row " + std::to_string(c.iRow) + ", column " +
+		                                            std::to_string(c.iCol) + ", not XML text"});
+		EXPECT_EQ(Show(m_pScript, "held.FirstChild().Name"), "string good");
+	}
+	ShowCase side[] = {
+		{"held.LoadFile(" + Quoted("side.xml") + ")", "bool true"},
+		{"held.FirstChild().NextSibling().Text + held.FirstChild().NextSibling().NextSibling().Name", "string xc"},
+	};
+	ExpectShows(m_pScript, {std::begin(side), std::end(side)});
 }
 
 // The refused file is the document's name under any spelling of it: ./, .., an absolute name,

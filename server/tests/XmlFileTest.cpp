@@ -74,6 +74,10 @@ TEST(XmlErrorTest, FailuresArePlacedWhereTheyStart)
 		{"open after a byte-order mark", "\xef\xbb\xbf<a>x", 1, 1, "Element 'a' not closed."},
 		{"binary garbage", "\x01\x02\xff\xfe<a>"s, 1, 1, "Binary data, not XML text."},
 		{"a NUL inside an element", "<a>\n  x\0</a>"s, 2, 4, "Binary data, not XML text."},
+		// TinyXML would stop at the NUL and load what stands before it.
+		{"a NUL after the last element", "<a/>\n<b/>\0\x01<c/>"s, 2, 5, "Binary data, not XML text."},
+		{"a NUL in a comment", "<a><!--\t\0--></a>"s, 1, 9, "Binary data, not XML text."},
+		{"a NUL in an attribute value", "<a b='x\0'/>"s, 1, 8, "Binary data, not XML text."},
 		{"text before any element", "\n  hello <a/>", 2, 3, "Text outside any element."},
 		{"a comment open at the end", "<a/>\n<!-- <b/>", 2, 1, "Comment not closed."},
 		{"a comment open inside an element", "<a>\n  <!-- </a>", 2, 3, "Comment not closed."},
@@ -103,15 +107,18 @@ TEST(XmlErrorTest, FailuresArePlacedWhereTheyStart)
 
 class XmlConfigTest : public ConfigTest {};
 
-TEST_F(XmlConfigTest, AnOpenCommentOrElementIsAParseError)
+TEST_F(XmlConfigTest, AnOpenCommentOrElementOrANulByteIsAParseError)
 {
+	using namespace std::string_literals;
 	struct Case {
-		const char* text;
+		std::string text;
 		const char* place;
 	} cases[] = {
 		{"<Settings>\n<MaxPlayers>10</MaxPlayers>\n</Settings>\n<!-- <Class team=\"1\"/>\n",
 		 "(row 4, column 1): Comment not closed."},
 		{"<Settings>\n<MaxPlayers>10</MaxPlayers>\n<ListenPort>1", "(row 3, column 1): Element 'ListenPort' not closed."},
+		{"<Settings>\n<MaxPlayers>10</MaxPlayers>\n</Settings>\n\0<Class team=\"1\"/>\n"s,
+		 "(row 4, column 1): Binary data, not XML text."},
 	};
 	for (const Case& c : cases) {
 		ResetWorld();
