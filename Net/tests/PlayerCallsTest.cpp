@@ -261,7 +261,8 @@ TEST_F(PlayerCallsTest, ADyingPlayerLeavesItsSeatFirst)
 		uint8_t entry;
 		Strings exit;
 	} cases[] = {
-		{ENTRY_DRIVER, {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false"}},
+		{ENTRY_DRIVER,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false"}},
 		{3, {"plugin PlayerExitVehicle 0 1 true", "script onPlayerExitVehicle p0 v1 true"}},
 	};
 	for (const auto& c : cases) {
@@ -328,8 +329,9 @@ TEST_F(PlayerCallsTest, SpectatorsStopWatchingAPlayerWhoLeaves)
 	for (const std::string& e : g_trace)
 		if (e.find("Spectating") != std::string::npos)
 			stops.push_back(e);
-	EXPECT_EQ(stops, (Strings{"plugin PlayerExitSpectating 0", "script onPlayerExitSpectating p0", "rcon StopSpectating 0",
-	                          "plugin PlayerExitSpectating 2", "script onPlayerExitSpectating p2", "rcon StopSpectating 2"}));
+	EXPECT_EQ(stops, (Strings{"plugin PlayerExitSpectating 0", "script onPlayerExitSpectating p0",
+	                          "rcon StopSpectating 0", "plugin PlayerExitSpectating 2",
+	                          "script onPlayerExitSpectating p2", "rcon StopSpectating 2"}));
 	Join(1, "Newcomer");
 	EXPECT_EQ(a->GetSpectating(), 255);
 	EXPECT_EQ(c->GetSpectating(), 255);

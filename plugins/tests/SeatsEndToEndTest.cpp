@@ -107,7 +107,10 @@ public:
 	int Count(const std::string& text) const { return Occurrences(OutputSince(m_from), text); }
 	size_t Position(const std::string& text) const { return OutputSince(m_from).find(text); }
 
-	void Enter(int who, int vehicle, uint8_t entry) { players[who]->Call("EnterVehicle", bot::EncodeEnterVehicle(Vehicle(vehicle), entry)); }
+	void Enter(int who, int vehicle, uint8_t entry)
+	{
+		players[who]->Call("EnterVehicle", bot::EncodeEnterVehicle(Vehicle(vehicle), entry));
+	}
 	void Exit(int who) { players[who]->Call("ExitVehicle", bot::EncodeExitVehicle(0)); }
 	void Drive(int who, int vehicle)
 	{
@@ -399,6 +402,7 @@ TEST_F(SeatsSuite, EverySeatIsEnteredOnceAndLeftOnce)
 	uint8_t firstVehicle = 1;
 	for (const SeatCase& c : kCases) {
 		SCOPED_TRACE(c.name);
+		ASSERT_LT(firstVehicle, VEHICLES) << "each case has two vehicles of its own";
 		Scene scene(Port(), c.name, firstVehicle);
 		firstVehicle = static_cast<uint8_t>(firstVehicle + 2);
 		const int failures = Failures();
