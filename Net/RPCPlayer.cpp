@@ -9,28 +9,12 @@
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
+#include "Seats.h"
 #include "SpawnPool.h"
 #include "Utils.h"
+#include "WorldChanges.h"
 
 namespace {
-
-constexpr uint8_t NOT_SPECTATING = 255;
-
-// The first step of a class request and a spawn; false once the player is gone.
-bool LeaveSpectating(CPlayerRef& ref, CPlayerPool* pPlayer)
-{
-	if (pPlayer->GetSpectating() != NOT_SPECTATING) {
-		CCallbacks::PlayerExitSpectating(pPlayer);
-		if (ref.Gone())
-			return false;
-		RaisePlayerEvent("onPlayerExitSpectating", pPlayer);
-		if (ref.Gone())
-			return false;
-		CPlayerSendPackets::StopSpectating(ref.ID());
-	}
-	pPlayer->SetSpectating(NOT_SPECTATING);
-	return true;
-}
 
 // The class a request for ucClass ends on: the first allowed class from ucClass
 // upward; past the last one, the player's current class (found false). ucClass
@@ -63,7 +47,7 @@ void RequestClass(RPCParameters* rpcParams)
 	if (!pPlayer)
 		return;
 	CPlayerRef ref(pPlayer);
-	if (!LeaveSpectating(ref, pPlayer))
+	if (!StopSpectating(pPlayer))
 		return;
 	bool bFound = false;
 	CSpawnPool* pClass = WalkClasses(pPlayer, ucClass, bFound);
@@ -101,7 +85,7 @@ void Spawn(RPCParameters* rpcParams)
 	if (!pPlayer)
 		return;
 	CPlayerRef ref(pPlayer);
-	if (!LeaveSpectating(ref, pPlayer))
+	if (!StopSpectating(pPlayer))
 		return;
 	pPlayer->SetSpawned(true);
 	pPlayer->SetWantedLevel(0);
@@ -136,7 +120,11 @@ void Death(RPCParameters* rpcParams)
 	uint8_t ucKiller = in.Read<uint8_t>();
 	uint8_t ucBodyPart = in.Read<uint8_t>();
 	CPlayerPool* pVictim = FindSender(rpcParams);
-	if (!pVictim)
+	// Only the living die: a report from a player who is not spawned changes nothing.
+	if (!pVictim || !pVictim->GetSpawned())
+		return;
+	// A dead player holds no seat: it leaves its vehicle, with the exit, before its death is told.
+	if (pVictim->GetVehicle() != -1 && LeaveSeat(pVictim, netkit::GetTime()) == SeatResult::PlayerGone)
 		return;
 	pVictim->SetSpawned(false);
 	pVictim->SetWantedLevel(0);

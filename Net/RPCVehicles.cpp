@@ -42,13 +42,6 @@ constexpr SeatStep PASSENGER_ENTERS[] = {SeatStep::PlayerIn, SeatStep::Notice, S
                                          SeatStep::Callback, SeatStep::Used};
 constexpr CSeatOrder ENTRY_CALL{DRIVER_ENTERS, PASSENGER_ENTERS};
 
-// An exit: a driver's is told, and its vehicle stamped and freed, before anyone's callback
-// and event; the player's fields are cleared last.
-constexpr SeatStep DRIVER_EXITS[] = {SeatStep::Notice, SeatStep::Used, SeatStep::DriverOut,
-                                     SeatStep::Callback, SeatStep::Event, SeatStep::PlayerOut};
-constexpr SeatStep PASSENGER_EXITS[] = {SeatStep::Callback, SeatStep::Event, SeatStep::PlayerOut};
-constexpr CSeatOrder EXIT_CALL{DRIVER_EXITS, PASSENGER_EXITS};
-
 } // namespace
 
 void EnterVehicle(RPCParameters* rpcParams)
@@ -81,8 +74,7 @@ void ExitVehicle(RPCParameters* rpcParams)
 		return;
 	CPlayerRef ref(pPlayer);
 	// On foot already (or in a vehicle that is gone): only the player's fields, and the relay.
-	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
-	if (UnseatPlayer(pPlayer, vehicle, netkit::GetTime(), EXIT_CALL) == SeatResult::PlayerGone)
+	if (LeaveSeat(pPlayer, netkit::GetTime()) == SeatResult::PlayerGone)
 		return;
 	CNetSends::ExitVehicle(pPlayer, ucX);
 }

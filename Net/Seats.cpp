@@ -1,6 +1,8 @@
 // Vehicle seats: the steps of getting in and out, run in each path's order, and the seat rules.
 #include "Seats.h"
 
+#include <array>
+
 #include <netkit/netkit.h>
 
 #include "Callbacks.h"
@@ -31,25 +33,36 @@ const CSeatKind LEAVING{[](const CPlayerPool* pPlayer, const CVehiclePool* pVehi
                         },
                         &CCallbacks::PlayerExitVehicle, "onPlayerExitVehicle"};
 
+// Every step at most once.
+constexpr size_t MAX_STEPS = 9;
+
+// One seat change of one player. While its callbacks and events are raised it is that player's
+// change in progress, so that a change asked for inside them can run the rest of it first.
 struct CSeatChange {
-	const CSeatKind& kind;
-	CPlayerPool* pPlayer;
-	CVehicleRef& vehicle;
-	uint8_t ucEntry;
-	bool bPassenger;
-	uint32_t uiNow;
+	const CSeatKind* pKind = nullptr;
+	CPlayerPool* pPlayer = nullptr;
+	uint8_t ucVehicle = 0;
+	uint8_t ucEntry = 0;
+	bool bPassenger = false;
+	uint32_t uiNow = 0;
+	std::array<SeatStep, MAX_STEPS> steps{};
+	size_t count = 0;
+	size_t next = 0;
+	uint32_t uiSerial = 0; // 0: no change in progress
+
+	// Keeps the steps for which keep(step) holds.
+	template <class Keep>
+	void SetSteps(std::span<const SeatStep> from, Keep keep)
+	{
+		count = 0;
+		for (SeatStep step : from)
+			if (keep(step) && count < MAX_STEPS)
+				steps[count++] = step;
+	}
 };
 
-// A player who takes another vehicle gives up the driver's seat of the one it was in.
-void LeavePreviousDriverSeat(const CPlayerPool* pPlayer, uint8_t ucVehicleID)
-{
-	int32_t iPrevious = pPlayer->GetVehicle();
-	if (iPrevious == ucVehicleID)
-		return;
-	CVehiclePool* pPrevious = CVehiclePoolManager::Find(static_cast<uint32_t>(iPrevious));
-	if (pPrevious && pPrevious->GetDriver() == pPlayer->GetID())
-		pPrevious->SetDriver(255);
-}
+CSeatChange g_InProgress[PLAYER_SLOTS];
+uint32_t g_uiSerial = 0;
 
 void StepOut(CPlayerPool* pPlayer, bool bKeepEntry)
 {
@@ -59,15 +72,29 @@ void StepOut(CPlayerPool* pPlayer, bool bKeepEntry)
 	pPlayer->SetVehicleSeat(255);
 }
 
-void RunStep(SeatStep step, const CSeatChange& c)
+bool IsStore(SeatStep step)
+{
+	return step != SeatStep::Notice && step != SeatStep::Callback && step != SeatStep::Event;
+}
+
+bool NeedsVehicle(SeatStep step)
+{
+	return step != SeatStep::PlayerIn && step != SeatStep::PlayerOut && step != SeatStep::PlayerOutKeepEntry;
+}
+
+// Scripts and plug-ins run in these; the records are found again after them.
+bool Raises(SeatStep step)
+{
+	return step == SeatStep::Callback || step == SeatStep::Event;
+}
+
+void RunStep(SeatStep step, const CSeatChange& c, CVehiclePool* pVehicle)
 {
 	CPlayerPool* pPlayer = c.pPlayer;
-	CVehiclePool* pVehicle = c.vehicle.Get();
 	switch (step) {
 	case SeatStep::PlayerIn:
-		LeavePreviousDriverSeat(pPlayer, c.vehicle.ID());
 		pPlayer->SetEnterVehicleTime(c.uiNow);
-		pPlayer->SetVehicle(c.vehicle.ID());
+		pPlayer->SetVehicle(c.ucVehicle);
 		pPlayer->SetVehiclePassenger(c.ucEntry);
 		break;
 	case SeatStep::DriverIn: pVehicle->SetDriver(pPlayer->GetID()); break;
@@ -78,36 +105,96 @@ void RunStep(SeatStep step, const CSeatChange& c)
 		pVehicle->SetLastUsedTime(c.uiNow);
 		pVehicle->SetBeenUsed(true);
 		break;
-	case SeatStep::Notice: c.kind.pfnNotice(pPlayer, pVehicle, c.bPassenger); break;
-	case SeatStep::Callback: c.kind.pfnCallback(pPlayer, pVehicle, c.bPassenger); break;
-	case SeatStep::Event: RaiseVehicleEntryEvent(c.kind.szEvent, pPlayer, pVehicle, c.bPassenger); break;
+	case SeatStep::Notice: c.pKind->pfnNotice(pPlayer, pVehicle, c.bPassenger); break;
+	case SeatStep::Callback: c.pKind->pfnCallback(pPlayer, pVehicle, c.bPassenger); break;
+	case SeatStep::Event: RaiseVehicleEntryEvent(c.pKind->szEvent, pPlayer, pVehicle, c.bPassenger); break;
 	}
 }
 
-bool NeedsVehicle(SeatStep step)
+// Runs the steps of the player's change from its next one on, while it is still the change in
+// progress (a change asked for inside a callback or event may have run the rest of it). The
+// vehicle is found again before each step; the steps that need one are skipped once it is gone.
+void Continue(uint8_t ucID, uint32_t uiSerial)
 {
-	return step != SeatStep::PlayerOut && step != SeatStep::PlayerOutKeepEntry;
-}
-
-bool Raises(SeatStep step)
-{
-	return step == SeatStep::Callback || step == SeatStep::Event;
-}
-
-SeatResult Run(std::span<const SeatStep> steps, const CSeatChange& c)
-{
-	CPlayerRef ref(c.pPlayer);
-	for (SeatStep step : steps) {
-		if (NeedsVehicle(step) && !c.vehicle.Get())
+	CSeatChange& c = g_InProgress[ucID];
+	while (c.uiSerial == uiSerial && c.next < c.count) {
+		SeatStep step = c.steps[c.next++];
+		CVehiclePool* pVehicle = CVehiclePoolManager::Find(c.ucVehicle);
+		if (NeedsVehicle(step) && !pVehicle)
 			continue;
-		RunStep(step, c);
-		if (!Raises(step))
-			continue;
-		if (!ref.Refind())
-			return SeatResult::PlayerGone;
-		c.vehicle.Refind();
+		RunStep(step, c, pVehicle);
+		if (Raises(step) && c.uiSerial == uiSerial && CPlayerPoolManager::Find(ucID) != c.pPlayer)
+			c.uiSerial = 0; // the player is gone: nothing more of its change
 	}
-	return c.vehicle.Get() ? SeatResult::Done : SeatResult::VehicleGone;
+	if (c.uiSerial == uiSerial)
+		c.uiSerial = 0;
+}
+
+void Begin(const CSeatChange& change)
+{
+	uint8_t ucID = change.pPlayer->GetID();
+	CSeatChange& c = g_InProgress[ucID];
+	c = change;
+	c.next = 0;
+	if (++g_uiSerial == 0)
+		++g_uiSerial;
+	c.uiSerial = g_uiSerial;
+	Continue(ucID, c.uiSerial);
+}
+
+// The rest of the player's change in progress, if it has one.
+void Finish(CPlayerPool* pPlayer)
+{
+	CSeatChange& c = g_InProgress[pPlayer->GetID()];
+	if (c.uiSerial == 0)
+		return;
+	if (c.pPlayer != pPlayer) {
+		c.uiSerial = 0;
+		return;
+	}
+	Continue(pPlayer->GetID(), c.uiSerial);
+}
+
+// The exit of a player who stays: a driver's is told to the remote consoles.
+constexpr SeatStep DRIVER_EXITS[] = {SeatStep::PlayerOut, SeatStep::Used, SeatStep::DriverOut,
+                                     SeatStep::Notice, SeatStep::Callback, SeatStep::Event};
+constexpr SeatStep PASSENGER_EXITS[] = {SeatStep::PlayerOut, SeatStep::Callback, SeatStep::Event};
+constexpr CSeatOrder EXITING{DRIVER_EXITS, PASSENGER_EXITS};
+
+// Leaving the server: the vehicle is stamped for a passenger too, the entry kind stays, and the
+// notice comes last. Game clients learn of it from the player's "ServerQuit".
+constexpr SeatStep DRIVER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::DriverOut,
+                                      SeatStep::Callback, SeatStep::Event, SeatStep::Notice};
+constexpr SeatStep PASSENGER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::Callback,
+                                         SeatStep::Event, SeatStep::Notice};
+constexpr CSeatOrder LEAVING_THE_SERVER{DRIVER_LEAVES, PASSENGER_LEAVES};
+
+// Takes the player out of the vehicle it is recorded in. Every store comes first, whatever the
+// order, so the exit is raised once: a removal or a seat change inside it finds the player on foot.
+SeatResult Unseat(CPlayerPool* pPlayer, uint32_t uiNow, const CSeatOrder& order, bool bClearWithoutVehicle)
+{
+	CPlayerRef ref(pPlayer);
+	Finish(pPlayer);
+	if (ref.Gone())
+		return SeatResult::PlayerGone;
+	CVehiclePool* pVehicle = CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle()));
+	if (!pVehicle) {
+		if (bClearWithoutVehicle)
+			StepOut(pPlayer, false);
+		return SeatResult::NoVehicle;
+	}
+	std::span<const SeatStep> steps = pVehicle->GetDriver() == ref.ID() ? order.driver : order.passenger;
+	CSeatChange change{.pKind = &LEAVING,
+	                   .pPlayer = pPlayer,
+	                   .ucVehicle = pVehicle->GetID(),
+	                   .bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER,
+	                   .uiNow = uiNow};
+	for (SeatStep step : steps)
+		if (IsStore(step))
+			RunStep(step, change, pVehicle);
+	change.SetSteps(steps, [](SeatStep step) { return !IsStore(step); });
+	Begin(change);
+	return ref.Gone() ? SeatResult::PlayerGone : SeatResult::Done;
 }
 
 } // namespace
@@ -115,15 +202,75 @@ SeatResult Run(std::span<const SeatStep> steps, const CSeatChange& c)
 SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntry, uint32_t uiNow,
                       const CSeatOrder& order)
 {
-	bool bPassenger = ucEntry != ENTRY_DRIVER;
-	return Run(bPassenger ? order.passenger : order.driver, {ENTERING, pPlayer, vehicle, ucEntry, bPassenger, uiNow});
+	CPlayerRef ref(pPlayer);
+	Finish(pPlayer);
+	if (ref.Gone())
+		return SeatResult::PlayerGone;
+	if (!vehicle.Refind())
+		return SeatResult::NoVehicle;
+	bool bDriver = ucEntry == ENTRY_DRIVER;
+	if (HoldsSeat(pPlayer, vehicle.Get(), bDriver))
+		return SeatResult::Held;
+	if (pPlayer->GetVehicle() != -1) {
+		if (LeaveSeat(pPlayer, uiNow) == SeatResult::PlayerGone)
+			return SeatResult::PlayerGone;
+		if (!vehicle.Refind())
+			return SeatResult::NoVehicle;
+		// A callback or event of the exit seated the player itself: that stands.
+		if (pPlayer->GetVehicle() != -1)
+			return SeatResult::Refused;
+	}
+	if (vehicle->IsLeaving() || (bDriver && DriverSeatHeldByOther(vehicle.Get(), ref.ID())))
+		return SeatResult::Refused;
+	CSeatChange change{.pKind = &ENTERING,
+	                   .pPlayer = pPlayer,
+	                   .ucVehicle = vehicle.ID(),
+	                   .ucEntry = ucEntry,
+	                   .bPassenger = !bDriver,
+	                   .uiNow = uiNow};
+	change.SetSteps(bDriver ? order.driver : order.passenger, [](SeatStep) { return true; });
+	Begin(change);
+	if (ref.Gone())
+		return SeatResult::PlayerGone;
+	if (!vehicle.Refind())
+		return SeatResult::NoVehicle;
+	return HoldsSeat(pPlayer, vehicle.Get(), bDriver) ? SeatResult::Done : SeatResult::Refused;
 }
 
-SeatResult UnseatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint32_t uiNow, const CSeatOrder& order)
+SeatResult LeaveSeat(CPlayerPool* pPlayer, uint32_t uiNow)
 {
-	bool bDriver = vehicle.Get() && vehicle->GetDriver() == pPlayer->GetID();
-	bool bPassenger = pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
-	return Run(bDriver ? order.driver : order.passenger, {LEAVING, pPlayer, vehicle, 0, bPassenger, uiNow});
+	return Unseat(pPlayer, uiNow, EXITING, true);
+}
+
+void RemoveFromVehicle(CPlayerPool* pPlayer)
+{
+	if (pPlayer)
+		Unseat(pPlayer, netkit::GetTime(), LEAVING_THE_SERVER, false);
+}
+
+bool EmptyVehicle(CVehiclePool* pVehicle)
+{
+	uint8_t ucID = pVehicle->GetID();
+	uint32_t uiNow = netkit::GetTime();
+	for (uint8_t ucPlayer = 0; ucPlayer < PLAYER_SLOTS; ++ucPlayer) {
+		CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayer);
+		if (!pPlayer)
+			continue;
+		const CSeatChange& c = g_InProgress[ucPlayer];
+		if (c.uiSerial != 0 && c.ucVehicle == ucID)
+			Finish(pPlayer);
+		if (CVehiclePoolManager::Find(ucID) != pVehicle)
+			return false;
+	}
+	for (uint8_t ucPlayer = 0; ucPlayer < PLAYER_SLOTS; ++ucPlayer) {
+		CPlayerPool* pPlayer = CPlayerPoolManager::Find(ucPlayer);
+		if (!pPlayer || pPlayer->GetVehicle() != ucID)
+			continue;
+		LeaveSeat(pPlayer, uiNow);
+		if (CVehiclePoolManager::Find(ucID) != pVehicle)
+			return false;
+	}
+	return true;
 }
 
 namespace {
@@ -134,15 +281,6 @@ constexpr SeatStep PUT_IN_AS_DRIVER[] = {SeatStep::PlayerIn, SeatStep::Notice, S
                                          SeatStep::Callback, SeatStep::Used, SeatStep::DriverIn};
 constexpr CSeatOrder PUTTING_IN{PUT_IN_AS_DRIVER, {}};
 
-// Leaving the server: the player's vehicle and seat (not its entry kind) and the vehicle's
-// stamp first, then the callback, the event and the notice. Game clients learn of it from
-// the player's "ServerQuit".
-constexpr SeatStep DRIVER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::DriverOut,
-                                      SeatStep::Callback, SeatStep::Event, SeatStep::Notice};
-constexpr SeatStep PASSENGER_LEAVES[] = {SeatStep::PlayerOutKeepEntry, SeatStep::Used, SeatStep::Callback,
-                                         SeatStep::Event, SeatStep::Notice};
-constexpr CSeatOrder LEAVING_THE_SERVER{DRIVER_LEAVES, PASSENGER_LEAVES};
-
 } // namespace
 
 bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID)
@@ -151,32 +289,25 @@ bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID)
 	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
 	if (!pPlayer || !vehicle.Get() || DriverSeatHeldByOther(vehicle.Get(), ucPlayerID))
 		return false;
-	return SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, netkit::GetTime(), PUTTING_IN) == SeatResult::Done;
+	SeatResult result = SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, netkit::GetTime(), PUTTING_IN);
+	return result == SeatResult::Done || result == SeatResult::Held;
 }
 
-void RemoveFromVehicle(CPlayerPool* pPlayer)
+bool HoldsSeat(const CPlayerPool* pPlayer, const CVehiclePool* pVehicle, bool bDriver)
 {
-	if (!pPlayer || pPlayer->GetVehicle() == 0)
-		return;
-	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(pPlayer->GetVehicle())));
-	if (vehicle.Get())
-		UnseatPlayer(pPlayer, vehicle, netkit::GetTime(), LEAVING_THE_SERVER);
+	if (pPlayer->GetVehicle() != pVehicle->GetID())
+		return false;
+	if (!bDriver)
+		return pPlayer->GetVehiclePassenger() != ENTRY_DRIVER;
+	return pPlayer->GetVehiclePassenger() == ENTRY_DRIVER && pVehicle->GetDriver() == pPlayer->GetID();
 }
 
 bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID)
 {
-	uint8_t ucDriver = pVehicle->GetDriver();
-	if (ucDriver == 255 || ucDriver == ucPlayerID)
-		return false;
-	const CPlayerPool* pDriver = CPlayerPoolManager::Find(ucDriver);
-	return pDriver && pDriver->GetVehicle() == pVehicle->GetID() &&
-	       pDriver->GetVehiclePassenger() == ENTRY_DRIVER;
-}
-
-void ClearOccupants(uint8_t ucVehicleID)
-{
-	CPlayerPoolManager::ForEach([ucVehicleID](CPlayerPool* pPlayer) {
-		if (pPlayer->GetVehicle() == ucVehicleID)
-			StepOut(pPlayer, false);
+	bool bHeld = false;
+	CPlayerPoolManager::ForEach([&](const CPlayerPool* pOther) {
+		bHeld = bHeld || (pOther->GetID() != ucPlayerID && pOther->GetVehicle() == pVehicle->GetID() &&
+		                  pOther->GetVehiclePassenger() == ENTRY_DRIVER);
 	});
+	return bHeld;
 }

@@ -1,5 +1,10 @@
-// Vehicle seats: every path that puts a player into a vehicle or takes one out runs its own
-// order of the same steps through SeatPlayer and UnseatPlayer, so each seat rule lives here once.
+// Vehicle seats: every path that puts a player into a vehicle or takes one out goes through here,
+// so that each seat a player takes is entered once and left once. A request for the seat already
+// held does nothing; a player who takes another seat leaves the one it holds first, with its exit.
+// Leaving clears the seat before the exit is told and raised, so whatever a callback or event then
+// does finds the player on foot. A seat change asked for inside the callbacks and events of
+// another change of the same player first finishes that one: every audience hears of an entry
+// before its exit, and of each once.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +14,10 @@ class CPlayerPool;
 class CVehiclePool;
 class CVehicleRef;
 
-// The steps of a seat change. The notice, the callback and the event are those of entering
-// (CPlayerSendPackets::EnterVehicle, PlayerEnterVehicle, "onPlayerEnterVehicle") or of leaving.
+// The steps of an entry. The notice, the callback and the event are those of entering
+// (CPlayerSendPackets::EnterVehicle, PlayerEnterVehicle, "onPlayerEnterVehicle").
 enum class SeatStep : uint8_t {
-	PlayerIn,           // the player's vehicle, entry kind and entry time, after giving up the
-	                    // driver's seat of the vehicle it was in
+	PlayerIn,           // the player's vehicle, entry kind and entry time
 	DriverIn,           // the vehicle's driver slot names the player
 	PlayerOut,          // the player's vehicle -1, entry kind 0, seat 255
 	PlayerOutKeepEntry, // the player's vehicle -1 and seat 255; the entry kind stays
@@ -24,42 +28,48 @@ enum class SeatStep : uint8_t {
 	Event,              // the script event, then the records are found again
 };
 
-// A path's steps in its order: those for a driver and those for anyone else. A seat change
-// is a driver's when it enters with entry kind 18, or leaves while the driver slot names it.
+// An entry path's steps in its order: those for a driver and those for a passenger.
 struct CSeatOrder {
 	std::span<const SeatStep> driver;
 	std::span<const SeatStep> passenger;
 };
 
 enum class SeatResult : uint8_t {
-	Done,        // every step ran
-	VehicleGone, // the vehicle was gone, or went in a callback or event: its steps were skipped
-	PlayerGone,  // a callback or event removed the player: nothing after it ran
+	Done,       // the player holds the seat (entering) or has left the one it held (leaving)
+	Held,       // entering: the player held that seat already, and nothing was done
+	Refused,    // entering: the vehicle is on its way out, another player took the driver's seat,
+	            // or a callback or event seated the player elsewhere
+	NoVehicle,  // the vehicle is gone (entering), or the player was in none (leaving)
+	PlayerGone, // a callback or event removed the player: nothing after it ran
 };
 
-// Seats the player in the vehicle with entry kind ucEntry (18: as driver), stamped uiNow.
-// Callbacks and events get the passenger flag: ucEntry is not 18.
+// Seats the player in the vehicle with entry kind ucEntry (18: as driver), stamped uiNow, in the
+// path's order. Callbacks and events get the passenger flag: ucEntry is not 18.
 SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntry, uint32_t uiNow,
                       const CSeatOrder& order);
-// Takes the player out of the vehicle, which may be gone already: then only the player's own
-// steps run. Callbacks and events get the passenger flag: the entry kind was not 18.
-SeatResult UnseatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint32_t uiNow, const CSeatOrder& order);
-
-// Puts the player in as the vehicle's driver for a script, plug-in or remote console, the
-// lock and an earlier vehicle notwithstanding: the player's fields, the notice, the event and
-// the callback, then the vehicle's stamp and driver slot. False, doing nothing, when either
-// does not exist or another connected player drives it; false too once a callback or event
-// removed either.
-bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID);
-// Takes a leaving player out of its vehicle: the vehicle's driver slot, the exit
-// events and notice. Nothing goes to game clients.
+// A player who stays leaves its seat: an exit call, an on-foot report, a death, another seat
+// taken. The player's fields, a driver's slot and stamp, then a driver's notice, the callback and
+// the event. A player in no vehicle (or in one that is gone) only has its fields cleared.
+SeatResult LeaveSeat(CPlayerPool* pPlayer, uint32_t uiNow);
+// A player who leaves the server (or is moved by a plug-in) leaves its vehicle: the player's
+// vehicle and seat (not its entry kind), the vehicle's stamp and a driver's slot, then the
+// callback, the event and the notice. Nothing goes to game clients, and nothing is done for a
+// player in no vehicle.
 void RemoveFromVehicle(CPlayerPool* pPlayer);
+// Every player in the vehicle leaves it (as LeaveSeat), once the changes still being told about
+// it are told in full. False once the vehicle went, or was replaced, meanwhile.
+bool EmptyVehicle(CVehiclePool* pVehicle);
 
-// True when another connected player holds the vehicle's driver seat: the slot names a
-// player who is recorded in this vehicle as its driver. Every path that seats a driver
-// refuses such a vehicle, so one client can never take a seat from another.
+// Puts the player in as the vehicle's driver for a script, plug-in or remote console, the lock
+// notwithstanding: the player's fields, the notice, the event and the callback, then the vehicle's
+// stamp and driver slot. True once the player drives it, also when it did already; false, doing
+// nothing, when either does not exist or another connected player drives it, and false too once
+// a callback or event removed either or seated the player elsewhere.
+bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID);
+
+// True when the player holds that seat of the vehicle: recorded in it, as driver (entry kind 18,
+// and the vehicle's driver slot names it) or as passenger.
+bool HoldsSeat(const CPlayerPool* pPlayer, const CVehiclePool* pVehicle, bool bDriver);
+// True when another connected player is recorded in the vehicle as its driver. Every path that
+// seats a driver refuses such a vehicle, so one client can never take a seat from another.
 bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID);
-
-// Every player recorded in the vehicle is on foot (as PlayerOut), so that a later vehicle
-// under the same id does not inherit them.
-void ClearOccupants(uint8_t ucVehicleID);

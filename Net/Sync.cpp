@@ -101,22 +101,15 @@ constexpr SeatStep TAKE_FREE_VEHICLE[] = {SeatStep::PlayerIn, SeatStep::DriverIn
                                           SeatStep::Notice, SeatStep::Callback, SeatStep::Event};
 constexpr CSeatOrder TAKING_A_FREE_VEHICLE{TAKE_FREE_VEHICLE, {}};
 
-// On foot again: a driver's exit is told and raised before the vehicle is stamped and
-// freed; anyone else just steps out.
-constexpr SeatStep DRIVER_ON_FOOT[] = {SeatStep::Notice, SeatStep::Callback, SeatStep::Event,
-                                       SeatStep::Used, SeatStep::DriverOut, SeatStep::PlayerOut};
-constexpr SeatStep PASSENGER_ON_FOOT[] = {SeatStep::PlayerOut};
-constexpr CSeatOrder ON_FOOT_AGAIN{DRIVER_ON_FOOT, PASSENGER_ON_FOOT};
-
-// Five seconds after entering a vehicle an on-foot report means the player has
-// left it; false once the player is gone. A vehicle that is gone keeps the player's fields.
+// Five seconds after entering a vehicle an on-foot report means the player has left it, driver
+// or passenger; false once the player is gone. A vehicle that is gone keeps the player's fields.
 bool LeaveVehicleOnFoot(CPlayerPool* pPlayer, uint32_t uiNow)
 {
 	int32_t iVehicle = pPlayer->GetVehicle();
-	if (iVehicle == -1 || uiNow - pPlayer->GetEnterVehicleTime() <= ONFOOT_EXIT_DELAY)
+	if (iVehicle == -1 || uiNow - pPlayer->GetEnterVehicleTime() <= ONFOOT_EXIT_DELAY ||
+	    !CVehiclePoolManager::Find(static_cast<uint32_t>(iVehicle)))
 		return true;
-	CVehicleRef vehicle(CVehiclePoolManager::Find(static_cast<uint32_t>(iVehicle)));
-	return !vehicle.Get() || UnseatPlayer(pPlayer, vehicle, uiNow, ON_FOOT_AGAIN) != SeatResult::PlayerGone;
+	return LeaveSeat(pPlayer, uiNow) != SeatResult::PlayerGone;
 }
 
 CPlayerPool* FindSyncSender(const Packet* pPacket)
@@ -246,11 +239,11 @@ void VehicleSync(Packet* pPacket)
 	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
 	if (!vehicle.Get())
 		return;
-	// Somebody else's vehicle is neither taken over nor relayed.
-	if (vehicle->GetDriver() != 255 && vehicle->GetDriver() != ucID)
-		return;
-	if (vehicle->GetDriver() == 255 &&
-	    SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, uiNow, TAKING_A_FREE_VEHICLE) != SeatResult::Done)
+	// A report for a vehicle the player does not drive takes it when its driver's seat is free
+	// (leaving any seat held before); somebody else's vehicle is neither taken over nor relayed.
+	if (!HoldsSeat(pPlayer, vehicle.Get(), true) &&
+	    (DriverSeatHeldByOther(vehicle.Get(), ucID) ||
+	     SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, uiNow, TAKING_A_FREE_VEHICLE) != SeatResult::Done))
 		return;
 	if (!(data.fCarHealth == vehicle->GetHealth())) {
 		float fOld = vehicle->GetHealth();

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr uint8_t NO_TEAM = 255;
+constexpr uint8_t NOT_SPECTATING = 255;
 
 void RaiseKill(const char* szEvent, CPlayerPool* pKiller, CPlayerPool* pVictim, uint8_t ucReason, uint8_t ucBodyPart)
 {
@@ -81,8 +82,31 @@ bool RaiseRemovalPart(CPlayerPool* pPlayer, uint8_t ucReason)
 
 void RemovePlayerRecord(CPlayerPool* pPlayer)
 {
-	CClientPickupPoolManager::RemoveAll(pPlayer->GetID());
+	uint8_t ucID = pPlayer->GetID();
+	CClientPickupPoolManager::RemoveAll(ucID);
 	CPlayerPoolManager::Remove(pPlayer);
+	// Its spectators stop watching it, so that none watches a newcomer who takes its id.
+	for (uint8_t ucSpectator = 0; ucSpectator < PLAYER_SLOTS; ++ucSpectator) {
+		CPlayerPool* pSpectator = CPlayerPoolManager::Find(ucSpectator);
+		if (pSpectator && pSpectator->GetSpectating() == ucID)
+			StopSpectating(pSpectator);
+	}
+}
+
+bool StopSpectating(CPlayerPool* pPlayer)
+{
+	if (pPlayer->GetSpectating() != NOT_SPECTATING) {
+		CPlayerRef ref(pPlayer);
+		CCallbacks::PlayerExitSpectating(pPlayer);
+		if (ref.Gone())
+			return false;
+		RaisePlayerEvent("onPlayerExitSpectating", pPlayer);
+		if (ref.Gone())
+			return false;
+		CPlayerSendPackets::StopSpectating(ref.ID());
+	}
+	pPlayer->SetSpectating(NOT_SPECTATING);
+	return true;
 }
 
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation)
@@ -108,9 +132,10 @@ void RaiseVehicleRespawn(CVehiclePool* pVehicle)
 
 void RemoveVehicle(CVehiclePool* pVehicle)
 {
-	uint8_t ucID = pVehicle->GetID();
-	CNetSends::DeleteVehicle(ucID);
-	ClearOccupants(ucID);
+	// A removal asked for while this one empties the vehicle leaves it to this one.
+	if (!pVehicle->BeginRemoval() || !EmptyVehicle(pVehicle))
+		return;
+	CNetSends::DeleteVehicle(pVehicle->GetID());
 	CVehiclePoolManager::Remove(pVehicle);
 }
 

@@ -22,15 +22,19 @@ uint8_t RecordDeath(CPlayerPool* pVictim, uint8_t ucKillerID, uint8_t ucReason, 
 // "onPlayerPart" and the plug-in callback PlayerPart; false once a script or plug-in removed
 // the record meanwhile.
 bool RaiseRemovalPart(CPlayerPool* pPlayer, uint8_t ucReason);
-// The player's own pickups go, then its record.
+// The player's own pickups go, then its record; then its spectators stop watching it.
 void RemovePlayerRecord(CPlayerPool* pPlayer);
+// A spectating player stops watching: the plug-in callback PlayerExitSpectating,
+// "onPlayerExitSpectating" and the remote-console notice, then it watches nobody. Nothing is
+// raised for a player who watches nobody. False once a plug-in or script removed the player.
+bool StopSpectating(CPlayerPool* pPlayer);
 
 // Back at a place as new: position and rotation, last used now, unused since, full health.
 void RespawnVehicleAt(CVehiclePool* pVehicle, float fX, float fY, float fZ, float fRotation);
 // The plug-in callback VehicleRespawn, then "onVehicleRespawn" while the vehicle still exists.
 void RaiseVehicleRespawn(CVehiclePool* pVehicle);
-// Gone from every client ("DeleteVehicle") and from its table; the players recorded in it are
-// on foot from then on.
+// Every player in the vehicle leaves it with its exit, then the vehicle is gone from every client
+// ("DeleteVehicle") and from its table. A vehicle already on its way out is left to that removal.
 void RemoveVehicle(CVehiclePool* pVehicle);
 
 // A new spawned pickup at a place, shown to every player (owner 255) or to its owner, who

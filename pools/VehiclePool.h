@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "Entity.h"
 #include "PoolTable.h"
@@ -17,6 +18,11 @@ public:
 	explicit CVehiclePool(uint8_t ucID) : m_ucID(ucID) {}
 
 	uint8_t GetID() const { return m_ucID; }
+
+	// A removal starts here: false when it has already begun. A vehicle on its way out takes
+	// no one in.
+	bool BeginRemoval() { return !std::exchange(m_bLeaving, true); }
+	bool IsLeaving() const { return m_bLeaving; }
 
 	uint8_t GetModel() const { return m_ucModel; }
 	// Also keeps the per-model counts: the old model loses one when it differs, the
@@ -80,6 +86,7 @@ private:
 	uint32_t m_uiLastUsedTime = 0;
 	bool m_bLights = false;
 	bool m_bAlarm = false;
+	bool m_bLeaving = false;
 };
 
 class CVehiclePoolManager {

@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlayerCallsTest, AVictimRemovedByAScriptGetsNoDeathMessages)
 {
-	Player(0, "Vic");
+	Player(0, "Vic")->SetSpawned(true);
 	Player(1, "Kim");
 	RemoveOn("script onPlayerKill", 0);
 	Call(&Death, 0, Fields(uint8_t{22}, uint8_t{1}, uint8_t{9}));
@@ -211,11 +211,74 @@ TEST_F(PlayerCallsTest, AVictimRemovedByAScriptGetsNoDeathMessages)
 	EXPECT_TRUE(To(1, "Death").empty());
 
 	// A killer removed meanwhile: no plug-in call with it, the death still goes out.
-	Player(0, "Vic");
+	Player(0, "Vic")->SetSpawned(true);
 	RemoveOn("script onPlayerKill", 1);
 	Call(&Death, 0, Fields(uint8_t{22}, uint8_t{1}, uint8_t{9}));
 	EXPECT_EQ(Events(), (Strings{"rcon Kill 1 255 0 255 22 9", "script onPlayerKill p1 p0 22 9"}));
 	EXPECT_EQ(To(0, "OwnDeath").size(), 1u);
+}
+
+// Only the living die: a "Death" from a player who is not spawned, before its first spawn or
+// after its death, changes nothing: no score, no line, no notice, no event, no relay.
+TEST_F(PlayerCallsTest, ADeathFromAPlayerWhoIsNotSpawnedChangesNothing)
+{
+	CConfigLoader::SetDeathmatchScoreB(true);
+	CPlayerPool* victim = Player(0, "Vic", 1);
+	CPlayerPool* killer = Player(1, "Kim", 2);
+	struct {
+		bool spawn; // spawned before the report
+		uint8_t killer;
+		bool counts;
+	} reports[] = {
+		{false, 1, false}, {false, 255, false}, // before ever spawning
+		{true, 1, true},                        // the one death
+		{false, 1, false}, {false, 1, false}, {false, 255, false},
+	};
+	for (const auto& r : reports) {
+		if (r.spawn)
+			victim->SetSpawned(true);
+		victim->SetWantedLevel(4);
+		Forget();
+		Call(&Death, 0, Fields(uint8_t{22}, r.killer, uint8_t{9}));
+		EXPECT_EQ(TraceOf("script").size(), r.counts ? 1u : 0u);
+		if (!r.counts) {
+			EXPECT_TRUE(g_trace.empty());
+			EXPECT_TRUE(fake.sent.empty());
+			EXPECT_EQ(victim->GetWantedLevel(), 4);
+		}
+	}
+	EXPECT_EQ(killer->GetScore(), 1);
+}
+
+// A dead player holds no seat: a driver or passenger leaves its vehicle, with the exit, before its
+// death is told, and the driver's seat is free for the next driver.
+TEST_F(PlayerCallsTest, ADyingPlayerLeavesItsSeatFirst)
+{
+	CPlayerPool* victim = Player(0, "Vic");
+	CPlayerPool* other = Player(1, "Kim");
+	CVehiclePool* v = AddVehicle();
+	struct {
+		uint8_t entry;
+		Strings exit;
+	} cases[] = {
+		{ENTRY_DRIVER,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false"}},
+		{3, {"plugin PlayerExitVehicle 0 1 true", "script onPlayerExitVehicle p0 v1 true"}},
+	};
+	for (const auto& c : cases) {
+		victim->SetSpawned(true);
+		Call(&EnterVehicle, 0, Fields(v->GetID(), c.entry));
+		Forget();
+		Call(&Death, 0, Fields(uint8_t{22}, uint8_t{255}, uint8_t{9}));
+		Strings expected = c.exit;
+		expected.insert(expected.end(), kNoKiller.begin(), kNoKiller.end());
+		EXPECT_EQ(Events(), expected);
+		EXPECT_EQ(victim->GetVehicle(), -1);
+		EXPECT_EQ(v->GetDriver(), 255);
+	}
+	Call(&EnterVehicle, 1, Fields(v->GetID(), uint8_t{ENTRY_DRIVER}));
+	EXPECT_EQ(other->GetVehicle(), v->GetID());
+	EXPECT_EQ(v->GetDriver(), 1);
 }
 
 // ---------------------------------------------------------------- spectating
@@ -248,6 +311,33 @@ TEST_F(PlayerCallsTest, SpecNeedsAnUnspawnedSenderAndASpawnedTarget)
 		EXPECT_TRUE(To(0, "SpecOn")[0].bytes.empty());
 		EXPECT_TRUE(To(1, "SpecOn").empty());
 	}
+}
+
+// A watched player who leaves is watched no more: its spectators stop watching, with their end of
+// spectating told once, and none of them watches the newcomer who takes its id.
+TEST_F(PlayerCallsTest, SpectatorsStopWatchingAPlayerWhoLeaves)
+{
+	CPlayerPool* a = Player(0, "Alice");
+	CPlayerPool* b = Player(1, "Bob");
+	CPlayerPool* c = Player(2, "Carol");
+	for (CPlayerPool* watcher : {a, c})
+		watcher->SetSpectating(1);
+	b->SetSpawned(true);
+	Forget();
+	CNetSends::KickPlayer(1);
+	Strings stops;
+	for (const std::string& e : g_trace)
+		if (e.find("Spectating") != std::string::npos)
+			stops.push_back(e);
+	EXPECT_EQ(stops, (Strings{"plugin PlayerExitSpectating 0", "script onPlayerExitSpectating p0",
+	                          "rcon StopSpectating 0", "plugin PlayerExitSpectating 2",
+	                          "script onPlayerExitSpectating p2", "rcon StopSpectating 2"}));
+	Join(1, "Newcomer");
+	EXPECT_EQ(a->GetSpectating(), 255);
+	EXPECT_EQ(c->GetSpectating(), 255);
+	Forget();
+	Call(&Spawn, 0, {});
+	EXPECT_TRUE(TraceOf("script onPlayerExitSpectating").empty());
 }
 
 // ---------------------------------------------------------------- animations

@@ -367,9 +367,11 @@ TEST_F(SyncTest, TakingAFreeVehicle)
 TEST_F(SyncTest, SomebodyElsesVehicleIsNeitherUpdatedNorRelayed)
 {
 	CPlayerPool* p = At(0, 0, 0);
-	At(1, 1, 1);
+	CPlayerPool* driver = At(1, 1, 1);
 	CVehiclePool* v = AddVehicle();
 	v->SetDriver(1);
+	driver->SetVehicle(v->GetID());
+	driver->SetVehiclePassenger(ENTRY_DRIVER);
 	v->SetHealth(700.0f);
 	_INCAR_SYNC_DATA d = InCar(30, 40);
 	d.bytePlayerHealth = 66;

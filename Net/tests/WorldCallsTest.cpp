@@ -4,6 +4,7 @@
 
 #include "GameplayFixture.h"
 #include "Seats.h"
+#include "WorldChanges.h"
 
 namespace {
 
@@ -121,7 +122,9 @@ TEST_F(WorldCallsTest, PutPlayerInVehicleSeatsRaisesAndTellsEveryPlayer)
 			CVehiclePoolManager::Remove(uint8_t{2});
 	};
 	CNetSends::PutPlayerInVehicle(0, AddVehicle()->GetID());
-	EXPECT_EQ(Events(), (Strings{"rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false"}));
+	EXPECT_EQ(Events(), (Strings{"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false",
+	                             "script onPlayerExitVehicle p0 v1 false", "rcon EnterVehicle 0 2",
+	                             "script onPlayerEnterVehicle p0 v2 false"}));
 	EXPECT_TRUE(fake.sent.empty());
 }
 
@@ -332,18 +335,22 @@ TEST_F(SeatChangeTest, EachPathStoresAndRaisesInItsOrder)
 		  "plugin PlayerEnterVehicle 0 1 false", "seen driver 255 used 0 vehicle 1 entry 18 seat 255", "send Set",
 		  "after driver 0 used 1 vehicle 1 entry 18 seat 255"}},
 		{kDriverOnFoot,
-		 {"rcon ExitVehicle 0 1", "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "plugin PlayerExitVehicle 0 1 false",
-		  "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "script onPlayerExitVehicle p0 v1 false",
-		  "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "send raw", "after driver 255 used 1 vehicle -1 entry 0 seat 255"}},
-		{kPassengerOnFoot, {"send raw", "after driver 1 used 0 vehicle -1 entry 0 seat 255"}},
+		 {"rcon ExitVehicle 0 1", "seen driver 255 used 1 vehicle -1 entry 0 seat 255", "plugin PlayerExitVehicle 0 1 false",
+		  "seen driver 255 used 1 vehicle -1 entry 0 seat 255", "script onPlayerExitVehicle p0 v1 false",
+		  "seen driver 255 used 1 vehicle -1 entry 0 seat 255", "send raw",
+		  "after driver 255 used 1 vehicle -1 entry 0 seat 255"}},
+		{kPassengerOnFoot,
+		 {"plugin PlayerExitVehicle 0 1 true", "seen driver 1 used 0 vehicle -1 entry 0 seat 255",
+		  "script onPlayerExitVehicle p0 v1 true", "seen driver 1 used 0 vehicle -1 entry 0 seat 255", "send raw",
+		  "after driver 1 used 0 vehicle -1 entry 0 seat 255"}},
 		{kDriverExits,
-		 {"rcon ExitVehicle 0 1", "seen driver 0 used 0 vehicle 1 entry 18 seat 0", "plugin PlayerExitVehicle 0 1 false",
-		  "seen driver 255 used 1 vehicle 1 entry 18 seat 0", "script onPlayerExitVehicle p0 v1 false",
-		  "seen driver 255 used 1 vehicle 1 entry 18 seat 0", "send ExitVehicle",
+		 {"rcon ExitVehicle 0 1", "seen driver 255 used 1 vehicle -1 entry 0 seat 255", "plugin PlayerExitVehicle 0 1 false",
+		  "seen driver 255 used 1 vehicle -1 entry 0 seat 255", "script onPlayerExitVehicle p0 v1 false",
+		  "seen driver 255 used 1 vehicle -1 entry 0 seat 255", "send ExitVehicle",
 		  "after driver 255 used 1 vehicle -1 entry 0 seat 255"}},
 		{kPassengerExits,
-		 {"plugin PlayerExitVehicle 0 1 true", "seen driver 1 used 0 vehicle 1 entry 3 seat 1",
-		  "script onPlayerExitVehicle p0 v1 true", "seen driver 1 used 0 vehicle 1 entry 3 seat 1", "send ExitVehicle",
+		 {"plugin PlayerExitVehicle 0 1 true", "seen driver 1 used 0 vehicle -1 entry 0 seat 255",
+		  "script onPlayerExitVehicle p0 v1 true", "seen driver 1 used 0 vehicle -1 entry 0 seat 255", "send ExitVehicle",
 		  "after driver 1 used 0 vehicle -1 entry 0 seat 255"}},
 		{kDriverLeaves,
 		 {"plugin PlayerExitVehicle 0 1 false", "seen driver 255 used 1 vehicle -1 entry 18 seat 255",
@@ -407,7 +414,7 @@ TEST_F(SeatChangeTest, ARecordRemovedInAStepEndsWhatNeedsIt)
 		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false", "send raw",
 		  "after no vehicle vehicle -1 entry 0 seat 255"}},
 		{kDriverOnFoot, "plugin PlayerExitVehicle", false,
-		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "after driver 0 used 0"}},
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "after driver 255 used 1"}},
 		{kDriverExits, "plugin PlayerExitVehicle", true,
 		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "send ExitVehicle",
 		  "after no vehicle vehicle -1 entry 0 seat 255"}},
@@ -436,6 +443,105 @@ TEST_F(SeatChangeTest, ARecordRemovedInAStepEndsWhatNeedsIt)
 		g_onEvent = nullptr;
 		Note(Seats("after"));
 		EXPECT_EQ(SeatTrace(), c.steps);
+		ResetWorld();
+	}
+}
+
+// The seat steps, the part events and the named sends of the trace, in order.
+Strings ChangeTrace()
+{
+	Strings out;
+	for (const std::string& e : g_trace)
+		if (IsSeatStep(e) || e.find("Part") != std::string::npos || e.rfind("after", 0) == 0 ||
+		    (e.rfind("send ", 0) == 0 && e != "send "))
+			out.push_back(e);
+	return out;
+}
+
+// What a script or plug-in does inside a seat step of Alice's.
+void KickAlice() { CNetSends::KickPlayer(0); }
+void MoveAlice() { RemoveFromVehicle(CPlayerPoolManager::Find(0u)); }
+void PutAliceInAnother() { CNetSends::PutPlayerInVehicle(0, CVehiclePoolManager::New()->GetID()); }
+void RemoveTheVehicle() { RemoveVehicle(CVehiclePoolManager::Find(1u)); }
+
+// A seat change asked for inside the callback or event of another (a kick, a move, another
+// vehicle, the vehicle's removal) first runs the rest of the one in progress, so that every
+// audience hears of each entry and exit once, the entry first; and every exit is stored before it
+// is raised, so the removal inside it finds Alice on foot and raises no second exit.
+TEST_F(SeatChangeTest, AChangeInsideAChangeFinishesItFirst)
+{
+	struct Case {
+		const SeatPath& path;
+		const char* at;
+		void (*act)();
+		Strings steps;
+	} cases[] = {
+		{kDriverExits, "plugin PlayerExitVehicle", &KickAlice,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "send Kicked", "send ServerQuit",
+		  "script onPlayerExitVehicle p0 v1 false", "rcon Part 0 2", "script onPlayerPart p0 2", "plugin PlayerPart 0 2",
+		  "after driver 255 used 1"}},
+		{kDriverOnFoot, "plugin PlayerExitVehicle", &MoveAlice,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
+		  "after driver 255 used 1 vehicle -1 entry 0 seat 255"}},
+		{kEnterAsDriver, "script onPlayerEnterVehicle", &KickAlice,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "send Kicked", "send ServerQuit",
+		  "plugin PlayerEnterVehicle 0 1 false", "plugin PlayerExitVehicle 0 1 false",
+		  "script onPlayerExitVehicle p0 v1 false", "rcon ExitVehicle 0 1", "rcon Part 0 2", "script onPlayerPart p0 2",
+		  "plugin PlayerPart 0 2", "after driver 255 used 1"}},
+		{kEnterAsDriver, "script onPlayerEnterVehicle", &PutAliceInAnother,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
+		  "rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
+		  "rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false", "plugin PlayerEnterVehicle 0 2 false",
+		  "send Set", "send EnterVehicle", "after driver 255 used 1 vehicle 2 entry 18 seat 255"}},
+		{kPutIn, "script onPlayerEnterVehicle", &RemoveTheVehicle,
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
+		  "rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
+		  "send DeleteVehicle", "after no vehicle vehicle -1 entry 0 seat 255"}},
+		{kDriverExits, "script onPlayerExitVehicle", &PutAliceInAnother,
+		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
+		  "rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false", "plugin PlayerEnterVehicle 0 2 false",
+		  "send Set", "send ExitVehicle", "after driver 255 used 1 vehicle 2 entry 18 seat 255"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.path.what) + ", acting at " + c.at);
+		Start(c.path.start);
+		static const Case* current;
+		static bool armed;
+		current = &c;
+		armed = true;
+		g_onEvent = [](const std::string& e) {
+			if (armed && e.rfind(current->at, 0) == 0) {
+				armed = false;
+				current->act();
+			}
+		};
+		c.path.run(*this);
+		g_onEvent = nullptr;
+		Note(Seats("after"));
+		EXPECT_EQ(ChangeTrace(), c.steps);
+		ResetWorld();
+	}
+}
+
+// The seat already held: nothing is raised or stored again, and a call is still relayed.
+TEST_F(SeatChangeTest, TheSeatAlreadyHeldRaisesNothing)
+{
+	struct Case {
+		const SeatPath& path;
+		Strings sends;
+	} cases[] = {{kEnterAsDriver, {"EnterVehicle"}}, {kEnterAsPassenger, {"EnterVehicle"}}, {kPutIn, {"Set"}},
+	             {kDriverReport, {"raw"}}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.path.what);
+		Start(c.path.start);
+		c.path.run(*this);
+		const std::string held = Seats("held");
+		Forget();
+		c.path.run(*this);
+		for (const std::string& e : g_trace)
+			EXPECT_FALSE(IsSeatStep(e)) << e;
+		EXPECT_EQ(Seats("held"), held);
+		EXPECT_EQ(fake.Names(), c.sends);
 		ResetWorld();
 	}
 }

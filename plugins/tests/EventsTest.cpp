@@ -115,6 +115,9 @@ TEST_F(EventsTest, AKillAndADeathReachEveryPlugin)
 	CPlayerPool* pKiller = Join(0, "Alice");
 	CPlayerPool* pVictim = Join(1, "Bob");
 	ASSERT_TRUE(pKiller && pVictim);
+	// Only the living die.
+	pKiller->SetSpawned(true);
+	pVictim->SetSpawned(true);
 	Log().clear();
 	Call(&Death, 1, bot::EncodeDeath(22, 0, 3));
 	EXPECT_EQ(Log(), Both("PlayerKill", Handle(pKiller), Handle(pVictim), uint8_t(22), uint8_t(3)));

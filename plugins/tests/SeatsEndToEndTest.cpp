@@ -1,0 +1,417 @@
+// The real server with a counting script (seatcount.nut), an acting script (seatact.nut) and a
+// counting, acting plug-in (SeatsPlugin.c), and two clients per case. Every seat a player takes is
+// entered once and left once, as the scripts and the plug-ins both hear it, and every exit finds
+// the player already on foot; a dead driver frees the car; a player who is not spawned is not
+// killed again; a spectator stops watching a player who leaves.
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "EndToEndFixture.h"
+#include "EndToEnd.h"
+#include "GameplayMessages.h"
+
+namespace {
+
+using bot::Bot;
+
+constexpr uint8_t DRIVER = 18;
+constexpr uint8_t PASSENGER = 3;
+constexpr uint8_t NO_KILLER = 255;
+constexpr uint8_t VEHICLES = 24;
+
+class SeatsSuite : public ServerSuite {
+protected:
+	static void SetUpTestSuite()
+	{
+		bot::ServerOptions options;
+		options.extraSettings = "  <DeathMessages>true</DeathMessages>\n"
+		                        "  <EnableDeathmatchScoreboard>true</EnableDeathmatchScoreboard>\n";
+		options.extraElements = "<Class team=\"1\" skin=\"7\" x=\"10\" y=\"20\" z=\"5\" angle=\"0\" />\n"
+		                        "<Class team=\"2\" skin=\"8\" x=\"10\" y=\"20\" z=\"5\" angle=\"0\" />\n"
+		                        "<plugin>seats</plugin>\n<script>scripts/seatcount.nut</script>\n"
+		                        "<script>scripts/seatact.nut</script>\n";
+		for (int i = 0; i < VEHICLES; ++i)
+			options.extraElements += "<Vehicle model=\"141\" x=\"12\" y=\"22\" z=\"5\" angle=\"0\" col1=\"0\" col2=\"0\" />\n";
+		options.files = {{SEATS_PLUGIN, "Plugins/seats.so"},
+		                 {SEAT_COUNT_SCRIPT, "scripts/seatcount.nut"},
+		                 {SEAT_ACT_SCRIPT, "scripts/seatact.nut"}};
+		options.consoleInput = true;
+		StartServer(options);
+	}
+};
+
+// The suite's server, for the scenes.
+bot::ServerProcess* g_server = nullptr;
+
+// What the server printed since a mark.
+std::string OutputSince(size_t from)
+{
+	std::string out = g_server->Output();
+	return from < out.size() ? out.substr(from) : std::string();
+}
+
+int Occurrences(const std::string& text, const std::string& what)
+{
+	int n = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		++n;
+	return n;
+}
+
+// A player's entries and exits of one vehicle, as both audiences must count them.
+struct Seats {
+	int who; // 0: the case's first player, 1: its second
+	int vehicle; // 1: the case's first vehicle, 2: its second
+	int entries;
+	int exits;
+};
+
+// One case: two joined players, two vehicles of its own, and the output from its start.
+class Scene {
+public:
+	Scene(uint16_t port, const std::string& name, uint8_t firstVehicle)
+		: m_port(port), m_name(name), m_firstVehicle(firstVehicle), m_from(g_server->Output().size())
+	{
+		players[0] = Joined(port, name + "a");
+		players[1] = Joined(port, name + "b");
+	}
+	// A third player, beside the two.
+	std::unique_ptr<Bot> Newcomer(const std::string& nick) const { return Joined(m_port, m_name + nick); }
+
+	std::string Nick(int who) const { return m_name + (who == 0 ? "a" : "b"); }
+	uint8_t ID(int who) const { return players[who]->ID(); }
+	uint8_t Vehicle(int n) const { return static_cast<uint8_t>(m_firstVehicle + n - 1); }
+	std::string V(int n) const { return std::to_string(Vehicle(n)); }
+	std::string Tag(int who) const { return "[" + Nick(who) + "]"; }
+
+	// Waits for a line printed since the case began; the players keep answering meanwhile.
+	bool Shows(const std::string& text) const
+	{
+		for (int waited = 0; waited < e2e::kWaitMs; waited += 20) {
+			if (OutputSince(m_from).find(text) != std::string::npos)
+				return true;
+			Idle(20);
+		}
+		return false;
+	}
+	void Idle(int ms) const
+	{
+		for (int waited = 0; waited < ms; waited += 10) {
+			for (const auto& p : players)
+				p->Poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	int Count(const std::string& text) const { return Occurrences(OutputSince(m_from), text); }
+	size_t Position(const std::string& text) const { return OutputSince(m_from).find(text); }
+
+	void Enter(int who, int vehicle, uint8_t entry)
+	{
+		players[who]->Call("EnterVehicle", bot::EncodeEnterVehicle(Vehicle(vehicle), entry));
+	}
+	void Exit(int who) { players[who]->Call("ExitVehicle", bot::EncodeExitVehicle(0)); }
+	void Drive(int who, int vehicle)
+	{
+		_INCAR_SYNC_DATA data{};
+		data.vecPos[0] = 12.0f;
+		data.vecPos[1] = 22.0f;
+		data.fCarHealth = 1000.0f;
+		data.bytePlayerHealth = 100;
+		players[who]->SendInCar(Vehicle(vehicle), data);
+	}
+	void Spawn(int who, uint8_t classID)
+	{
+		players[who]->Call("RequestClass", bot::EncodeRequestClass(classID));
+		players[who]->Call("Spawn", bot::EncodeSpawn());
+	}
+	// Everything the player sent before is handled once this returns true.
+	bool Fence(int who)
+	{
+		std::string n = std::to_string(++m_fences);
+		players[who]->Call("Commanda", bot::EncodeText("fence " + n));
+		return Shows("script fence " + Tag(who) + " " + n);
+	}
+	// A console line for the scripts and the plug-in, done once its echo shows.
+	bool Type(const std::string& line, const std::string& echo)
+	{
+		return g_server->Type(line) && Shows(echo);
+	}
+	bool Act(const std::string& line) { return Type(line, "acted " + line); }
+
+	// Both players leave (those kicked have left already); true once both parts were heard.
+	bool Leave()
+	{
+		for (auto& p : players)
+			p->Disconnect();
+		return Shows("script part " + Tag(0)) && Shows("script part " + Tag(1));
+	}
+
+	// The entries and exits of each audience are exactly those expected, and no exit found the
+	// player still seated.
+	void ExpectSeats(const std::vector<Seats>& expected) const
+	{
+		for (const char* audience : {"script", "plugin"}) {
+			SCOPED_TRACE(audience);
+			int entries[2] = {0, 0}, exits[2] = {0, 0};
+			for (const Seats& s : expected) {
+				const std::string seat = Tag(s.who) + " [" + V(s.vehicle) + "] ";
+				EXPECT_EQ(Count(std::string(audience) + " in " + seat), s.entries) << Nick(s.who) << " in " << V(s.vehicle);
+				EXPECT_EQ(Count(std::string(audience) + " out " + seat + "afoot"), s.exits)
+					<< Nick(s.who) << " out of " << V(s.vehicle);
+				entries[s.who] += s.entries;
+				exits[s.who] += s.exits;
+			}
+			for (int who : {0, 1}) {
+				EXPECT_EQ(Count(std::string(audience) + " in " + Tag(who)), entries[who]) << Nick(who);
+				EXPECT_EQ(Count(std::string(audience) + " out " + Tag(who)), exits[who]) << Nick(who);
+			}
+		}
+	}
+	std::string Output() const { return OutputSince(m_from); }
+
+	std::unique_ptr<Bot> players[2];
+
+private:
+	uint16_t m_port;
+	std::string m_name;
+	uint8_t m_firstVehicle;
+	size_t m_from;
+	int m_fences = 0;
+};
+
+struct SeatCase {
+	const char* name;
+	std::function<void(Scene&)> act;
+	std::vector<Seats> seats;
+};
+
+const SeatCase kCases[] = {
+	// Exits raised twice: a removal inside the exit found the player still seated.
+	{"pkick",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Shows("script in " + s.Tag(0) + " [" + s.V(1) + "] driver"));
+		 ASSERT_TRUE(s.Type("p_kick " + std::to_string(s.ID(0)), "plugin armed p_kick"));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Shows("script part " + s.Tag(0)));
+	 },
+	 {{0, 1, 1, 1}}},
+	{"psetpos",
+	 [](Scene& s) {
+		 s.Enter(1, 1, DRIVER);
+		 s.Enter(0, 1, PASSENGER);
+		 ASSERT_TRUE(s.Shows("script in " + s.Tag(0) + " [" + s.V(1) + "] passenger"));
+		 ASSERT_TRUE(s.Type("p_setpos " + std::to_string(s.ID(0)), "plugin armed p_setpos"));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Fence(0));
+	 },
+	 {{0, 1, 1, 1}, {1, 1, 1, 1}}},
+	{"skick",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Act("s_kick " + std::to_string(s.ID(0))));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Shows("script part " + s.Tag(0)));
+	 },
+	 {{0, 1, 1, 1}}},
+	// Put into another vehicle inside the exit: seated there, and its exit comes later.
+	{"smove",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Act("s_move " + std::to_string(s.ID(0)) + " " + s.V(2)));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Shows("script in " + s.Tag(0) + " [" + s.V(2) + "] driver"));
+		 const std::string id = std::to_string(s.ID(0));
+		 ASSERT_TRUE(s.Act("s_where " + id + " " + s.V(2)));
+		 EXPECT_TRUE(s.Shows("where [" + id + "] in [" + s.V(2) + "], driver of " + s.V(2) + " [" + id + "]"));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Fence(0));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	// Exits never raised: another vehicle taken by a call or by driving, a passenger's on-foot
+	// report, a vehicle removed with its occupants.
+	{"switch",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 s.Enter(0, 2, DRIVER);
+		 ASSERT_TRUE(s.Shows("script in " + s.Tag(0) + " [" + s.V(2) + "] driver"));
+		 const std::string id = std::to_string(s.ID(0));
+		 ASSERT_TRUE(s.Act("s_where " + id + " " + s.V(1)));
+		 EXPECT_TRUE(s.Shows("where [" + id + "] in [" + s.V(2) + "], driver of " + s.V(1) + " [none]"));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"passdrive",
+	 [](Scene& s) {
+		 s.Enter(1, 1, DRIVER);
+		 s.Enter(0, 1, PASSENGER);
+		 ASSERT_TRUE(s.Fence(0));
+		 s.Drive(0, 2);
+		 ASSERT_TRUE(s.Shows("script in " + s.Tag(0) + " [" + s.V(2) + "] driver"));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}, {1, 1, 1, 1}}},
+	{"passfoot",
+	 [](Scene& s) {
+		 s.Enter(1, 1, DRIVER);
+		 s.Enter(0, 1, PASSENGER);
+		 ASSERT_TRUE(s.Fence(0));
+		 // An on-foot report means leaving only five seconds after entering.
+		 s.Idle(5100);
+		 s.players[0]->SendOnFoot(_ONFOOT_SYNC_DATA{});
+		 ASSERT_TRUE(s.Shows("script out " + s.Tag(0) + " [" + s.V(1) + "]"));
+		 const std::string id = std::to_string(s.ID(0));
+		 ASSERT_TRUE(s.Act("s_where " + id + " " + s.V(1)));
+		 EXPECT_TRUE(s.Shows("where [" + id + "] in [none], driver of " + s.V(1) + " [" + std::to_string(s.ID(1)) + "]"));
+	 },
+	 {{0, 1, 1, 1}, {1, 1, 1, 1}}},
+	{"remove",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 s.Enter(1, 1, PASSENGER);
+		 ASSERT_TRUE(s.Fence(1));
+		 ASSERT_TRUE(s.Act("s_remove " + s.V(1)));
+	 },
+	 {{0, 1, 1, 1}, {1, 1, 1, 1}}},
+	// A request for the seat already held raises nothing; a passenger put into another vehicle
+	// leaves the first.
+	{"held",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 s.Enter(0, 1, DRIVER);
+		 s.Enter(1, 1, PASSENGER);
+		 s.Enter(1, 1, PASSENGER);
+		 ASSERT_TRUE(s.Fence(0));
+		 ASSERT_TRUE(s.Fence(1));
+		 const std::string a = std::to_string(s.ID(0)), b = std::to_string(s.ID(1));
+		 for (int i = 0; i < 3; ++i) {
+			 ASSERT_TRUE(s.Act("s_putin " + a + " " + s.V(1)));
+			 ASSERT_TRUE(s.Act("s_putin " + b + " " + s.V(2)));
+		 }
+	 },
+	 {{0, 1, 1, 1}, {1, 1, 1, 1}, {1, 2, 1, 1}}},
+	// A dead driver leaves the car before its death is told; another player takes it and is relayed.
+	{"death",
+	 [](Scene& s) {
+		 s.Spawn(0, 0);
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Shows("script spawn " + s.Tag(0) + " afoot"));
+		 s.players[0]->Call("Death", bot::EncodeDeath(0, NO_KILLER, 0));
+		 ASSERT_TRUE(s.Shows("script death " + s.Tag(0)));
+		 size_t exit = s.Position("script out " + s.Tag(0) + " [" + s.V(1) + "] afoot");
+		 EXPECT_NE(exit, std::string::npos);
+		 EXPECT_LT(exit, s.Position("script death " + s.Tag(0)));
+		 EXPECT_LT(s.Position("plugin out " + s.Tag(0) + " [" + s.V(1) + "] afoot"), s.Position("plugin death " + s.Tag(0)));
+
+		 s.Enter(1, 1, DRIVER);
+		 ASSERT_TRUE(s.Shows("script in " + s.Tag(1) + " [" + s.V(1) + "] driver"));
+		 s.players[0]->Clear();
+		 s.Drive(1, 1);
+		 bool relayed = false;
+		 while (!relayed) {
+			 std::optional<bot::Message> m = s.players[0]->WaitFor("VehicleSync", kWait);
+			 if (!m)
+				 break;
+			 std::optional<bot::VehicleSyncRelay> relay = bot::DecodeVehicleSync(*m);
+			 relayed = relay && relay->id == s.ID(1) && relay->vehicle == s.Vehicle(1);
+		 }
+		 EXPECT_TRUE(relayed) << "the new driver's report reaches the dead player";
+		 s.Spawn(0, 0);
+		 EXPECT_TRUE(s.Shows("script spawn " + s.Tag(0) + " afoot"));
+		 EXPECT_EQ(s.Count("script spawn " + s.Tag(0) + " seated"), 0);
+	 },
+	 {{0, 1, 1, 1}, {1, 1, 1, 1}}},
+	// "Death" from a player who is not spawned: no kill, no score, no relay; likewise before
+	// ever spawning.
+	{"deadkill",
+	 [](Scene& s) {
+		 s.Spawn(0, 0);
+		 s.Spawn(1, 1);
+		 ASSERT_TRUE(s.Shows("script spawn " + s.Tag(1)));
+		 for (int i = 0; i < 3; ++i)
+			 s.players[1]->Call("Death", bot::EncodeDeath(24, s.ID(0), 3));
+		 std::unique_ptr<Bot> never = s.Newcomer("c");
+		 never->Call("Death", bot::EncodeDeath(24, s.ID(0), 3));
+		 never->Call("Chat", bot::EncodeText("after"));
+		 ASSERT_TRUE(s.Fence(1));
+		 // Every relay goes on one reliable channel: once the chat line is in, the deaths are too.
+		 std::optional<bot::Message> chat;
+		 while ((chat = s.players[0]->WaitFor("Chat", kWait)) && (chat->bytes.empty() || chat->bytes[0] != never->ID())) {
+		 }
+		 ASSERT_TRUE(chat);
+		 int deaths = 0;
+		 while (std::optional<bot::Message> m = s.players[0]->WaitFor("Death", 0)) {
+			 std::optional<bot::DeathNotice> d = bot::DecodeDeath(*m);
+			 ASSERT_TRUE(d);
+			 EXPECT_EQ(d->victim, s.ID(1)) << "no death of a player who never spawned";
+			 ++deaths;
+		 }
+		 EXPECT_EQ(deaths, 1);
+		 for (const char* audience : {"script kill ", "plugin kill "})
+			 EXPECT_EQ(s.Count(audience + s.Tag(0)), 1) << audience;
+		 EXPECT_EQ(s.Count("script kill " + s.Tag(0) + " " + s.Tag(1) + " score 1"), 1);
+		 EXPECT_EQ(s.Count("death [deadkillc]"), 0);
+		 s.players[0]->Call("UpdateScoreAndPing", bot::EncodeUpdateScoreAndPing());
+		 std::optional<bot::Message> board = s.players[0]->WaitFor("UpdateScPing", kWait);
+		 ASSERT_TRUE(board);
+		 std::optional<std::vector<bot::ScoreEntry>> entries = bot::DecodeUpdateScPing(*board);
+		 ASSERT_TRUE(entries);
+		 for (const bot::ScoreEntry& e : *entries) {
+			 if (e.id == s.ID(0)) {
+				 EXPECT_EQ(e.score, 1);
+			 }
+		 }
+		 never->Disconnect();
+	 },
+	 {}},
+	// The watched player leaves and a newcomer takes its id: the spectator watches nobody.
+	{"spectate",
+	 [](Scene& s) {
+		 s.Spawn(0, 0);
+		 ASSERT_TRUE(s.Shows("script spawn " + s.Tag(0)));
+		 s.players[1]->Call("Spec", bot::EncodeSpec(s.ID(0)));
+		 ASSERT_TRUE(s.Shows("script spec " + s.Tag(1) + " " + s.Tag(0)));
+		 const std::string watcher = std::to_string(s.ID(1));
+		 const uint8_t watched = s.ID(0);
+		 ASSERT_TRUE(s.Act("s_watch " + watcher));
+		 ASSERT_TRUE(s.Shows("watching " + watcher + " [" + std::to_string(watched) + "]"));
+		 s.players[0]->Disconnect();
+		 ASSERT_TRUE(s.Shows("script part " + s.Tag(0)));
+		 EXPECT_TRUE(s.Shows("script unspec " + s.Tag(1)));
+		 EXPECT_TRUE(s.Shows("plugin unspec " + s.Tag(1)));
+		 std::unique_ptr<Bot> newcomer = s.Newcomer("n");
+		 ASSERT_EQ(newcomer->ID(), watched);
+		 ASSERT_TRUE(s.Act("s_watch " + watcher));
+		 EXPECT_TRUE(s.Shows("watching " + watcher + " [none]"));
+		 s.Spawn(1, 0);
+		 ASSERT_TRUE(s.Shows("script spawn " + s.Tag(1)));
+		 EXPECT_EQ(s.Count("script unspec " + s.Tag(1)), 1) << "the end of watching is told once";
+		 newcomer->Disconnect();
+	 },
+	 {}},
+};
+
+int Failures()
+{
+	return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+TEST_F(SeatsSuite, EverySeatIsEnteredOnceAndLeftOnce)
+{
+	g_server = s_server;
+	uint8_t firstVehicle = 1;
+	for (const SeatCase& c : kCases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_LT(firstVehicle, VEHICLES) << "each case has two vehicles of its own";
+		Scene scene(Port(), c.name, firstVehicle);
+		firstVehicle = static_cast<uint8_t>(firstVehicle + 2);
+		const int failures = Failures();
+		c.act(scene);
+		EXPECT_TRUE(scene.Leave());
+		scene.ExpectSeats(c.seats);
+		if (Failures() != failures)
+			ADD_FAILURE() << scene.Output();
+	}
+}
+
+} // namespace
