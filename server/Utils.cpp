@@ -274,8 +274,9 @@ bool CUtils::LibraryPath(const char* szKind, const char* szFolder, const char* s
 		return true;
 	char szShown[128];
 	MakePrintable(szShown, szName, sizeof(szShown));
-	CConsole::PrintC("ERROR", COLOUR_RED, "%s \"%s\" not loaded: its path %s/<name>.so would be %d characters, more than %zu",
-	                 szKind, szShown, szFolder, length, size - 1);
+	CConsole::PrintC("ERROR", COLOUR_RED,
+	                 "%s \"%s\" not loaded: its path %s/<name>.so would be %d characters, more than %zu", szKind,
+	                 szShown, szFolder, length, size - 1);
 	return false;
 }
 
