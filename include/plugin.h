@@ -274,7 +274,8 @@ typedef void (*PluginShutdown)(void);
 
 /* The exports a plug-in defines. Initialize is required and returns 0 to accept the load; any
    other value refuses it. Shutdown is optional and runs just before the library is closed, also
-   after a refusal. The server itself does not declare them. */
+   after a refusal: it must stop and join the plug-in's own threads. Both run without the
+   server's lock. The server itself does not declare them. */
 #ifndef PLUGIN_HOST
 PLUGIN_EXPORT int Initialize(ServerFuncTable* server);
 PLUGIN_EXPORT void Shutdown(void);

@@ -1,7 +1,6 @@
 // Loading and unloading native plug-ins, and building the server function table.
 #include "PluginManager.h"
 
-#include <cstdio>
 #include <new>
 
 #include "Scripting.h"
@@ -39,24 +38,24 @@ void CPluginManager::InitPlugins()
 		CServerFuncs::FillTable(table);
 		pServer = &table;
 	}
+	CServerFuncs::SetOpen(true);
 	m_pFirst = nullptr;
 	m_pLast = nullptr;
 }
 
+// The library's own code (its constructors, Initialize, Shutdown) runs without the world lock, so
+// that it may wait for a thread of its own that is inside a table call. Until the record is
+// listed no other thread can reach it.
 bool CPluginManager::RequestLoad(const char* szName)
 {
 	if (!szName)
 		return false;
-	if (!CUtils::CheckFolderName("Plug-in", szName))
-		return false;
 	char szPath[kPathSize];
-	int length = snprintf(szPath, sizeof(szPath), "Plugins/%s.so", szName);
-	if (length < 0 || static_cast<size_t>(length) >= sizeof(szPath))
-		return false;
-	if (!CUtils::CheckFileFound("Plug-in", szName, szPath))
+	if (!CUtils::CheckFolderName("Plug-in", szName) ||
+	    !CUtils::LibraryPath("Plug-in", "Plugins", szName, szPath, sizeof(szPath)) ||
+	    !CUtils::CheckFileFound("Plug-in", szName, szPath))
 		return false;
 
-	ScopedLock lock(CScripting::GetMutex());
 	ServerPlugin* pPlugin = new (std::nothrow) ServerPlugin;
 	if (!pPlugin)
 		return false;
@@ -75,6 +74,7 @@ bool CPluginManager::RequestLoad(const char* szName)
 	PLUGIN_CALLBACKS(FIND_CALLBACK, void*, void*, void*)
 #undef FIND_CALLBACK
 
+	ScopedLock lock(CScripting::GetMutex());
 	if (m_pLast)
 		m_pLast->m_pNext = pPlugin;
 	else
@@ -87,7 +87,6 @@ void CPluginManager::Unload(ServerPlugin* pPlugin)
 {
 	if (!pPlugin || !pPlugin->m_pLibrary)
 		return;
-	ScopedLock lock(CScripting::GetMutex());
 	CLibrary* pLibrary = pPlugin->m_pLibrary;
 	if (pLibrary->IsLoaded()) {
 		if (auto pfnShutdown = Symbol<PluginShutdown>(*pLibrary, "Shutdown"))
@@ -98,15 +97,27 @@ void CPluginManager::Unload(ServerPlugin* pPlugin)
 	pPlugin->m_pLibrary = nullptr;
 }
 
-void CPluginManager::UnloadAll()
+ServerPlugin* CPluginManager::TakeFirst()
 {
 	ScopedLock lock(CScripting::GetMutex());
-	// Each record leaves the list before its Shutdown runs, so that an event raised from a
-	// Shutdown reaches only the plug-ins still open.
-	while (ServerPlugin* pPlugin = m_pFirst) {
+	ServerPlugin* pPlugin = m_pFirst;
+	if (pPlugin) {
 		m_pFirst = pPlugin->m_pNext;
 		if (!m_pFirst)
 			m_pLast = nullptr;
-		FreeRecord(pPlugin);
 	}
+	return pPlugin;
+}
+
+void CPluginManager::UnloadAll()
+{
+	// Each record leaves the list before its Shutdown runs, so that no event, from a Shutdown
+	// or from another thread, reaches a plug-in that is shutting down or closed.
+	while (ServerPlugin* pPlugin = TakeFirst())
+		FreeRecord(pPlugin);
+}
+
+void CPluginManager::CloseTable()
+{
+	CServerFuncs::SetOpen(false);
 }

@@ -1,5 +1,6 @@
 // The server function table: its filling, and slots 0-61 (server settings, console printers,
 // messages, kick and ban, clock, weather, markers, game settings).
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,15 +17,28 @@
 
 namespace {
 
-// Calls Fn with the world lock held, so that a plug-in may call any slot from its own thread.
-template <auto Fn>
+// Written and read under the world lock.
+std::atomic<bool> bTableOpen{true};
+
+// The console printers, slots 15 to 19, keep printing once the table is closed: a Shutdown may
+// still say goodbye.
+constexpr bool ClosesWithTable(int iSlot)
+{
+	return iSlot < 15 || iSlot > 19;
+}
+
+// Calls Fn with the world lock held, so that a plug-in may call any slot from its own thread; a
+// closed table gives the value-initialised result (null) and writes nothing.
+template <auto Fn, bool bCloses>
 struct Locked;
 
-template <class R, class... Args, R (*Fn)(Args...)>
-struct Locked<Fn> {
+template <class R, class... Args, R (*Fn)(Args...), bool bCloses>
+struct Locked<Fn, bCloses> {
 	static R Call(Args... args)
 	{
 		ScopedLock lock(CScripting::GetMutex());
+		if (bCloses && !bTableOpen.load(std::memory_order_relaxed))
+			return R();
 		return Fn(args...);
 	}
 };
@@ -51,11 +65,17 @@ void Format(char* szBuffer, size_t size, const char* szFormat, va_list args)
 
 void CServerFuncs::FillTable(ServerFuncTable& table)
 {
-#define FILL_LOCKED(slot, result, name, params) table.name = &Locked<&CServerFuncs::name>::Call;
+#define FILL_LOCKED(slot, result, name, params) table.name = &Locked<&CServerFuncs::name, ClosesWithTable(slot)>::Call;
 #define FILL_DIRECT(slot, result, name, params) table.name = &CServerFuncs::name;
 	PLUGIN_SERVER_FUNCS(FILL_LOCKED, FILL_DIRECT)
 #undef FILL_LOCKED
 #undef FILL_DIRECT
+}
+
+void CServerFuncs::SetOpen(bool bOpen)
+{
+	ScopedLock lock(CScripting::GetMutex());
+	bTableOpen.store(bOpen, std::memory_order_relaxed);
 }
 
 // Server settings.

@@ -13,4 +13,7 @@ public:
 	// Fills every slot: plain functions through a thunk that holds the world lock for the call,
 	// the printf-style printers directly (they take the lock themselves where they need it).
 	static void FillTable(ServerFuncTable& table);
+	// Whether the locked slots but the console printers act; a closed table does nothing. Waits
+	// for a call in progress on another thread, so none runs on once the table is closed.
+	static void SetOpen(bool bOpen);
 };

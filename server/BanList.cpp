@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,7 +56,8 @@ bool CBanList::AddToBanList(const char* szAddress)
 {
 	if (!IsValidAddress(szAddress))
 		return false;
-	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
+	netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get();
+	if (pEndpoint)
 		pEndpoint->AddToBanList(szAddress);
 	if (Listed(szAddress))
 		return true;
@@ -71,11 +73,11 @@ bool CBanList::AddToBanList(const char* szAddress)
 		bWritten = CFiles::WriteAll(fd, line);
 		bWritten = close(fd) == 0 && bWritten;
 	}
-	// The endpoint's ban holds until the server stops, but the operator must know it will
-	// not outlive a restart.
+	// The endpoint's ban is in force until the server stops, but the operator must know it
+	// will not outlive a restart.
 	if (!bWritten)
 		CConsole::PrintC("ERROR", COLOUR_RED, "Could not write the ban of %s to %s", szAddress, kFile);
-	return bWritten;
+	return bWritten || pEndpoint != nullptr;
 }
 
 bool CBanList::RemoveFromBanList(const char* szAddress)
@@ -115,11 +117,24 @@ void CBanList::Load()
 {
 	// Read whole, then swapped in: peers are tested against the old list meanwhile.
 	std::vector<std::string> entries;
-	CUtils::ReadLines(kFile, [&](const std::string& line) {
+	bool bRead = CUtils::ReadLines(kFile, [&](const std::string& line) {
 		std::string entry = Entry(line.c_str());
 		if (!entry.empty() && entry[0] != '#' && IsValidAddress(entry.c_str()))
 			entries.push_back(std::move(entry));
 	});
+	// No file is no bans; a file that is there but does not read must not lift the bans in force.
+	if (!bRead) {
+		int iError = errno;
+		struct stat st;
+		bool bStat = stat(kFile, &st) == 0;
+		if (bStat || errno != ENOENT) {
+			const char* szReason = bStat && !S_ISREG(st.st_mode) ? "not a regular file"
+			                       : iError                      ? strerror(iError)
+			                                                     : "read error";
+			CConsole::PrintC("ERROR", COLOUR_RED, "Could not read %s: %s; no ban was changed", kFile, szReason);
+			return;
+		}
+	}
 	if (netkit::ServerEndpoint* pEndpoint = CGameEndpoint::Get())
 		pEndpoint->ReplaceBanList(entries);
 }

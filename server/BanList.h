@@ -10,9 +10,10 @@ public:
 	static bool IsValidAddress(const char* szAddress);
 
 	// Bans the address on the endpoint (when it runs) and appends one line to
-	// bans.lst unless the file lists it already; false, changing nothing, for an
-	// address that is not valid, and false with one ERROR line when the line could not
-	// be written (the endpoint's ban then holds only until the server stops).
+	// bans.lst unless the file lists it already; true when the ban is in force. A line
+	// that could not be written gives one ERROR line: the endpoint's ban then holds
+	// only until the server stops, and without an endpoint the result is false. False,
+	// changing nothing, for an address that is not valid.
 	static bool AddToBanList(const char* szAddress);
 	// Lifts the ban on the endpoint (when it runs) and rewrites bans.lst without
 	// every line that holds exactly this address; false for an address that is not
@@ -23,7 +24,9 @@ public:
 	// While the endpoint runs: applies bans.lst again, in place of its list.
 	static void Reload();
 	// The endpoint's list becomes the valid entries of bans.lst (nothing without an
-	// endpoint); the list is built first and swapped in at once.
+	// endpoint); the list is built first and swapped in at once. No file is an empty
+	// list; a file that is there but cannot be read changes nothing and gives one
+	// ERROR line with the reason.
 	static void Load();
 	// Applies one line of bans.lst (up to its newline, a '\r' before it ignored);
 	// empty lines, "#" comments and entries that are not valid addresses are skipped.

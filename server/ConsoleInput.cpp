@@ -161,6 +161,9 @@ void CmdLoadPlugin(const char* szName)
 struct ConsoleCommand {
 	const char* szName;
 	void (*pfnRun)(const char* szArguments);
+	// Takes the world lock itself where it needs it: a plug-in's Initialize and Shutdown run
+	// without it.
+	bool bOwnLock = false;
 };
 
 // Tested in this order, compared exactly.
@@ -176,7 +179,7 @@ const ConsoleCommand kCommands[] = {
 	{"banip", CmdBanIP},
 	{"ban", CmdBan},
 	{"kick", CmdKick},
-	{"load_plugin", CmdLoadPlugin},
+	{"load_plugin", CmdLoadPlugin, true},
 };
 
 void RaiseConsoleInput(const char* szCommand, const char* szArguments)
@@ -218,10 +221,16 @@ void ProcessConsoleInput(char* szLine)
 	SplitConsoleLine(szLine, szCommand, sizeof(szCommand), szArguments, sizeof(szArguments));
 
 	for (const ConsoleCommand& command : kCommands) {
-		if (strcmp(szCommand, command.szName) == 0) {
+		if (strcmp(szCommand, command.szName) != 0)
+			continue;
+		if (command.bOwnLock) {
 			command.pfnRun(szArguments);
-			return;
+		} else {
+			ScopedLock lock(CScripting::GetMutex());
+			command.pfnRun(szArguments);
 		}
+		return;
 	}
+	ScopedLock lock(CScripting::GetMutex());
 	RaiseConsoleInput(szCommand, szArguments);
 }

@@ -7,5 +7,6 @@
 void SplitConsoleLine(const char* szLine, char* szCommand, size_t commandSize, char* szArguments,
                       size_t argumentsSize);
 
-// Runs one line as read by the main loop (with its newline). The caller holds the world lock.
+// Runs one line as read by the main loop (with its newline), each command under the world lock
+// but "load_plugin", which loads without it (see CPluginManager); the main loop does not hold it.
 void ProcessConsoleInput(char* szLine);

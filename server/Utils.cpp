@@ -267,6 +267,19 @@ bool CUtils::CheckFileFound(const char* szKind, const char* szName, const char* 
 	return false;
 }
 
+bool CUtils::LibraryPath(const char* szKind, const char* szFolder, const char* szName, char* szPath, size_t size)
+{
+	int length = snprintf(szPath, size, "%s/%s.so", szFolder, szName);
+	if (length >= 0 && static_cast<size_t>(length) < size)
+		return true;
+	char szShown[128];
+	MakePrintable(szShown, szName, sizeof(szShown));
+	CConsole::PrintC("ERROR", COLOUR_RED,
+	                 "%s \"%s\" not loaded: its path %s/<name>.so would be %d characters, more than %zu", szKind,
+	                 szShown, szFolder, length, size - 1);
+	return false;
+}
+
 uint32_t CUtils::SecondsToMs(int64_t llSeconds)
 {
 	if (llSeconds <= 0)

@@ -68,6 +68,9 @@ public:
 	// Whether the file a plug-in, module or script name leads to is there (a regular file);
 	// otherwise the one error line "<kind> "<name>" not found: no file <absolute path>".
 	static bool CheckFileFound(const char* szKind, const char* szName, const char* szPath);
+	// "<folder>/<name>.so" into szPath; false with the one error line "<kind> "<name>" not
+	// loaded: ..." when the path would not fit in size bytes.
+	static bool LibraryPath(const char* szKind, const char* szFolder, const char* szName, char* szPath, size_t size);
 
 	// Name tables; every result is a constant text.
 	static const char* GetDeathReason(uint8_t ucReason);

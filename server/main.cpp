@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AmmuPool.h"
 #include "CarCols.h"
@@ -143,19 +144,25 @@ void DoCleanup()
 	if (netThread.joinable())
 		netThread.join();
 
-	// A plug-in's own thread may still be inside a table function: it holds the world lock
-	// there, so the releases wait for it and it never sees a table half freed.
-	ScopedLock lock(CScripting::GetMutex());
-	CConfigLoader::Destroy();
-	CSquirrelManager::RemoveAll();
-	CPlayerPoolManager::RemoveAll();
-	CVehiclePoolManager::RemoveAll();
-	CPickupPoolManager::RemoveAll();
-	CClientPickupPoolManager::RemoveAll();
-	CAmmuPoolManager::RemoveAll();
-	CRconPoolManager::RemoveAll();
-	CSpawnPoolManager::RemoveAll();
-	CCarColManager::RemoveAll();
+	{
+		// A plug-in's own thread may still be inside a table function: it holds the world lock
+		// there, so the releases wait for it and it never sees a table half freed.
+		ScopedLock lock(CScripting::GetMutex());
+		CConfigLoader::Destroy();
+		CSquirrelManager::RemoveAll();
+		CPlayerPoolManager::RemoveAll();
+		CVehiclePoolManager::RemoveAll();
+		CPickupPoolManager::RemoveAll();
+		CClientPickupPoolManager::RemoveAll();
+		CAmmuPoolManager::RemoveAll();
+		CRconPoolManager::RemoveAll();
+		CSpawnPoolManager::RemoveAll();
+		CCarColManager::RemoveAll();
+		// What a table call would reach is gone: from here on the calls do nothing.
+		CPluginManager::CloseTable();
+	}
+	// Without the lock: a plug-in's Shutdown joins its own threads, which may be waiting for it
+	// inside a table call.
 	CPluginManager::UnloadAll();
 	std::this_thread::sleep_for(milliseconds(50));
 }
@@ -227,11 +234,9 @@ void ConsoleLoop()
 			continue;
 		}
 		switch (reader.ReadLine(szInput, sizeof(szInput), 100)) {
-		case CConsoleReader::Result::Line: {
-			ScopedLock lock(CScripting::GetMutex());
-			ProcessConsoleInput(szInput);
+		case CConsoleReader::Result::Line:
+			ProcessConsoleInput(szInput); // takes the world lock itself
 			break;
-		}
 		case CConsoleReader::Result::End:
 			bNoInput = true; // no input ever again: behave as with -noinput
 			break;
@@ -274,13 +279,16 @@ int main(int argc, char* argv[])
 	SetBannerShown();
 	WaitForRcon();
 
+	std::vector<std::string> plugins;
 	{
 		ScopedLock lock(CScripting::GetMutex());
 		CPluginManager::InitPlugins();
 		CConfigLoader::LoadPlugins();
-		for (const std::string& name : CConfigLoader::GetPlugins())
-			CPluginManager::RequestLoad(name.c_str());
+		plugins = CConfigLoader::GetPlugins();
 	}
+	// Each plug-in's Initialize runs without the world lock.
+	for (const std::string& name : plugins)
+		CPluginManager::RequestLoad(name.c_str());
 	CScripting::PushFunction("onServerStart");
 	CScripting::CallFunction();
 

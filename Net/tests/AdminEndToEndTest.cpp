@@ -176,4 +176,53 @@ TEST(AdminEndToEnd, TwoHundredThousandBansLoadAndReloadWhilePlayersStay)
 	std::filesystem::remove_all(szTemplate);
 }
 
+// A bans.lst that cannot be read lifts no ban: "reload_bans" keeps both bans in force, and a
+// server started on it starts with none; each time one ERROR line names the file and why.
+TEST(AdminEndToEnd, AnUnreadableBanListLiftsNoBan)
+{
+	const std::string kUnread = "Could not read bans.lst: not a regular file; no ban was changed";
+	auto reply = [](uint16_t port, const char* szFrom) {
+		std::unique_ptr<Bot> b = Bot::Create();
+		return b ? b->Connect("127.0.0.1", port, nullptr, kWait, szFrom) : std::string("(no bot)");
+	};
+	auto waitFor = [](const bot::ServerProcess& server, const std::string& text) {
+		for (int i = 0; i < 500 && server.Output().find(text) == std::string::npos; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		return server.Output().find(text) != std::string::npos;
+	};
+	{
+		bot::ServerProcess server;
+		bot::ServerOptions options;
+		options.binary = SERVER_BINARY;
+		options.consoleInput = true;
+		ASSERT_TRUE(server.Start(options)) << server.Error();
+		ASSERT_TRUE(server.Type("banip 127.0.0.111"));
+		ASSERT_TRUE(server.Type("banip 127.0.0.12*"));
+		ASSERT_TRUE(waitFor(server, "Server Banned IP: 127.0.0.12*")) << server.Output();
+		const std::string file = server.Folder() + "/bans.lst";
+		ASSERT_TRUE(std::filesystem::remove(file));
+		ASSERT_TRUE(std::filesystem::create_directory(file));
+		ASSERT_TRUE(server.Type("reload_bans"));
+		ASSERT_TRUE(waitFor(server, kUnread)) << server.Output();
+		for (const char* szFrom : {"127.0.0.111", "127.0.0.123"})
+			EXPECT_EQ(reply(server.Port(), szFrom), "ConnectionBanned") << szFrom;
+		EXPECT_EQ(server.Stop(), 0);
+		const std::string output = server.Output();
+		EXPECT_EQ(output.find(kUnread), output.rfind(kUnread)) << output;
+		EXPECT_FALSE(bot::HasSanitizerReport(output)) << output;
+	}
+	{
+		// A file copied to bans.lst/kept makes bans.lst a folder.
+		bot::ServerProcess server;
+		bot::ServerOptions options;
+		options.binary = SERVER_BINARY;
+		options.files = {{__FILE__, "bans.lst/kept"}};
+		ASSERT_TRUE(server.Start(options)) << server.Error();
+		ASSERT_TRUE(waitFor(server, kUnread)) << server.Output();
+		EXPECT_EQ(reply(server.Port(), "127.0.0.111"), "ConnectionAccepted");
+		EXPECT_EQ(server.Stop(), 0);
+		EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	}
+}
+
 } // namespace

@@ -287,6 +287,16 @@ TEST_F(ServerFuncsTest, KicksAndBans)
 	EXPECT_NE(ReadFile(CBanList::kFile).find("10.0.0.1"), std::string::npos);
 }
 
+// A bans.lst that cannot be written: each ban still acts and is true, with one ERROR line each.
+TEST_F(ServerFuncsTest, BansThatCannotReachTheFileAreTrueAndSaySo)
+{
+	ASSERT_EQ(mkdir(CBanList::kFile, 0755), 0);
+	ExpectAll({{"BanIP(\"10.9.*\")", "true"}, {"BanPlayer(bob)", "true"}});
+	EXPECT_EQ(TraceOf("console ERROR"), (Lines{"console ERROR 2 Could not write the ban of 10.9.* to bans.lst",
+	                                           "console ERROR 2 Could not write the ban of 10.0.0.1 to bans.lst"}));
+	EXPECT_EQ(CPlayerPoolManager::Find(1), nullptr);
+}
+
 TEST_F(ServerFuncsTest, LookupsAndGeometry)
 {
 	ExpectAll({

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "Callbacks.h"
 #include "ConsoleInput.h"
@@ -54,7 +58,10 @@ TEST_F(PluginManagerTest, FailedLoadsLeaveNothingListedAndAMissingFileSaysWhere)
 		{"noinit", {"noinit Shutdown"}, ""},
 		{"recorder_a", {InitializeLine("a"), "a Shutdown"}, ""},
 		{"missing", {}, "Plug-in \"missing\" " + notFound + "missing.so"},
-		{std::string(120, 'x'), {}, ""}, // the path would not fit
+		// Plugins/<name>.so holds 11 characters beside the name; 127 fit.
+		{std::string(116, 'x'), {}, notFound}, // the console line is cut before the name ends
+		{std::string(117, 'x'), {}, "not loaded: its path Plugins/<name>.so would be 128 characters, more than 127"},
+		{std::string(200, 'x'), {}, "not loaded: its path Plugins/<name>.so would be 211 characters, more than 127"},
 		{"recorder_a.so", {}, "Plug-in \"recorder_a.so\" " + notFound + "recorder_a.so.so"}, // the suffix is always added
 	};
 	for (const Case& c : cases) {
@@ -110,6 +117,52 @@ TEST_F(PluginManagerTest, NameRuleAcceptsNamesInsideTheFolder)
 {
 	for (const char* szName : {"recorder_a", "sub/nested", "..x", "x..", ".hidden", "a/.../b", "dir/"})
 		EXPECT_EQ(CUtils::FolderNameRefusal(szName), nullptr) << szName;
+}
+
+// Whether a thread of the plug-in's own could make a table call now: not while the caller holds
+// the world lock. The wait is only a guard; a thread still waiting then finishes once the lock
+// is free.
+bool TableCallable()
+{
+	auto done = std::make_shared<std::promise<void>>();
+	std::future<void> called = done->get_future();
+	std::thread([done] {
+		uint8_t count = 0;
+		pServer->GetPlayerCount(&count);
+		done->set_value();
+	}).detach();
+	return called.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+// A plug-in's Initialize and Shutdown may wait for a thread of its own that calls the table: no
+// path that loads or unloads holds the world lock while they run.
+TEST_F(PluginManagerTest, InitializeAndShutdownRunWithoutTheWorldLock)
+{
+	Lines seen;
+	auto check = [&](const char* szEvent) {
+		OnEvent(szEvent, [&seen, szEvent] {
+			seen.push_back(std::string(szEvent) + (TableCallable() ? " free" : " locked"));
+		});
+	};
+	auto type = [](std::string line) {
+		CaptureStdout();
+		ProcessConsoleInput(line.data());
+		GetCapturedStdout();
+	};
+	check("Initialize");
+	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));
+	type("load_plugin recorder_b\n");
+	EXPECT_EQ(Listed().size(), 2u);
+	EXPECT_EQ(seen, (Lines{"Initialize free", "Initialize free"}));
+
+	seen.clear();
+	check("Shutdown");
+	SetVerdict("a", "Initialize", 1);
+	EXPECT_FALSE(CPluginManager::RequestLoad("recorder_a"));
+	type("load_plugin recorder_a\n");
+	EXPECT_EQ(Listed().size(), 2u);
+	CPluginManager::UnloadAll();
+	EXPECT_EQ(seen, Lines(4, "Shutdown free"));
 }
 
 TEST_F(PluginManagerTest, ALoadingPluginIsNotListedUntilItsInitializeAccepted)

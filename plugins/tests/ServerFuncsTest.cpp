@@ -210,6 +210,42 @@ TEST_F(ServerFuncsTest, KickAndBanRunTheServersSequence)
 	EXPECT_EQ(content.str(), strBannedIP + "\n");
 }
 
+// At exit, once the world is released, the table is closed: a plug-in thread's last calls and its
+// Shutdown's reach nothing, and only the console printers still print.
+TEST_F(ServerFuncsTest, AClosedTableDoesNothingButPrint)
+{
+	CPlayerPool* p = NewPlayer(3);
+	CPluginManager::CloseTable();
+	uint8_t ucCount = 77, ucHealth = 77;
+	char szName[24] = "untouched";
+	S.GetPlayerCount(&ucCount);
+	S.GetPlayerHealth(H(p), &ucHealth);
+	S.GetPlayerName(H(p), szName);
+	EXPECT_EQ(ucCount, 77);
+	EXPECT_EQ(ucHealth, 77);
+	EXPECT_STREQ(szName, "untouched");
+	EXPECT_EQ(S.FindPlayer(3), nullptr);
+	EXPECT_EQ(S.CreatePickup(366, 1, 2, 3), nullptr);
+	S.SetWeather(4);
+	S.KickPlayer(H(p));
+	EXPECT_EQ(Sent(), Lines{});
+	EXPECT_EQ(CPlayerPoolManager::Find(3), p);
+	EXPECT_EQ(CPickupPoolManager::Count(), 0u);
+
+	testing::internal::CaptureStdout();
+	S.Print("%s", 3, "one");
+	S.Print2("two", 3);
+	S.PrintC("TAG", 3, "%s", "three");
+	S.PrintC2("TAG", 3, "four");
+	const std::string printed = testing::internal::GetCapturedStdout();
+	for (const char* szText : {"one", "two", "three", "four"})
+		EXPECT_NE(printed.find(szText), std::string::npos) << szText << " in " << printed;
+
+	CPluginManager::InitPlugins(); // opens it again
+	S.GetPlayerCount(&ucCount);
+	EXPECT_EQ(ucCount, 1);
+}
+
 TEST_F(ServerFuncsTest, ClockWeatherAndRatesWithoutRangeChecksOrEvents)
 {
 	ASSERT_TRUE(CPluginManager::RequestLoad("recorder_a"));

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -256,16 +258,76 @@ TEST_F(BanListTest, AFailedRewriteLeavesTheOldFileWhole)
 	EXPECT_FALSE(Banned("1.1.1.1")) << "the endpoint's ban is lifted all the same";
 }
 
-// A ban that cannot reach bans.lst is in force until the server stops, and says so.
+// A ban that cannot reach bans.lst is in force until the server stops, and says so; without an
+// endpoint it is nowhere, and the result says that.
 TEST_F(BanListTest, AFailedAppendIsReportedNotHidden)
 {
 	ASSERT_EQ(mkdir(CBanList::kFile, 0755), 0); // bans.lst cannot be opened for writing
 	testing::internal::CaptureStdout();
-	EXPECT_FALSE(CBanList::AddToBanList("3.3.3.3"));
+	EXPECT_TRUE(CBanList::AddToBanList("3.3.3.3"));
 	std::string out = testing::internal::GetCapturedStdout();
 	EXPECT_NE(out.find("ERROR: "), std::string::npos) << out;
 	EXPECT_NE(out.find("Could not write the ban of 3.3.3.3 to bans.lst"), std::string::npos) << out;
 	EXPECT_TRUE(Banned("3.3.3.3"));
+
+	CNet::SetInterface(nullptr);
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(CBanList::AddToBanList("4.4.4.4"));
+	out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("Could not write the ban of 4.4.4.4 to bans.lst"), std::string::npos) << out;
+}
+
+// A list that cannot be read replaces nothing: a reload keeps the bans in force, a start (an
+// empty endpoint) starts with none, and each says which file and why in one line. A list that is
+// not there is an empty one.
+TEST_F(BanListTest, AnUnreadableListReplacesNothing)
+{
+	struct Case {
+		const char* kind;
+		std::function<bool()> make;
+		const char* reason;
+	};
+	std::vector<Case> cases = {
+		{"a folder", [] { return mkdir(CBanList::kFile, 0755) == 0; }, "not a regular file"},
+		{"a pipe", [] { return mkfifo(CBanList::kFile, 0644) == 0; }, "not a regular file"},
+	};
+	if (geteuid() != 0) // root reads whatever the mode says
+		cases.push_back({"unreadable", [] { return Write(CBanList::kFile, "1.1.1.1\n"), chmod(CBanList::kFile, 0) == 0; },
+		                 "Permission denied"});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.kind);
+		m_pServer->ClearBanList();
+		unlink(CBanList::kFile);
+		ASSERT_TRUE(CBanList::AddToBanList("127.0.0.111"));
+		ASSERT_TRUE(CBanList::AddToBanList("127.0.0.12*"));
+		ASSERT_EQ(unlink(CBanList::kFile), 0);
+		ASSERT_TRUE(c.make());
+		const std::string line = std::string("Could not read bans.lst: ") + c.reason + "; no ban was changed";
+
+		testing::internal::CaptureStdout();
+		CBanList::Reload();
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_NE(out.find(line), std::string::npos) << out;
+		EXPECT_NE(out.find("ERROR: "), std::string::npos) << out;
+		EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+		EXPECT_TRUE(Banned("127.0.0.111"));
+		EXPECT_TRUE(Banned("127.0.0.123"));
+
+		m_pServer->ClearBanList();
+		testing::internal::CaptureStdout();
+		CConfigLoader::LoadBans();
+		out = testing::internal::GetCapturedStdout();
+		EXPECT_NE(out.find(line), std::string::npos) << out;
+		EXPECT_FALSE(Banned("127.0.0.111"));
+		rmdir(CBanList::kFile);
+		unlink(CBanList::kFile);
+	}
+
+	m_pServer->AddToBanList("127.0.0.111");
+	testing::internal::CaptureStdout();
+	CBanList::Reload();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_FALSE(Banned("127.0.0.111"));
 }
 
 } // namespace
