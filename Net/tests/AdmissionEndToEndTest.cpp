@@ -1,6 +1,7 @@
 // Who gets in, against the real server binary over loopback: a client killed and back
 // at once on its old address and port, on the game port and on the console port, takes
-// its old connection's place; and a lowered player limit holds, whichever players leave.
+// its old connection's place; a client accepted where others died in the handshake
+// stays, on both ports too; and a lowered player limit holds, whichever players leave.
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <enet/enet.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,7 +106,7 @@ public:
 			return false;
 		bool bSent = false;
 		uint64_t until = bot::NowUs() + uint64_t{kWait} * 1000;
-		while (!m_printer.joined && bot::NowUs() < until) {
+		while (!m_printer.joined && !m_bEnded && bot::NowUs() < until) {
 			Poll();
 			if (!bSent && m_pClient->IsConnected())
 				bSent = SendJoin(nick);
@@ -127,6 +131,10 @@ public:
 		while (netkit::Packet* p = m_pClient->Receive()) {
 			if (p->length && p->data[0] >= ID_RCON_MISC && p->data[0] <= ID_RCON_PICKUP)
 				m_lines.push_back(m_printer.Format(p->data, p->length));
+			// Refused, failed, closed or lost.
+			if (p->length == 1 && p->data[0] < netkit::ID_FIRST_USER_MESSAGE &&
+			    p->data[0] != netkit::ID_CONNECTION_ACCEPTED)
+				m_bEnded = true;
 			m_pClient->DeallocatePacket(p);
 		}
 	}
@@ -174,6 +182,7 @@ private:
 	std::unique_ptr<netkit::Client> m_pClient = netkit::Client::Create();
 	rcon::NoticePrinter m_printer;
 	std::vector<std::string> m_lines;
+	bool m_bEnded = false;
 };
 
 bot::ServerOptions AdmissionServer()
@@ -293,6 +302,216 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClientBackOnItsPort,
                          [](const ::testing::TestParamInfo<ReturnCase>& info) {
 	                         return std::string(info.param.szName);
                          });
+
+// What a client process on that address and port that died in the handshake leaves
+// on the server when the next one comes: a peer whose challenge waits for its answer, a
+// peer whose refusal is repeated (the challenge's 2 s are over), or a peer whose connect
+// was never acknowledged.
+enum class Leftover { Challenged, Refused, Unacknowledged };
+
+// Such a process: it connects as docs/netkit-protocol.md has it (33 channels, data word
+// 0x4E4B0001) and is gone without a word, as a killed process's host would be: at once,
+// or once it has its challenge (34 bytes, first 01). False when it was turned away or
+// had no answer.
+bool DieInTheHandshake(uint16_t usServer, uint16_t usFrom, Leftover leftover)
+{
+	ENetAddress local{};
+	enet_address_set_host_ip(&local, "127.0.0.1");
+	local.port = usFrom;
+	ENetHost* pHost = enet_host_create(&local, 1, 33, 0, 0);
+	if (!pHost)
+		return false;
+	// ENet seeds connect ids from the host's address and the second: a host made where
+	// the last one was freed would repeat them.
+	pHost->randomSeed = std::random_device{}();
+	ENetAddress to{};
+	enet_address_set_host_ip(&to, "127.0.0.1");
+	to.port = usServer;
+	bool bDone = false;
+	if (enet_host_connect(pHost, &to, 33, 0x4E4B0001)) {
+		enet_host_flush(pHost);
+		bDone = leftover == Leftover::Unacknowledged;
+		uint64_t until = bot::NowUs() + uint64_t{kWait} * 1000;
+		ENetEvent e;
+		bool bRefused = false;
+		while (!bDone && !bRefused && bot::NowUs() < until) {
+			if (enet_host_service(pHost, &e, 1) <= 0)
+				continue;
+			bRefused = e.type == ENET_EVENT_TYPE_DISCONNECT;
+			if (e.type != ENET_EVENT_TYPE_RECEIVE)
+				continue;
+			bDone = e.channelID == 0 && e.packet->dataLength == 34 && e.packet->data[0] == 1;
+			enet_packet_destroy(e.packet);
+		}
+	}
+	enet_host_destroy(pHost);
+	return bDone;
+}
+
+// A crash loop: count processes in turn die in the handshake there (one that was turned
+// away does not count), then the leftover of the last is as asked.
+bool CrashLoop(uint16_t usServer, uint16_t usFrom, int count, Leftover leftover)
+{
+	int iDead = 0;
+	for (uint64_t until = bot::NowUs() + uint64_t{kWait} * 1000; iDead < count && bot::NowUs() < until;)
+		iDead += DieInTheHandshake(usServer, usFrom, leftover);
+	if (leftover == Leftover::Refused)
+		std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+	return iDead == count;
+}
+
+struct DeadHandshakesCase {
+	const char* szName;
+	bool bOldJoined;  // a joined client on that port was killed first
+	int iDead;        // then this many died in the handshake there
+	Leftover leftover;
+};
+
+void PrintTo(const DeadHandshakesCase& c, std::ostream* os)
+{
+	*os << c.szName;
+}
+
+class DeadHandshakesOnItsPort : public ::testing::TestWithParam<DeadHandshakesCase> {};
+
+// Each dead handshake leaves a server peer that repeats its last word to that address and
+// port, the killed client a connection that repeats what was queued for it. The client
+// that then comes there, retrying at once while it is turned away, is accepted, joins,
+// chats with another player for 4 s and stays: the server loses nobody after its
+// acceptance, and it leaves with a notice, no ghost behind.
+TEST_P(DeadHandshakesOnItsPort, TheClientAcceptedThereStays)
+{
+	const DeadHandshakesCase& c = GetParam();
+	bot::ServerProcess server;
+	ASSERT_TRUE(server.Start(AdmissionServer())) << server.Error();
+	std::unique_ptr<Bot> listener = Joined(server.Port(), "listener");
+	uint16_t usFrom = FreeLocalPort();
+	ASSERT_NE(usFrom, 0);
+	CChildClient old;
+	if (c.bOldJoined) {
+		ASSERT_TRUE(old.Start([&] {
+			Bot* b = Bot::Create().release();  // kept until the process is killed
+			return b && b->Connect("127.0.0.1", server.Port(), nullptr, kWait, "127.0.0.1", usFrom) ==
+			                "ConnectionAccepted" &&
+			       b->Join("old", kWait);
+		}));
+		ASSERT_TRUE(old.Ready());
+		old.Kill();
+	}
+	ASSERT_TRUE(CrashLoop(server.Port(), usFrom, c.iDead, c.leftover));
+
+	std::unique_ptr<Bot> back;
+	std::string outcome;
+	int iAttempts = 0;
+	uint64_t until = bot::NowUs() + uint64_t{kWait} * 1000;
+	while (outcome != "ConnectionAccepted" && bot::NowUs() < until) {
+		back = Bot::Create();
+		++iAttempts;
+		outcome = back->Connect("127.0.0.1", server.Port(), nullptr, kWait, "127.0.0.1", usFrom);
+	}
+	RecordProperty("connect_attempts", iAttempts);
+	printf("connect attempts: %d\n", iAttempts);
+	ASSERT_EQ(outcome, "ConnectionAccepted") << iAttempts << " attempts";
+	ASSERT_TRUE(back->Join("new", kWait));
+	uint8_t ucID = back->ID();
+
+	// For 4 s it and another player each say a line every 200 ms; each hears all of
+	// the other's.
+	auto heard = [](Bot& b) { return b.Counts().count("Chat") ? b.Counts().at("Chat") : 0; };
+	auto pollBoth = [&](uint32_t ms) {
+		for (uint64_t pause = bot::NowUs() + uint64_t{ms} * 1000; bot::NowUs() < pause;) {
+			back->Poll();
+			listener->Poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	};
+	uint64_t uiLines = 0;
+	for (uint64_t end = bot::NowUs() + 4'000'000; bot::NowUs() < end && back->IsConnected(); ++uiLines) {
+		back->Call("Chat", bot::EncodeText("line " + std::to_string(uiLines)));
+		listener->Call("Chat", bot::EncodeText("reply " + std::to_string(uiLines)));
+		pollBoth(200);
+	}
+	for (int i = 0; i < 100 && back->IsConnected() && (heard(*back) < uiLines || heard(*listener) < uiLines); ++i)
+		pollBoth(10);
+	EXPECT_TRUE(back->IsConnected());
+	EXPECT_EQ(back->Counts().count("ConnectionLost") + back->Counts().count("Disconnected"), 0u);
+	EXPECT_EQ(heard(*back), uiLines);
+	EXPECT_EQ(heard(*listener), uiLines);
+
+	std::string accepted = "Accepted [127.0.0.1] | Index [" + std::to_string(ucID) + "] | Name [new]";
+	std::string output = server.Output();
+	size_t at = output.find(accepted);
+	ASSERT_NE(at, std::string::npos) << output;
+	EXPECT_EQ(output.find("Lost [", at), std::string::npos) << output;
+	EXPECT_EQ(output.find("Lost ["), c.bOldJoined ? output.rfind("Lost [", at) : std::string::npos)
+		<< "only the killed client is lost\n" << output;
+
+	back->Disconnect();
+	std::string closed = "Closed [127.0.0.1] | Index [" + std::to_string(ucID) + "]";
+	for (uint64_t wait = bot::NowUs() + uint64_t{kWait} * 1000;
+	     server.Output().find(closed, at) == std::string::npos && bot::NowUs() < wait;)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	output = server.Output();
+	EXPECT_NE(output.find(closed, at), std::string::npos) << output;
+	EXPECT_EQ(output.find("Lost [", at), std::string::npos) << output;
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeadHandshakesOnItsPort,
+                         ::testing::Values(DeadHandshakesCase{"FourRefused", false, 4, Leftover::Refused},
+                                           DeadHandshakesCase{"EightRefused", false, 8, Leftover::Refused},
+                                           DeadHandshakesCase{"JoinedKilledThenThreeRefused", true, 3, Leftover::Refused},
+                                           DeadHandshakesCase{"JoinedKilledThenFiveRefused", true, 5, Leftover::Refused},
+                                           DeadHandshakesCase{"FourChallenged", false, 4, Leftover::Challenged},
+                                           DeadHandshakesCase{"JoinedKilledThenThreeChallenged", true, 3, Leftover::Challenged},
+                                           DeadHandshakesCase{"JoinedKilledThenFourUnacknowledged", true, 4,
+                                                              Leftover::Unacknowledged}),
+                         [](const ::testing::TestParamInfo<DeadHandshakesCase>& info) {
+	                         return std::string(info.param.szName);
+                         });
+
+// The same on the console port: a console accepted where four others died in the
+// handshake stays, its lines coming back to it for 4 s.
+TEST(DeadHandshakesOnTheConsolePort, TheConsoleAcceptedThereStays)
+{
+	bot::ServerProcess server;
+	ASSERT_TRUE(server.Start(AdmissionServer())) << server.Error();
+	uint16_t usConsole = server.RconPort();
+	ASSERT_NE(usConsole, 0) << server.Output();
+	uint16_t usFrom = FreeLocalPort();
+	ASSERT_NE(usFrom, 0);
+	ASSERT_TRUE(CrashLoop(usConsole, usFrom, 4, Leftover::Refused));
+
+	std::unique_ptr<CConsole> back;
+	bool bJoined = false;
+	int iAttempts = 0;
+	for (uint64_t until = bot::NowUs() + uint64_t{kWait} * 1000; !bJoined && bot::NowUs() < until; ++iAttempts) {
+		back = std::make_unique<CConsole>();
+		bJoined = back->Join(usConsole, "newcon", usFrom);
+	}
+	RecordProperty("connect_attempts", iAttempts);
+	printf("connect attempts: %d\n", iAttempts);
+	ASSERT_TRUE(bJoined) << iAttempts << " attempts";
+	std::string output = server.Output();
+	size_t at = output.rfind("127.0.0.1 Connected");
+	ASSERT_NE(at, std::string::npos) << output;
+
+	int iLines = 0;
+	for (uint64_t end = bot::NowUs() + 4'000'000; bot::NowUs() < end && back->Client().IsConnected(); ++iLines) {
+		back->Command("say line " + std::to_string(iLines));
+		for (uint64_t pause = bot::NowUs() + 200'000; bot::NowUs() < pause;) {
+			back->Poll();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+	}
+	EXPECT_TRUE(back->WaitForLine("admin chat: ", "(newcon): line " + std::to_string(iLines - 1))) << back->Lines();
+	EXPECT_EQ(back->Count("admin chat: ", "(newcon): line "), iLines) << back->Lines();
+	EXPECT_TRUE(back->Client().IsConnected());
+	EXPECT_EQ(server.Output().find("Connection lost.", at), std::string::npos) << server.Output();
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+}
 
 // The same on the console port: the old console's user goes as lost before the newcomer
 // is heard of, and the newcomer's join answers come once, listing it and the watcher.

@@ -480,32 +480,67 @@ struct Server::Impl final : Endpoint {
         // A connect beyond the address's half-open allowance is dropped unseen.
         if (connect && HalfOpenFrom(from.host) >= halfOpenPerAddress) return 1;
         if (Banned(from)) return 1;  // ENet never sees it
-        if (connect) {
+        ENetProtocolConnect command;
+        if (connect && ReadConnect(data, length, command)) {
+            EndEarlierAttempt(from, command);
             MakeRoomForConnect();
             connectsArrived = true;
-            if (live.contains(AddressKey(from))) SeparateSessions(from, data, length);
+            if (live.contains(AddressKey(from))) SeparateSessions(from, command);
         }
         return 0;
     }
 
-    // A client back on its port in a new process has a peer of the old one's
-    // number, so the old connection's retransmissions, which go on to that address
-    // until the newcomer is past the handshake, would pass its ENet's check if the
-    // two connections' session numbers matched. ENet derives the new one from the
-    // free peer the connect lands on (the first) and from the connect's own; that
-    // peer is set so the number differs from those of the address's other peers.
-    void SeparateSessions(const ENetAddress& from, const unsigned char* data, std::size_t length) {
-        std::size_t offset = (data[0] & 0x80) ? 4 : 2;  // the header, as IsEnetConnect reads it
-        if (length < offset + sizeof(ENetProtocolConnect)) return;
-        ENetProtocolConnect connect;
-        std::memcpy(&connect, data + offset, sizeof connect);
+    // The connect command after the header, as IsEnetConnect reads it; false when the
+    // datagram is too short to hold one (ENet drops it then).
+    static bool ReadConnect(const unsigned char* data, std::size_t length, ENetProtocolConnect& command) {
+        std::size_t offset = (data[0] & 0x80) ? 4 : 2;
+        if (length < offset + sizeof command) return false;
+        std::memcpy(&command, data + offset, sizeof command);
+        return true;
+    }
+
+    // A server peer whose datagrams reach that client peer: the same address and port,
+    // and the client's peer number the connect gave.
+    static bool ToClientPeer(const ENetPeer& peer, const ENetAddress& from, const ENetProtocolConnect& command) {
+        return peer.state != ENET_PEER_STATE_DISCONNECTED && peer.address.host == from.host &&
+               peer.address.port == from.port && peer.outgoingPeerID == ENET_NET_TO_HOST_16(command.outgoingPeerID);
+    }
+
+    // An ENet peer runs one connection at a time, so a connect from a client peer ends
+    // the attempt it (or a dead process on that port before it) made there last. That
+    // attempt's server peer goes now without a word if it got as far as the challenge:
+    // its repeats (the challenge, then the refusal) would reach the newcomer, whose ENet
+    // takes anything for its own while it connects, and a refusal later too once such
+    // peers hold every session number. A peer that never acknowledged ENet's connect
+    // stays, bounded by the allowance as before: it only repeats ENet's answer, which a
+    // connected client ignores. An accepted connection stays until the newcomer has
+    // passed (OnResponse); a copy of the connect (the same id) is ENet's to ignore.
+    void EndEarlierAttempt(const ENetAddress& from, const ENetProtocolConnect& command) {
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer& peer = host_->peers[i];
+            auto* c = static_cast<const Connection*>(peer.data);
+            if (c != nullptr && (c->state == Connection::State::Challenged || c->state == Connection::State::Refused) &&
+                ToClientPeer(peer, from, command) && peer.connectID != command.connectID)
+                Forget(peer);
+        }
+    }
+
+    // A client back on its port in a new process has a peer of the old one's number, so
+    // the old connection's retransmissions, which go on to that address until the
+    // newcomer is past the handshake, would pass its ENet's check if the two
+    // connections' session numbers matched. ENet derives the new one from the free peer
+    // the connect lands on (the first) and from the connect's own; that peer is set so
+    // the number differs from those of the connections reaching that client peer. Once
+    // EndEarlierAttempt has run, that is the old connection alone, so a number is always
+    // free.
+    void SeparateSessions(const ENetAddress& from, const ENetProtocolConnect& connect) {
         ENetPeer* next = nullptr;
         unsigned taken = 0;  // one bit per session number
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
             ENetPeer& peer = host_->peers[i];
             if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
                 if (next == nullptr) next = &peer;
-            } else if (peer.address.host == from.host && peer.address.port == from.port) {
+            } else if (peer.data != nullptr && ToClientPeer(peer, from, connect)) {
                 taken |= 1u << (peer.outgoingSessionID & kSessionMask);
             }
         }

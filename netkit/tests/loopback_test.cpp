@@ -656,6 +656,36 @@ struct DrivenClock {
     void Advance(std::uint32_t ms) { AdvanceManualTime(ms); }
 };
 
+// One ENet connect command sent raw from a UDP socket, as a forger would send it: the
+// client peer number and the connect id are the sender's choice.
+void SendRawConnect(int fd, unsigned short port, enet_uint16 clientPeer, enet_uint32 connectID) {
+    struct __attribute__((packed)) {
+        ENetProtocolHeader header;
+        ENetProtocolConnect connect;
+    } d{};
+    d.header.peerID = ENET_HOST_TO_NET_16(static_cast<enet_uint16>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
+    d.header.sentTime = ENET_HOST_TO_NET_16(1);
+    d.connect.header.command = static_cast<enet_uint8>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
+    d.connect.header.channelID = 0xFF;
+    d.connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    d.connect.outgoingPeerID = ENET_HOST_TO_NET_16(clientPeer);
+    d.connect.incomingSessionID = 0xFF;
+    d.connect.outgoingSessionID = 0xFF;
+    d.connect.mtu = ENET_HOST_TO_NET_32(1392);
+    d.connect.windowSize = ENET_HOST_TO_NET_32(65536);
+    d.connect.channelCount = ENET_HOST_TO_NET_32(33);
+    d.connect.packetThrottleInterval = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_INTERVAL);
+    d.connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_ACCELERATION);
+    d.connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(ENET_PEER_PACKET_THROTTLE_DECELERATION);
+    d.connect.connectID = connectID;
+    d.connect.data = ENET_HOST_TO_NET_32(handshake::kProtocolMagic);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
 // An ENet connect from a loopback address of its own, from a host that is never
 // serviced: the server's answer is never acknowledged.
 struct Unacknowledged {
@@ -748,6 +778,22 @@ TEST_F(HalfOpenLoopback, FloodsFromManyAddressesNeverShutNewcomersOut) {
         gauge.clear();
         server.reset();
     }
+}
+
+// Connects never acknowledged from one client peer (one address, port and peer number,
+// as a forger may send them) do not make way for each other: they take the address's
+// allowance as any do, and the next connect from that address goes unanswered.
+TEST_F(HalfOpenLoopback, UnacknowledgedConnectsOfOneClientPeerTakeTheAllowance) {
+    DrivenClock clock(100000);
+    StartServer(2);
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, kGauge, &local.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    for (enet_uint32 id = 1; id <= 6; ++id) SendRawConnect(fd, port, 0, id);
+    EXPECT_FALSE(GaugeAnswersWithin(std::chrono::milliseconds(200)));
+    close(fd);
 }
 
 // A connect never acknowledged and a challenge never answered each hold their peer
@@ -1313,6 +1359,94 @@ TEST_F(SamePort, TheOldConnectionsRetransmissionsNeverReachTheNewcomer) {
         EXPECT_EQ(got, expected);
     }
     EXPECT_TRUE(newcomer.links[link].disconnectCodes.empty());
+}
+
+// Client processes on one address and port that die in the handshake (a crash loop on
+// a fixed port) leave server peers that repeat the challenge there, then its refusal;
+// a killed client's connection repeats what was queued for it. A client accepted there
+// afterwards stays: nothing of theirs passes for its own, before its acceptance or after.
+TEST_F(SamePort, AClientAcceptedWhereOthersDiedInTheHandshakeStays) {
+    struct Case {
+        bool oldAccepted;
+        int dead;
+    };
+    for (Case c : {Case{false, 4}, Case{false, 8}, Case{true, 3}, Case{true, 5}}) {
+        SCOPED_TRACE(::testing::Message() << "old accepted " << c.oldAccepted << ", dead " << c.dead);
+        DrivenClock clock(100000);
+        StartServer(4);
+        auto first = std::make_unique<PortClient>(0, 1);
+        unsigned short localPort = first->LocalPort();
+        if (c.oldAccepted) {
+            Handshake(*first, "");
+            ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_NEW_INCOMING_CONNECTION); }));
+            for (int i = 0; i < 20; ++i) ASSERT_TRUE(Send(server->GetPlayerIDFromIndex(0), 160));
+            Step();  // never acknowledged: sent again and again
+        }
+        first.reset();
+        for (int i = 0; i < c.dead; ++i) {
+            PortClient dead(localPort, 1);
+            Challenged(dead);
+        }
+        clock.Advance(2500);  // every challenge unanswered past its time: refused at the next turn
+        Step();
+
+        // Retrying at once, from the same port, while an attempt is turned away.
+        std::unique_ptr<PortClient> newcomer;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            newcomer = std::make_unique<PortClient>(localPort, 1);
+            newcomer->Connect(port);
+            auto& link = newcomer->links[0];
+            ASSERT_TRUE(WaitUntil([&] {
+                newcomer->Step();
+                return link.challenged || !link.disconnectCodes.empty();
+            }));
+            if (!link.challenged) continue;
+            Answer(*newcomer, 0, "");
+            if (link.accepted) break;
+        }
+        ASSERT_TRUE(newcomer->links[0].accepted.has_value());
+        // Long enough for the refusals and the old connection's messages to come again.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) {
+            Step();
+            newcomer->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(Send(server->GetPlayerIDFromIndex(0), 161));
+        ASSERT_TRUE(WaitUntil([&] {
+            newcomer->Step();
+            return newcomer->Got(0, 161);
+        }));
+        EXPECT_FALSE(newcomer->Got(0, 160));
+        EXPECT_EQ(newcomer->links[0].disconnectCodes, std::vector<std::uint32_t>{});
+        std::vector<Event> events{{ID_NEW_INCOMING_CONNECTION, 0}};
+        if (c.oldAccepted) events = {{ID_NEW_INCOMING_CONNECTION, 0}, {ID_CONNECTION_LOST, 0}, {ID_NEW_INCOMING_CONNECTION, 0}};
+        EXPECT_EQ(EventsFrom(0), events);
+        newcomer.reset();
+        serverInbox.items.clear();
+        server.reset();
+    }
+}
+
+// Connects forged with a connection's own address, port and peer number leave it as it
+// is: a connect ends only an earlier attempt that got its challenge, never a connection.
+TEST_F(SamePort, ConnectsForgedFromAConnectionsOwnClientPeerLeaveIt) {
+    StartServer(4);
+    PortClient from(0, 1);
+    std::size_t link = Handshake(from, "");
+    ASSERT_TRUE(WaitUntil([&] { return serverInbox.Has(ID_NEW_INCOMING_CONNECTION); }));
+    for (enet_uint32 id = 1; id <= 50; ++id) {
+        SendRawConnect(from.host->socket, port, from.links[link].peer->incomingPeerID, id);
+        Step();
+        from.Step();
+    }
+    ASSERT_TRUE(Send(server->GetPlayerIDFromIndex(0), 150));
+    ASSERT_TRUE(WaitUntil([&] {
+        from.Step();
+        return from.Got(link, 150);
+    }));
+    EXPECT_EQ(from.links[link].disconnectCodes, std::vector<std::uint32_t>{});
+    EXPECT_EQ(EventsFrom(0), (std::vector<Event>{{ID_NEW_INCOMING_CONNECTION, 0}}));
 }
 
 // Admission counts the connections open, whatever their indexes: a limit lowered
