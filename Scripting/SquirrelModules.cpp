@@ -67,8 +67,7 @@ bool CSquirrelModules::Load(HSQUIRRELVM v, const char* szName)
 	SQModule* pModule = new (std::nothrow) SQModule{};
 	if (!pModule)
 		return false;
-	int length = snprintf(pModule->szPath, sizeof(pModule->szPath), "Modules/%s.so", szName);
-	if (length < 0 || static_cast<size_t>(length) >= sizeof(pModule->szPath) ||
+	if (!CUtils::LibraryPath("Module", "Modules", szName, pModule->szPath, sizeof(pModule->szPath)) ||
 	    !CUtils::CheckFileFound("Module", szName, pModule->szPath)) {
 		delete pModule;
 		return false;

@@ -98,7 +98,7 @@ TEST_F(ModuleTest, EveryRefusedLoadIsFalseAndLeavesNothingOpen)
 	} kCases[] = {
 		{"missing", true, "Module \"missing\" not found: no file " + m_strDir + "/Modules/missing.so"},
 		{"nopulse", false, ""},         // lacks a required export
-		{std::string(250, 'a'), false, ""}, // the path would pass 255 characters
+		{std::string(250, 'a'), true, "not loaded: its path Modules/<name>.so would be 261 characters, more than 255"},
 		{"../Modules/probe", true, "not loaded"},
 		{"sub/../probe", true, "not loaded"},
 		{m_strDir + "/Modules/probe", true, "not loaded"},
