@@ -28,8 +28,8 @@ namespace {
 //   t  the rest of the line as text of 256    n  the rest of the line as text of 128
 //   m  the rest of the line as text of 64     p  the rest of the line, whole, as text of 32
 //   c  a word then the rest, each whole, as texts of 128 and 256
-// A text sent whole is refused when it does not fit; the others are cut to fit.
 //   h  255, sent without being typed          B  an optional number (default 0)
+// A text sent whole is refused when it does not fit; the others are cut to fit.
 struct CommandRow {
 	const char* name;
 	uint8_t family;
