@@ -254,18 +254,14 @@ TEST(Regexp, LongSubjectsAreSearchedWhole) {
         {"a*b|c", "c", "n,n+1", "n,n+1"},
         {"\\s*(\\w+)\\s*=", "=", "0,n+1 0,n", "h,n+1 h,n"},
     };
-    auto spans = [](std::string text, size_t n) {
+    // "n+k" and "h" become n + k and n / 2
+    auto spans = [](const std::string &text, size_t n) {
         std::string out;
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == 'h') {
-                out += std::to_string(n / 2);
-            } else if (text[i] == 'n') {
-                size_t add = i + 2 < text.size() + 1 && text[i + 1] == '+' ? static_cast<size_t>(text[i + 2] - '0') : 0;
-                out += std::to_string(n + add);
-                if (add) i += 2;
-            } else {
-                out += text[i];
-            }
+            if (text[i] == 'h') out += std::to_string(n / 2);
+            else if (text[i] != 'n') out += text[i];
+            else if (i + 2 < text.size() && text[i + 1] == '+') out += std::to_string(n + static_cast<size_t>(text[i += 2] - '0'));
+            else out += std::to_string(n);
         }
         return out;
     };
