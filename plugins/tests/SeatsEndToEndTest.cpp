@@ -252,6 +252,24 @@ private:
 	int m_fences = 0;
 };
 
+// The first player, driving the case's first vehicle or on foot, leaves with a put-in armed by a
+// console line (echoed as armed) for its part or its exit; refused is the put-in's line.
+void LeaveArmed(Scene& s, bool driving, const std::string& line, const std::string& armed, const std::string& refused)
+{
+	if (driving) {
+		s.Enter(0, 1, DRIVER);
+		ASSERT_TRUE(s.Fence(0));
+	}
+	ASSERT_TRUE(s.Type(line, armed));
+	s.players[0]->Disconnect();
+	ASSERT_TRUE(s.Shows(refused));
+	std::vector<std::string> news{"quit"};
+	if (driving)
+		news.insert(news.begin(), "enter 1 18");
+	EXPECT_EQ(s.News(1, 0), news);
+	s.ExpectNoSeatLeftBehind(driving ? 1 : 2);
+}
+
 struct SeatCase {
 	const char* name;
 	std::function<void(Scene&)> act;
@@ -440,43 +458,23 @@ const SeatCase kCases[] = {
 	// and the newcomer in its id drives nothing.
 	{"partmove",
 	 [](Scene& s) {
-		 ASSERT_TRUE(s.Act("s_arm part move " + s.Args(0, 2)));
-		 s.players[0]->Disconnect();
-		 ASSERT_TRUE(s.Shows(s.ScriptPut(0, 2, "[none]")));
-		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"quit"}));
-		 s.ExpectNoSeatLeftBehind(2);
+		 const std::string line = "s_arm part move " + s.Args(0, 2);
+		 LeaveArmed(s, false, line, "acted " + line, s.ScriptPut(0, 2, "[none]"));
 	 },
 	 {}},
 	{"ppartput",
 	 [](Scene& s) {
-		 ASSERT_TRUE(s.Type("p_partput " + s.Args(0, 2), "plugin armed p_partput"));
-		 s.players[0]->Disconnect();
-		 ASSERT_TRUE(s.Shows(s.PluginPut(0, 2, "afoot")));
-		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"quit"}));
-		 s.ExpectNoSeatLeftBehind(2);
+		 LeaveArmed(s, false, "p_partput " + s.Args(0, 2), "plugin armed p_partput", s.PluginPut(0, 2, "afoot"));
 	 },
 	 {}},
 	{"partexit",
 	 [](Scene& s) {
-		 s.Enter(0, 1, DRIVER);
-		 ASSERT_TRUE(s.Fence(0));
-		 ASSERT_TRUE(s.Act("s_move " + s.Args(0, 2)));
-		 s.players[0]->Disconnect();
-		 ASSERT_TRUE(s.Shows(s.ScriptPut(0, 2, "[none]")));
-		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"enter 1 18", "quit"}));
-		 s.ExpectNoSeatLeftBehind(2);
+		 const std::string line = "s_move " + s.Args(0, 2);
+		 LeaveArmed(s, true, line, "acted " + line, s.ScriptPut(0, 2, "[none]"));
 	 },
 	 {{0, 1, 1, 1}}},
 	{"ppartexit",
-	 [](Scene& s) {
-		 s.Enter(0, 1, DRIVER);
-		 ASSERT_TRUE(s.Fence(0));
-		 ASSERT_TRUE(s.Type("p_put " + s.Args(0, 2), "plugin armed p_put"));
-		 s.players[0]->Disconnect();
-		 ASSERT_TRUE(s.Shows(s.PluginPut(0, 2, "afoot")));
-		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"enter 1 18", "quit"}));
-		 s.ExpectNoSeatLeftBehind(1);
-	 },
+	 [](Scene& s) { LeaveArmed(s, true, "p_put " + s.Args(0, 2), "plugin armed p_put", s.PluginPut(0, 2, "afoot")); },
 	 {{0, 1, 1, 1}}},
 	// A seat changed inside the handlers of a request: the other client hears the put-in or the
 	// removal, and the relay of the request only where it still holds.
