@@ -1,0 +1,18 @@
+// How deep the compiler and the bytecode reader may recurse: nested source costs C stack per level,
+// and they run on whatever thread calls them (the main thread, a network thread, a plug-in's own).
+#pragma once
+
+#include <cstdint>
+
+namespace sqi {
+
+class StackGuard {
+public:
+    StackGuard();  // the budget starts at the caller's frame
+    bool exhausted() const { return (uintptr_t)__builtin_frame_address(0) < floor_; }
+
+private:
+    uintptr_t floor_;
+};
+
+}  // namespace sqi
