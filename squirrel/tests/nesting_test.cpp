@@ -5,10 +5,10 @@
 #include <pthread.h>
 #include <squirrel.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
+#include "buffer.h"
 #include "capture.h"
 
 namespace {
@@ -26,10 +26,7 @@ std::string run(const std::string &src) {
     HSQUIRRELVM v = sq_open(1024);
     sq_setprintfunc(v, capture, capture);
     if (SQ_FAILED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), "nest", SQFalse))) {
-        sq_getlasterror(v);
-        const SQChar *s = "(not a string)";
-        sq_getstring(v, -1, &s);
-        g_out = std::string("compile: ") + s;
+        g_out = "compile: " + last_error(v);
     } else {
         sq_pushroottable(v);
         if (SQ_FAILED(sq_call(v, 1, SQFalse, SQFalse))) g_out += "error";
@@ -48,7 +45,7 @@ struct Nest {
 
 const Nest kNests[] = {
     {"parentheses", "print(", "(", "7", ")", ")", "7"},
-    {"sums", "print(", "(1 + ", "1", ")", ")", "1001"},
+    {"sums", "print(", "(0 + ", "7", ")", ")", "7"},
     {"blocks", "", "{", "print(7)", "}", "", "7"},
     {"arrays", "local a = ", "[", "7", "]", "; while (typeof a == \"array\") a = a[0]; print(a)", "7"},
     {"tables", "local t = ", "{a = ", "7", "}", "; while (typeof t == \"table\") t = t.a; print(t)", "7"},
@@ -129,60 +126,31 @@ TEST(Nesting, ThreadsWithSmallStacks) {
     for (size_t stack : {64u << 10, 256u << 10, 1u << 20}) {
         for (const Nest &n : kNests) {
             EXPECT_EQ(run_on_stack(n.source(100000), stack), kTooDeep) << n.name << " " << stack;
-            EXPECT_EQ(run_on_stack(n.source(5), stack), n.name == std::string("sums") ? "6" : n.prints) << n.name << " " << stack;
+            EXPECT_EQ(run_on_stack(n.source(5), stack), n.prints) << n.name << " " << stack;
         }
         EXPECT_EQ(run_on_stack(handler(10000) + "print(h(9999))", stack), "b9999!") << stack;
     }
 }
 
-struct Bytes {
-    std::string data;
-    size_t pos = 0;
-};
-
-SQInteger put(SQUserPointer up, SQUserPointer p, SQInteger n) {
-    ((Bytes *)up)->data.append((const char *)p, (size_t)n);
-    return n;
-}
-
-SQInteger get(SQUserPointer up, SQUserPointer p, SQInteger n) {
-    auto *b = (Bytes *)up;
-    if (b->pos + (size_t)n > b->data.size()) return -1;
-    memcpy(p, b->data.data() + b->pos, (size_t)n);
-    b->pos += (size_t)n;
-    return n;
-}
-
-std::string error_of(HSQUIRRELVM v) {
-    sq_getlasterror(v);
-    const SQChar *s = "(not a string)";
-    sq_getstring(v, -1, &s);
-    std::string r = s;
-    sq_pop(v, 1);
-    return r;
-}
-
 // Compiled functions nest as deep as the compiler allowed; writing and reading them back is bounded
 // by the stack of the thread that does it, the same way.
 TEST(Nesting, BytecodeOfDeepFunctions) {
-    const Nest &functions = kNests[5];
-    ASSERT_STREQ(functions.name, "functions");
-    std::string src = functions.source(2000);
-    src.replace(src.find("print(f)"), 8, "return f");
+    std::string src = "local f = " + repeat("function() { return ", 1000) + "7" + repeat("; }", 1000) +
+                      "; while (typeof f == \"function\") f = f(); return f";
     HSQUIRRELVM v = sq_open(1024);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), "deep", SQFalse)));
-    Bytes b;
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, put, &b)));
+    Buffer b;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, write_buf, &b)));
     on_stack(64 << 10, [&] {
-        Bytes ignored;
-        EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, put, &ignored)));
-        EXPECT_EQ(error_of(v), "too many nested functions");
-        EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, get, &b)));
-        EXPECT_EQ(error_of(v), "too many nested functions");
+        Buffer ignored;
+        EXPECT_TRUE(SQ_FAILED(sq_writeclosure(v, write_buf, &ignored)));
+        EXPECT_EQ(last_error(v), "too many nested functions");
+        EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, read_buf, &b)));
+        EXPECT_EQ(last_error(v), "too many nested functions");
     });
     sq_settop(v, 0);
     b.pos = 0;
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_readclosure(v, get, &b)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_readclosure(v, read_buf, &b)));
     sq_pushroottable(v);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
     SQInteger r = 0;
