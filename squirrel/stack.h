@@ -1,5 +1,5 @@
-// How deep the compiler and the bytecode reader and writer may recurse: nested source costs C stack per level,
-// and they run on whatever thread calls them (the main thread, a network thread, a plug-in's own).
+// How deep the compiler and the bytecode reader and writer may recurse: nested source costs C
+// stack per level, and they run on whatever thread calls them (main, network, a plug-in's own).
 #pragma once
 
 #include <cstdint>
