@@ -2,6 +2,7 @@
 // then "SQI1" and the sizes of char, integer and float). Loaded code is verified before use, so
 // a damaged or hostile file is an error, never a wild register or constant index.
 #include "opcodes.h"
+#include "stack.h"
 #include "thread.h"
 
 #include <string>
@@ -12,10 +13,12 @@ namespace {
 
 enum : uint8_t { V_NULL, V_INT, V_FLOAT, V_BOOL, V_STR };
 
+// Functions nest as deep as the compiler allowed on its thread; each level is a frame here too.
 struct Writer {
     SQWRITEFUNC fn;
     SQUserPointer up;
-    bool ok = true;
+    bool ok = true, deep = false;
+    StackGuard stack{};
     void bytes(const void *p, SQInteger n) {
         if (ok && n > 0 && fn(up, (SQUserPointer)p, n) != n) ok = false;
     }
@@ -33,6 +36,10 @@ struct Writer {
         }
     }
     bool proto(const Proto *p) {
+        if (stack.exhausted()) {
+            deep = true;
+            return false;
+        }
         if (!value(p->name) || !value(p->source)) return false;
         u32(p->nparams); u32(p->ndefaults); u32(p->nregs); u8(p->vararg); u8(p->generator);
         u32((uint32_t)p->code.size());
@@ -66,8 +73,8 @@ struct Reader {
     SQVM *v;
     SQREADFUNC fn;
     SQUserPointer up;
-    bool ok = true;
-    int depth = 0;
+    bool ok = true, deep = false;
+    StackGuard stack{};
     bool bytes(void *p, SQInteger n) {
         if (ok && n > 0 && fn(up, p, n) != n) ok = false;
         return ok;
@@ -98,7 +105,10 @@ struct Reader {
         return ok && n <= limit;
     }
     Value proto(const Proto *parent) {
-        if (++depth > 200) return Value();
+        if (stack.exhausted()) {
+            deep = true;
+            return Value();
+        }
         Value keep(new Proto());
         Proto *p = keep.proto();
         uint32_t n;
@@ -139,7 +149,6 @@ struct Reader {
             p->children.push_back(c);
         }
         if (!ok || !verify(p)) return Value();
-        depth--;
         return keep;
     }
     static bool verify(const Proto *p) {
@@ -211,7 +220,10 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up) {
     w.bytes(&tag, 2);
     w.bytes(kMagic, 4);
     w.u8(sizeof(SQChar)); w.u8(sizeof(SQInteger)); w.u8(sizeof(SQFloat));
-    if (!w.proto(c->proto)) return sq_throwerror(v, w.ok ? "the function holds a value that cannot be serialized" : "io error");
+    if (!w.proto(c->proto)) {
+        if (w.deep) return sq_throwerror(v, "too many nested functions");
+        return sq_throwerror(v, w.ok ? "the function holds a value that cannot be serialized" : "io error");
+    }
     return SQ_OK;
 }
 
@@ -227,7 +239,7 @@ SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up) {
     if (sc != sizeof(SQChar) || si != sizeof(SQInteger) || sf != sizeof(SQFloat))
         return sq_throwerror(v, "the bytecode was written with different type sizes");
     Value keep = r.proto(nullptr);
-    if (keep.is_null()) return sq_throwerror(v, "invalid or damaged bytecode");
+    if (keep.is_null()) return sq_throwerror(v, r.deep ? "too many nested functions" : "invalid or damaged bytecode");
     Proto *p = keep.proto();
     WeakRef *root = v->globals.is(Tag::Table) ? weak_of(v->globals.obj()) : nullptr;
     v->push(Value(new_closure(v->sh, p, root)));

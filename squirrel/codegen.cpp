@@ -74,20 +74,38 @@ SQInteger FnBuilder::find_local(const Value &nm) const {
     return -1;
 }
 
+// Outwards to the nearest function that has the name as a local or a capture, then inwards adding
+// a capture to each function between: a loop, as functions nest as deep as the source does.
 SQInteger FnBuilder::find_capture(const Value &nm) {
+    SQInteger idx = capture_index(nm);
+    bool from_register = false;
+    int lacking = 0;  // functions from this one outwards that need a new capture
+    for (FnBuilder *f = this; idx < 0;) {
+        lacking++;
+        if (!(f = f->parent_)) return -1;
+        SQInteger l = f->find_local(nm);
+        if (l >= 0) {
+            f->active[(size_t)l].captured = true;
+            idx = f->active[(size_t)l].reg;
+            from_register = true;
+        } else {
+            idx = f->capture_index(nm);
+        }
+    }
+    std::vector<FnBuilder *> chain;
+    for (FnBuilder *f = this; (int)chain.size() < lacking; f = f->parent_) chain.push_back(f);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->captures.push_back(CaptureDesc{nm, (uint16_t)idx, from_register});
+        idx = (SQInteger)(*it)->captures.size() - 1;
+        from_register = false;
+    }
+    return idx;
+}
+
+SQInteger FnBuilder::capture_index(const Value &nm) const {
     for (size_t i = 0; i < captures.size(); i++)
         if (captures[i].name.same(nm)) return (SQInteger)i;
-    if (!parent_) return -1;
-    SQInteger l = parent_->find_local(nm);
-    if (l >= 0) {
-        parent_->active[(size_t)l].captured = true;
-        captures.push_back(CaptureDesc{nm, parent_->active[(size_t)l].reg, true});
-        return (SQInteger)captures.size() - 1;
-    }
-    SQInteger c = parent_->find_capture(nm);
-    if (c < 0) return -1;
-    captures.push_back(CaptureDesc{nm, (uint16_t)c, false});
-    return (SQInteger)captures.size() - 1;
+    return -1;
 }
 
 bool FnBuilder::captured_from(SQInteger nactive) const {

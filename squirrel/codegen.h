@@ -55,7 +55,8 @@ public:
     void declare(SQInteger reg, const Value &name);  // makes register reg (the top one) a local
     void end_scope(SQInteger nactive);               // forgets locals above nactive
     SQInteger find_local(const Value &name) const;   // register or -1
-    SQInteger find_capture(const Value &name);       // capture index or -1
+    SQInteger find_capture(const Value &name);       // capture index or -1, captured through the enclosing functions
+    SQInteger capture_index(const Value &name) const;  // a capture this function has already, or -1
     bool captured_from(SQInteger nactive) const;
 
     SQInteger constant(const Value &v);

@@ -3,6 +3,7 @@
 // (locals, constants) and lets an instruction write its result straight into its destination.
 #include "codegen.h"
 #include "lex.h"
+#include "stack.h"
 #include "thread.h"
 
 #include <algorithm>
@@ -34,14 +35,16 @@ struct Expr {
     int32_t pc = -1;
 };
 
+// Kept out of line: nested source recurses through the parser, and what is inlined into a function
+// on that path adds its locals to every level's frame (several times over in the sanitizer build).
+#define OUT_OF_LINE __attribute__((noinline))
+
 struct Breakable {
     std::vector<int32_t> breaks, continues;
     SQInteger nactive;
     int trydepth;
     bool is_switch;
 };
-
-constexpr int kMaxDepth = 200;
 
 class Parser {
 public:
@@ -82,7 +85,7 @@ private:
     Lexer lex_;
     FnBuilder *fb_ = nullptr;
     int tok_ = 0, prev_ = 0;
-    int depth_ = 0;
+    StackGuard stack_;  // nesting is limited by the stack left, as each level recurses
     int32_t lastcall_ = -1;
     bool heritage_ = false;  // the next postfix() reads the base after `extends`
     std::vector<Breakable> toploops_;
@@ -130,7 +133,7 @@ private:
         return sh_->s_constructor;
     }
     // An optional `[env]` after `function`, its name or `@`: the register holding env, or -1.
-    SQInteger env_binding() {
+    OUT_OF_LINE SQInteger env_binding() {
         if (tok_ != '[') return -1;
         next();
         Expr e = comma_expr();
@@ -145,8 +148,9 @@ private:
         if (tok_ == ';') { next(); return; }
         if (!at_end_of_statement()) error("end of statement expected (; or lf)");
     }
-    void enter() { if (++depth_ > kMaxDepth) error("too many nested expressions or statements"); }
-    void leave() { depth_--; }
+    void deeper() {
+        if (stack_.exhausted()) error("too many nested expressions or statements");
+    }
 
     // --- placing expressions ------------------------------------------------------------------
     void free_reg(SQInteger r) {
@@ -228,7 +232,7 @@ private:
 
     // --- statements ---------------------------------------------------------------------------
     void statement() {
-        enter();
+        deeper();
         fb_->line = (int32_t)lex_.token_line();
         switch (tok_) {
         case ';': next(); break;
@@ -268,7 +272,6 @@ private:
         }
         }
         fb_->freereg = fb_->local_regs();
-        leave();
     }
 
     // A discarded `local++` becomes an in-place increment.
@@ -335,27 +338,34 @@ private:
         return j;
     }
 
-    void if_statement() {
-        next();
-        int32_t jf = condition();
-        bool block = tok_ == '{';
-        body_statement();
-        if (tok_ == ';' && !block) {  // `if (c) s; else` but not `if (c) { }; else`
+    // An else-if chain is a loop, not nested statements: a handler of hundreds of commands is one.
+    OUT_OF_LINE void if_statement() {
+        std::vector<int32_t> ends;  // from the end of each branch to the end of the chain
+        for (;;) {
             next();
+            int32_t jf = condition();
+            bool block = tok_ == '{';
+            body_statement();
+            if (tok_ == ';' && !block) {  // `if (c) s; else` but not `if (c) { }; else`
+                next();
+                if (tok_ != K_ELSE) {
+                    fb_->patch_here(jf);
+                    break;
+                }
+            }
             if (tok_ != K_ELSE) {
                 fb_->patch_here(jf);
-                return;
+                break;
             }
-        }
-        if (tok_ == K_ELSE) {
-            int32_t jend = fb_->emit_s(OP_Jmp, 0, 0);
+            ends.push_back(fb_->emit_s(OP_Jmp, 0, 0));
             fb_->patch_here(jf);
             next();
-            body_statement();
-            fb_->patch_here(jend);
-        } else {
-            fb_->patch_here(jf);
+            if (tok_ != K_IF) {
+                body_statement();
+                break;
+            }
         }
+        for (int32_t j : ends) fb_->patch_here(j);
     }
 
     void open_loop(bool is_switch = false) {
@@ -371,7 +381,7 @@ private:
         }
     }
 
-    void while_statement() {
+    OUT_OF_LINE void while_statement() {
         next();
         int32_t start = fb_->pc();
         int32_t jf = condition();
@@ -382,7 +392,7 @@ private:
         close_loop(start, fb_->pc());
     }
 
-    void do_statement() {
+    OUT_OF_LINE void do_statement() {
         next();
         int32_t start = fb_->pc();
         open_loop();
@@ -395,7 +405,7 @@ private:
         close_loop(cont, fb_->pc());
     }
 
-    void for_statement() {
+    OUT_OF_LINE void for_statement() {
         next();
         SQInteger n = (SQInteger)fb_->active.size();
         expect('(');
@@ -441,7 +451,7 @@ private:
         close_scope(n);
     }
 
-    void foreach_statement() {
+    OUT_OF_LINE void foreach_statement() {
         next();
         expect('(');
         Value keyname, valname = name();
@@ -476,7 +486,7 @@ private:
         close_scope(n);
     }
 
-    void switch_statement() {
+    OUT_OF_LINE void switch_statement() {
         next();
         expect('(');
         Expr e = comma_expr();
@@ -518,7 +528,7 @@ private:
         close_scope(n);
     }
 
-    void jump_statement() {
+    OUT_OF_LINE void jump_statement() {
         bool isbreak = tok_ == K_BREAK;
         Breakable *target = nullptr;
         for (auto it = loops_->rbegin(); it != loops_->rend(); ++it)
@@ -532,7 +542,7 @@ private:
         next();
     }
 
-    void return_statement() {
+    OUT_OF_LINE void return_statement() {
         bool isyield = tok_ == K_YIELD;
         next();
         if (isyield) fb_->generator = true;
@@ -548,7 +558,7 @@ private:
         fb_->emit(isyield ? OP_Yield : OP_Ret, into_any(e), 0, 0, 1);
     }
 
-    void local_statement() {
+    OUT_OF_LINE void local_statement() {
         next();
         if (tok_ == K_FUNCTION) {
             next();
@@ -577,7 +587,7 @@ private:
         }
     }
 
-    void function_statement() {
+    OUT_OF_LINE void function_statement() {
         next();
         Value nm = name();
         SQInteger obj = 0;
@@ -605,7 +615,7 @@ private:
         fb_->emit(OP_SlotK, obj, fb_->constant(nm), into_any(f));
     }
 
-    void class_statement() {
+    OUT_OF_LINE void class_statement() {
         next();
         Expr target;
         target.k = X_MEMBER;
@@ -687,7 +697,7 @@ private:
         return v;
     }
 
-    void const_statement() {
+    OUT_OF_LINE void const_statement() {
         next();
         Value nm = name();
         expect('=');
@@ -695,7 +705,7 @@ private:
         sh_->consts.table()->insert(nm, v);
     }
 
-    void enum_statement() {
+    OUT_OF_LINE void enum_statement() {
         next();
         Value nm = name();
         expect('{');
@@ -718,7 +728,7 @@ private:
         sh_->consts.table()->insert(nm, tv);
     }
 
-    void try_statement() {
+    OUT_OF_LINE void try_statement() {
         next();
         int32_t at = fb_->emit_s(OP_Try, 0, 0);
         fb_->trydepth++;
@@ -757,23 +767,23 @@ private:
     }
 
     Expr expression(bool discarded = false) {
-        enter();
+        deeper();
         Expr e = ternary();
         switch (tok_) {
-        case '=': case T_NEWSLOT: case T_ADDEQ: case T_SUBEQ: case T_MULEQ: case T_DIVEQ: case T_MODEQ: {
-            int op = tok_;
-            if (e.viabase && e.k != X_MEMBER) error("'base' cannot be modified");
-            if (!assignable(e)) error("can't assign expression");
-            if (op == T_NEWSLOT && (e.k == X_LOCAL || e.k == X_CELL)) error("can't 'create' a local slot");
-            next();
-            Expr v = expression();
-            e = assign(e, v, op, discarded);
-            break;
+        case '=': case T_NEWSLOT: case T_ADDEQ: case T_SUBEQ: case T_MULEQ: case T_DIVEQ: case T_MODEQ:
+            return assignment(e, discarded);
+        default: return e;
         }
-        default: break;
-        }
-        leave();
-        return e;
+    }
+
+    OUT_OF_LINE Expr assignment(Expr &target, bool discarded) {
+        int op = tok_;
+        if (target.viabase && target.k != X_MEMBER) error("'base' cannot be modified");
+        if (!assignable(target)) error("can't assign expression");
+        if (op == T_NEWSLOT && (target.k == X_LOCAL || target.k == X_CELL)) error("can't 'create' a local slot");
+        next();
+        Expr v = expression();
+        return assign(target, v, op, discarded);
     }
 
     static uint8_t arith_of(int tok) {
@@ -803,7 +813,7 @@ private:
         return reg_expr(low);
     }
 
-    Expr assign(Expr t, Expr &v, int op, bool discarded) {
+    OUT_OF_LINE Expr assign(Expr t, Expr &v, int op, bool discarded) {
         if (op == '=' || op == T_NEWSLOT) {
             switch (t.k) {
             case X_LOCAL: into(v, t.r); return t;
@@ -853,10 +863,13 @@ private:
     }
 
     Expr ternary() {
-        Expr e = logic_or();
-        if (tok_ != '?') return e;
+        Expr e = binary(1);
+        return tok_ == '?' ? conditional(e) : e;
+    }
+
+    OUT_OF_LINE Expr conditional(Expr &cond) {
         next();
-        int32_t jf = jump_if_false(e);
+        int32_t jf = jump_if_false(cond);
         SQInteger r = fb_->alloc();
         Expr a = expression();
         into(a, r);
@@ -871,47 +884,19 @@ private:
         return reg_expr(r);
     }
 
-    Expr logic_or() {
-        Expr e = logic_and();
-        while (tok_ == T_OR) {
-            next();
-            SQInteger r = into_top_temp(e);
-            int32_t j = fb_->emit_s(OP_JmpIf, r, 0);
-            Expr b = logic_and();
-            into(b, r);
-            fb_->freereg = r + 1;
-            fb_->patch_here(j);
-            e = reg_expr(r);
-        }
-        return e;
-    }
-
-    Expr logic_and() {
-        Expr e = binary(1);
-        while (tok_ == T_AND) {
-            next();
-            SQInteger r = into_top_temp(e);
-            int32_t j = fb_->emit_s(OP_JmpIfNot, r, 0);
-            Expr b = binary(1);
-            into(b, r);
-            fb_->freereg = r + 1;
-            fb_->patch_here(j);
-            e = reg_expr(r);
-        }
-        return e;
-    }
-
-    // Levels from loosest: | ^ & (== != <=>) (< <= > >= in instanceof) (<< >> >>>) (+ -) (* / %)
+    // Levels from loosest: || && | ^ & (== != <=>) (< <= > >= in instanceof) (<< >> >>>) (+ -) (* / %)
     static int level(int t) {
         switch (t) {
-        case '|': return 1;
-        case '^': return 2;
-        case '&': return 3;
-        case T_EQ: case T_NE: case T_CMP3: return 4;
-        case '<': case T_LE: case '>': case T_GE: case K_IN: case K_INSTANCEOF: return 5;
-        case T_SHL: case T_SHR: case T_USHR: return 6;
-        case '+': case '-': return 7;
-        case '*': case '/': case '%': return 8;
+        case T_OR: return 1;
+        case T_AND: return 2;
+        case '|': return 3;
+        case '^': return 4;
+        case '&': return 5;
+        case T_EQ: case T_NE: case T_CMP3: return 6;
+        case '<': case T_LE: case '>': case T_GE: case K_IN: case K_INSTANCEOF: return 7;
+        case T_SHL: case T_SHR: case T_USHR: return 8;
+        case '+': case '-': return 9;
+        case '*': case '/': case '%': return 10;
         default: return 0;
         }
     }
@@ -936,13 +921,21 @@ private:
         }
     }
 
+    // The operators of level lvl and tighter, by precedence climbing: a level costs a C frame only
+    // where a tighter operator follows a looser one, not one frame per level for every operand.
     Expr binary(int lvl) {
-        Expr e = lvl == 8 ? unary() : binary(lvl + 1);
-        while (level(tok_) == lvl) {
+        Expr e = unary();
+        for (;;) {
+            int l = level(tok_);
+            if (l < lvl) return e;  // lvl >= 1, and a token that is no operator is level 0
             int t = tok_;
             next();
+            if (t == T_OR || t == T_AND) {
+                short_circuit(e, t == T_OR, l);
+                continue;
+            }
             SQInteger lr = into_any(e);
-            Expr rhs = lvl == 8 ? unary() : binary(lvl + 1);
+            Expr rhs = binary(l + 1);
             uint8_t op = binop(t);
             bool kok = (op >= OP_Add && op <= OP_Mod) || (op >= OP_Eq && op <= OP_Ge);
             SQInteger rr;
@@ -950,12 +943,21 @@ private:
             if (!kok) rr = into_any(rhs);
             if (!isk) free_expr(rhs);
             free_expr(e);
-            Expr res;
-            res.k = X_PENDING;
-            res.pc = fb_->emit(op, 0, lr, rr, isk);
-            e = res;
+            e = Expr();
+            e.k = X_PENDING;
+            e.pc = fb_->emit(op, 0, lr, rr, isk);
         }
-        return e;
+    }
+
+    // The right operand of || or && runs only when the left does not decide; the result is in place.
+    OUT_OF_LINE void short_circuit(Expr &e, bool is_or, int lvl) {
+        SQInteger r = into_top_temp(e);
+        int32_t j = fb_->emit_s(is_or ? OP_JmpIf : OP_JmpIfNot, r, 0);
+        Expr rhs = binary(lvl + 1);
+        into(rhs, r);
+        fb_->freereg = r + 1;
+        fb_->patch_here(j);
+        e = reg_expr(r);
     }
 
     Expr unary_op(uint8_t op, Expr &o) {
@@ -967,27 +969,45 @@ private:
         return e;
     }
 
-    Expr unary() {
-        enter();
-        Expr e;
-        int t = tok_;
+    static bool is_prefix(int t) {
         switch (t) {
-        case '-': {
+        case '-': case '!': case '~': case K_TYPEOF: case K_RESUME: case K_CLONE: case K_DELETE: case T_INC: case T_DEC:
+            return true;
+        default: return false;
+        }
+    }
+
+    // Prefix operators are read in a loop and applied innermost first once the operand is read.
+    Expr unary() {
+        deeper();
+        return is_prefix(tok_) ? prefixed() : postfix();
+    }
+
+    OUT_OF_LINE Expr prefixed() {
+        std::vector<int> ops;
+        while (is_prefix(tok_)) {
+            ops.push_back(tok_);
             next();
-            Expr o = unary();
+        }
+        Expr e = postfix();
+        for (size_t i = ops.size(); i-- > 0;) e = prefix(ops[i], e);
+        return e;
+    }
+
+    OUT_OF_LINE Expr prefix(int t, Expr &o) {
+        Expr e;
+        switch (t) {
+        case '-':
             if (o.k == X_INT) { o.ival = (SQInteger)(0 - (uint64_t)o.ival); e = o; }
             else if (o.k == X_FLOAT) { o.fval = -o.fval; e = o; }
             else e = unary_op(OP_Neg, o);
             break;
-        }
-        case '!': { next(); Expr o = unary(); e = unary_op(OP_Not, o); break; }
-        case '~': { next(); Expr o = unary(); e = unary_op(OP_BNot, o); break; }
-        case K_TYPEOF: { next(); Expr o = unary(); e = unary_op(OP_TypeOf, o); break; }
-        case K_RESUME: { next(); Expr o = unary(); e = unary_op(OP_Resume, o); break; }
-        case K_CLONE: { next(); Expr o = unary(); e = unary_op(OP_Clone, o); break; }
+        case '!': e = unary_op(OP_Not, o); break;
+        case '~': e = unary_op(OP_BNot, o); break;
+        case K_TYPEOF: e = unary_op(OP_TypeOf, o); break;
+        case K_RESUME: e = unary_op(OP_Resume, o); break;
+        case K_CLONE: e = unary_op(OP_Clone, o); break;
         case K_DELETE: {
-            next();
-            Expr o = unary();
             if (o.k == X_LOCAL || o.k == X_CELL) error("cannot delete an (outer) local");
             if (o.k != X_MEMBER && o.k != X_NAME) error("can't delete an expression");
             SQInteger obj = o.k == X_NAME ? 0 : o.r;
@@ -1005,19 +1025,12 @@ private:
             e.pc = fb_->emit(OP_Delete, 0, obj, key);
             break;
         }
-        case T_INC: case T_DEC: {
-            next();
-            Expr o = unary();
-            e = increment(o, t == T_DEC, true);
-            break;
+        default: e = increment(o, t == T_DEC, true); break;  // ++ --
         }
-        default: e = postfix(); break;
-        }
-        leave();
         return e;
     }
 
-    Expr increment(Expr &o, bool dec, bool prefix) {
+    OUT_OF_LINE Expr increment(Expr &o, bool dec, bool prefix) {
         if (o.viabase && o.k != X_MEMBER) error("'base' cannot be modified");
         if (!assignable(o)) error("can't '++' or '--' an expression");
         if (o.k == X_LOCAL) {
@@ -1057,46 +1070,21 @@ private:
     }
 
     Expr postfix() {
+        deeper();  // `class extends class extends ...` recurses here alone
         int32_t start = (int32_t)lex_.token_line();
         bool path = heritage_;  // only this level: a call inside (f()) or [f()] is fine
         heritage_ = false;
         Expr e = primary();
         for (;;) {
             switch (tok_) {
-            case '.': {
-                next();
-                Value key;
-                if (tok_ == K_CONSTRUCTOR) { key = sh_->s_constructor; next(); }
-                else key = name();
-                bool vb = e.viabase;
-                SQInteger r = into_any(e);
-                e = Expr();
-                e.k = X_MEMBER;
-                e.r = r;
-                e.key = fb_->constant(key);
-                e.kconst = true;
-                e.viabase = vb;
-                break;
-            }
-            case '[': {
+            case '.': member(e); break;
+            case '[':
                 if (lex_.newline_before()) error("cannot break deref/or comma needed after [exp]=exp slot declaration");
-                next();
-                bool vb = e.viabase;
-                SQInteger r = into_any(e);
-                Expr k = comma_expr();
-                expect(']');
-                Expr m;
-                m.k = X_MEMBER;
-                m.r = r;
-                m.viabase = vb;
-                if (k.k == X_CONST) { m.key = k.key; m.kconst = true; }
-                else m.key = into_any(k);
-                e = m;
+                index(e);
                 break;
-            }
             case '(':
                 if (path) return e;  // a class's base is a path: a call needs parentheses
-                e = call(e, start);
+                call(e, start);
                 break;
             case T_INC: case T_DEC: {
                 if (lex_.newline_before()) return e;
@@ -1109,8 +1097,39 @@ private:
         }
     }
 
+    // The postfix operations change the expression in place: a temporary for each would sit in
+    // postfix()'s frame, which every level of nesting pays.
+    OUT_OF_LINE void member(Expr &e) {
+        next();
+        Value key;
+        if (tok_ == K_CONSTRUCTOR) { key = sh_->s_constructor; next(); }
+        else key = name();
+        bool vb = e.viabase;
+        SQInteger r = into_any(e);
+        e = Expr();
+        e.k = X_MEMBER;
+        e.r = r;
+        e.key = fb_->constant(key);
+        e.kconst = true;
+        e.viabase = vb;
+    }
+
+    OUT_OF_LINE void index(Expr &e) {
+        next();
+        bool vb = e.viabase;
+        SQInteger r = into_any(e);
+        Expr k = comma_expr();
+        expect(']');
+        e = Expr();
+        e.k = X_MEMBER;
+        e.r = r;
+        e.viabase = vb;
+        if (k.k == X_CONST) { e.key = k.key; e.kconst = true; }
+        else e.key = into_any(k);
+    }
+
     // start: the line where the called expression began, which errors of the call report.
-    Expr call(Expr &fn, int32_t start) {
+    OUT_OF_LINE void call(Expr &fn, int32_t start) {
         SQInteger base;
         if (fn.k == X_MEMBER) {
             Expr m = fn;
@@ -1141,7 +1160,7 @@ private:
         next();
         fb_->freereg = base + 1;
         lastcall_ = fb_->emit_at_line(start, OP_Call, base, n);
-        return reg_expr(base);
+        fn = reg_expr(base);
     }
 
     Expr constant_expr(const Value &v) {
@@ -1156,7 +1175,21 @@ private:
         return e;
     }
 
+    // What may nest is parsed out of line, so that this frame, on every level's path, stays small.
     Expr primary() {
+        switch (tok_) {
+        case T_NAME: return name_expr();
+        case '(': return parenthesized();
+        case '[': return array_literal();
+        case '{': return table_literal();
+        case K_FUNCTION: case '@': return function_literal();
+        case K_CLASS: next(); return class_body();
+        case K_RAWCALL: return rawcall();
+        default: return atom();
+        }
+    }
+
+    OUT_OF_LINE Expr atom() {
         Expr e;
         switch (tok_) {
         case T_STRING: e.k = X_CONST; e.key = fb_->constant(text_value()); next(); return e;
@@ -1186,95 +1219,101 @@ private:
             e.kconst = true;
             return e;
         }
-        case T_NAME: {
-            Value id = text_value();
-            next();
-            SQInteger l = fb_->find_local(id);
-            if (l >= 0) { e.k = X_LOCAL; e.r = fb_->active[(size_t)l].reg; return e; }
-            SQInteger c = fb_->find_capture(id);
-            if (c >= 0) { e.k = X_CELL; e.r = c; return e; }
-            Table::Slot *k = sh_->consts.table()->find(id);
-            if (k) {
-                if (k->val.is(Tag::Table)) {
-                    // an enum: only Name.member
-                    Value en = k->val;
-                    if (tok_ != '.') error("expected '.'");
-                    next();
-                    Value member = name();
-                    Table::Slot *m = en.table()->find(member);
-                    if (!m) error("invalid enum member");
-                    return constant_expr(m->val);
-                }
-                return constant_expr(k->val);
-            }
-            e.k = X_NAME;
-            e.key = fb_->constant(id);
-            return e;
-        }
-        case '(': {
-            next();
-            Expr in = comma_expr();
-            expect(')');
-            // parentheses make a value: a method loses its receiver
-            materialize(in);
-            if (in.k == X_PENDING) in = reg_expr(into_next(in));
-            in.viabase = false;
-            return in;
-        }
-        case '[': {
-            next();
-            SQInteger r = fb_->alloc();
-            int32_t at = fb_->emit_s(OP_NewArray, r, 0);
-            int32_t n = 0;
-            while (tok_ != ']') {
-                Expr v = expression();
-                fb_->emit(OP_Push, r, into_any(v));
-                free_expr(v);
-                n++;
-                if (tok_ == ',') next();
-            }
-            next();
-            fb_->code[(size_t)at].s = n;
-            return reg_expr(r);
-        }
-        case '{': {
-            next();
-            SQInteger r = fb_->alloc();
-            int32_t at = fb_->emit_s(OP_NewTable, r, 0);
-            fb_->code[(size_t)at].s = (int32_t)slots(r, '}', false);
-            return reg_expr(r);
-        }
-        case K_FUNCTION: case '@': {
-            bool lambda = tok_ == '@';
-            next();
-            SQInteger env = env_binding();
-            expect('(');
-            return function_body(Value(), lambda, env);
-        }
-        case K_CLASS: next(); return class_body();
-        case K_RAWCALL: {
-            // rawcall(f, this, args...): a call with an explicit this
-            next();
-            expect('(');
-            SQInteger base = fb_->freereg, n = 0;
-            while (tok_ != ')') {
-                Expr a = expression();
-                into_next(a);
-                n++;
-                if (tok_ == ',') next();
-            }
-            next();
-            if (n < 2) error("rawcall needs a function and a this");
-            fb_->freereg = base + 1;
-            lastcall_ = fb_->emit(OP_Call, base, n - 1);
-            return reg_expr(base);
-        }
         default: error("expression expected");
         }
     }
 
+    OUT_OF_LINE Expr table_literal() {
+        next();
+        SQInteger r = fb_->alloc();
+        int32_t at = fb_->emit_s(OP_NewTable, r, 0);
+        fb_->code[(size_t)at].s = (int32_t)slots(r, '}', false);
+        return reg_expr(r);
+    }
+
+    OUT_OF_LINE Expr function_literal() {
+        bool lambda = tok_ == '@';
+        next();
+        SQInteger env = env_binding();
+        expect('(');
+        return function_body(Value(), lambda, env);
+    }
+
+    OUT_OF_LINE Expr name_expr() {
+        Value id = text_value();
+        next();
+        Expr e;
+        SQInteger l = fb_->find_local(id);
+        if (l >= 0) { e.k = X_LOCAL; e.r = fb_->active[(size_t)l].reg; return e; }
+        SQInteger c = fb_->find_capture(id);
+        if (c >= 0) { e.k = X_CELL; e.r = c; return e; }
+        Table::Slot *k = sh_->consts.table()->find(id);
+        if (k) {
+            if (k->val.is(Tag::Table)) {
+                // an enum: only Name.member
+                Value en = k->val;
+                if (tok_ != '.') error("expected '.'");
+                next();
+                Value member = name();
+                Table::Slot *m = en.table()->find(member);
+                if (!m) error("invalid enum member");
+                return constant_expr(m->val);
+            }
+            return constant_expr(k->val);
+        }
+        e.k = X_NAME;
+        e.key = fb_->constant(id);
+        return e;
+    }
+
+    OUT_OF_LINE Expr parenthesized() {
+        next();
+        Expr in = comma_expr();
+        expect(')');
+        // parentheses make a value: a method loses its receiver
+        materialize(in);
+        if (in.k == X_PENDING) in = reg_expr(into_next(in));
+        in.viabase = false;
+        return in;
+    }
+
+    OUT_OF_LINE Expr array_literal() {
+        next();
+        SQInteger r = fb_->alloc();
+        int32_t at = fb_->emit_s(OP_NewArray, r, 0);
+        int32_t n = 0;
+        while (tok_ != ']') {
+            Expr v = expression();
+            fb_->emit(OP_Push, r, into_any(v));
+            free_expr(v);
+            n++;
+            if (tok_ == ',') next();
+        }
+        next();
+        fb_->code[(size_t)at].s = n;
+        return reg_expr(r);
+    }
+
+    // rawcall(f, this, args...): a call with an explicit this
+    OUT_OF_LINE Expr rawcall() {
+        next();
+        expect('(');
+        SQInteger base = fb_->freereg, n = 0;
+        while (tok_ != ')') {
+            Expr a = expression();
+            into_next(a);
+            n++;
+            if (tok_ == ',') next();
+        }
+        next();
+        if (n < 2) error("rawcall needs a function and a this");
+        fb_->freereg = base + 1;
+        lastcall_ = fb_->emit(OP_Call, base, n - 1);
+        return reg_expr(base);
+    }
+
     // Table (or attribute) slots into the table in register r.
-    SQInteger slots(SQInteger r, int closer, bool attributes) {
+    OUT_OF_LINE SQInteger slots(SQInteger r, int closer, bool attributes) {
         SQInteger n = 0;
         while (tok_ != closer) {
             Expr key, val;
@@ -1316,7 +1355,7 @@ private:
         return n;
     }
 
-    Expr class_body() {
+    OUT_OF_LINE Expr class_body() {
         SQInteger r = fb_->alloc();
         SQInteger flags = 0, basereg = 0, attrreg = 0;
         if (tok_ == K_EXTENDS) {
@@ -1385,29 +1424,22 @@ private:
         return reg_expr(r);
     }
 
-    // Parameters (after the '(') and body. Default values are computed in the enclosing
-    // function, into consecutive registers where MakeClosure picks them up.
-    // env >= 0: the register (just below the free ones) holding the environment to bind.
-    Expr function_body(const Value &fname, bool lambda, SQInteger env = -1) {
-        FnBuilder *outer = fb_;
-        auto fn = std::make_unique<FnBuilder>(sh_, outer);
-        fn->name = fname;
-        fn->source = str(sh_, source_);
-        fn->params.push_back(sh_->s_this);
-        fn->declare(fn->alloc(), sh_->s_this);
-        SQInteger defbase = outer->freereg;
+    // The parameters of fn after the '(', up to the ')'; the count of default values.
+    OUT_OF_LINE uint16_t parameters(FnBuilder &fn) {
+        fn.params.push_back(sh_->s_this);
+        fn.declare(fn.alloc(), sh_->s_this);
         uint16_t ndef = 0;
         while (tok_ != ')') {
             if (tok_ == T_ELLIPSIS) {
                 if (ndef) error("function with default parameters cannot have variable number of parameters");
-                fn->vararg = true;
+                fn.vararg = true;
                 next();
                 if (tok_ != ')') error("expected ')'");
                 break;
             }
             Value p = name();
-            fn->params.push_back(p);
-            fn->declare(fn->alloc(), p);
+            fn.params.push_back(p);
+            fn.declare(fn.alloc(), p);
             if (tok_ == '=') {
                 next();
                 Expr d = expression();
@@ -1420,19 +1452,33 @@ private:
             else if (tok_ != ')') error("expected ')' or ','");
         }
         next();
-        fn->ndefaults = ndef;
-        if (fn->vararg) fn->declare(fn->alloc(), sh_->s_vargv);
+        fn.ndefaults = ndef;
+        if (fn.vararg) fn.declare(fn.alloc(), sh_->s_vargv);
+        return ndef;
+    }
+
+    OUT_OF_LINE void lambda_body() {
+        Expr e = expression();
+        fb_->emit(OP_Ret, into_any(e), 0, 0, 1);
+    }
+
+    // Parameters (after the '(') and body. Default values are computed in the enclosing
+    // function, into consecutive registers where MakeClosure picks them up.
+    // env >= 0: the register (just below the free ones) holding the environment to bind.
+    OUT_OF_LINE Expr function_body(const Value &fname, bool lambda, SQInteger env = -1) {
+        FnBuilder *outer = fb_;
+        auto fn = std::make_unique<FnBuilder>(sh_, outer);
+        fn->name = fname;
+        fn->source = str(sh_, source_);
+        SQInteger defbase = outer->freereg;
+        uint16_t ndef = parameters(*fn);
         std::vector<Breakable> loops;
         std::vector<Breakable> *savedloops = loops_;
         int32_t savedcall = lastcall_;
         loops_ = &loops;
         fb_ = fn.get();
-        if (lambda) {
-            Expr e = expression();
-            fb_->emit(OP_Ret, into_any(e), 0, 0, 1);
-        } else {
-            statement();
-        }
+        if (lambda) lambda_body();
+        else statement();
         fb_->emit(OP_Ret);
         fb_->end_scope(0);
         fb_ = outer;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer.h"
 #include "capture.h"
 
 namespace {
@@ -35,14 +36,7 @@ protected:
         sq_remove(v, ok ? -2 : -1);
         return ok;
     }
-    std::string last_error() {
-        sq_getlasterror(v);
-        const SQChar *s = "(not a string)";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 1);
-        return r;
-    }
+    std::string last_error() { return ::last_error(v); }
     void global_fn(const char *name, SQFUNCTION f, SQInteger nparams, const char *mask) {
         sq_pushroottable(v);
         sq_pushstring(v, name, -1);
@@ -344,24 +338,6 @@ TEST_F(Api, RegistryIsNotTheRootTable) {
     sq_pop(v, 1);
     EXPECT_FALSE(run("return hidden"));
     EXPECT_EQ(last_error(), "the index 'hidden' does not exist");
-}
-
-struct Buffer {
-    std::vector<unsigned char> bytes;
-    size_t pos = 0;
-};
-
-SQInteger write_buf(SQUserPointer up, SQUserPointer data, SQInteger n) {
-    auto *b = (Buffer *)up;
-    b->bytes.insert(b->bytes.end(), (unsigned char *)data, (unsigned char *)data + n);
-    return n;
-}
-SQInteger read_buf(SQUserPointer up, SQUserPointer data, SQInteger n) {
-    auto *b = (Buffer *)up;
-    if (b->pos + (size_t)n > b->bytes.size()) return -1;
-    memcpy(data, b->bytes.data() + b->pos, (size_t)n);
-    b->pos += (size_t)n;
-    return n;
 }
 
 TEST_F(Api, BytecodeRoundTripAndDamagedInput) {
