@@ -55,9 +55,6 @@ constexpr unsigned kSessionMask = ENET_PROTOCOL_HEADER_SESSION_MASK >> ENET_PROT
 struct Connection {
     enum class State { Held, Challenged, Admitted, Accepted, Closing, Refused };
     State state = State::Challenged;
-
-    // Still in the handshake: a place short of acceptance that may yet pass.
-    bool Handshaking() const { return state == State::Held || state == State::Challenged; }
     ENetPeer* peer = nullptr;
     PlayerID id;
     int index = -1;
@@ -65,6 +62,9 @@ struct Connection {
     std::uint32_t challengedAt = 0;  // network clock
     Bundle bundle;
     bool listed = false;  // in Impl::bundled
+
+    // Still in the handshake: a place short of acceptance that may yet pass.
+    bool Handshaking() const { return state == State::Held || state == State::Challenged; }
 };
 
 // An index stays Releasing from the peer's departure until Receive has handed
