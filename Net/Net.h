@@ -59,6 +59,8 @@ public:
 
 	// The real endpoint's UDP port, 0 when none is open.
 	static uint16_t GetPort();
+	// The real endpoint, null while the game port is down or runs on an installed endpoint.
+	static netkit::Server* GetServer() { return m_pServer.get(); }
 
 	// The one password rule of every path (configuration, scripts, plug-ins, remote consoles):
 	// "none" and the empty text mean no password, and the setting then holds "none"; any other

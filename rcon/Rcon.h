@@ -22,8 +22,9 @@ public:
 	static void Stop();
 	// What the senders test first; null while the console is off.
 	static netkit::ServerEndpoint* GetInterface() { return m_pRak.load(); }
-	// The real endpoint, for its datagram hooks (SetQueryHook, SetBannedHook); null
-	// while the console is off or runs on an installed endpoint.
+	// The real endpoint, for its datagram hooks (SetQueryHook, SetBannedHook) and the hold
+	// of admissions at start-up; null while the console is off or runs on an installed
+	// endpoint.
 	static netkit::Server* GetServer() { return m_pServer.get(); }
 	// Installs an endpoint that is not a real port (tests), or none.
 	static void SetInterface(netkit::ServerEndpoint* pEndpoint);

@@ -12,21 +12,24 @@ public:
 	// Bans the address on the endpoint (when it runs) and appends one line to
 	// bans.lst unless the file lists it already; true when the ban is in force. A line
 	// that could not be written gives one ERROR line: the endpoint's ban then holds
-	// only until the server stops, and without an endpoint the result is false. False,
-	// changing nothing, for an address that is not valid.
+	// only until the server stops or reloads bans.lst, and without an endpoint the
+	// result is false. False, changing nothing, for an address that is not valid.
 	static bool AddToBanList(const char* szAddress);
-	// Lifts the ban on the endpoint (when it runs) and rewrites bans.lst without
-	// every line that holds exactly this address; false for an address that is not
-	// valid or a rewrite that failed (the old file then stays whole).
+	// Rewrites bans.lst without every line that holds exactly this address, then lifts
+	// the ban on the endpoint (when it runs). A bans.lst that cannot be read or
+	// rewritten lifts nothing: one ERROR line, false, the old file whole. False, changing
+	// nothing, for an address that is not valid.
 	static bool RemoveFromBanList(const char* szAddress);
-	// Empties the endpoint's list (when it runs) and deletes bans.lst.
+	// Deletes bans.lst, then empties the endpoint's list (when it runs); a bans.lst that
+	// cannot be deleted lifts nothing and gives one ERROR line.
 	static void Clear();
 	// While the endpoint runs: applies bans.lst again, in place of its list.
 	static void Reload();
 	// The endpoint's list becomes the valid entries of bans.lst (nothing without an
-	// endpoint); the list is built first and swapped in at once. No file is an empty
-	// list; a file that is there but cannot be read changes nothing and gives one
-	// ERROR line with the reason.
+	// endpoint); the list is built first and swapped in at once. No file of that name
+	// is an empty list; one that is there but cannot be read (not a regular file once
+	// links are followed, a link to nothing, no permission) changes nothing and gives
+	// one ERROR line with the reason.
 	static void Load();
 	// Applies one line of bans.lst (up to its newline, a '\r' before it ignored);
 	// empty lines, "#" comments and entries that are not valid addresses are skipped.

@@ -86,6 +86,22 @@ void WaitForRcon()
 	startChanged.wait(lock, [] { return bRconTried; });
 }
 
+// Until start-up is over (the configured plug-ins initialised, onServerStart raised) neither
+// port admits anybody, so no one gets past the guards they set up: a client that connects
+// meanwhile waits for its challenge, while server-browser queries are answered.
+void HoldAdmissions(netkit::Server* pServer, bool bHold)
+{
+	if (pServer)
+		pServer->HoldAdmissions(bHold);
+}
+
+void OpenAdmissions()
+{
+	ScopedLock lock(CScripting::GetMutex()); // the network thread stops the endpoints under it
+	HoldAdmissions(CNet::GetServer(), false);
+	HoldAdmissions(CRcon::GetServer(), false);
+}
+
 void NetTurn()
 {
 	if (CGameEndpoint::Get())
@@ -107,7 +123,9 @@ void* NetThread(void*)
 	Mutex& world = CScripting::GetMutex();
 	world.Lock();
 	bool bOpened = CNet::Start();
-	if (!bOpened)
+	if (bOpened)
+		HoldAdmissions(CNet::GetServer(), true); // before the first turn reads the socket
+	else
 		CNet::Stop();
 	world.Unlock();
 	SetNetStart(bOpened ? NetStart::Opened : NetStart::Failed);
@@ -116,8 +134,8 @@ void* NetThread(void*)
 
 	WaitForBanner();
 	world.Lock();
-	if (CConfigLoader::GetRconEnabled())
-		CRcon::Start();
+	if (CConfigLoader::GetRconEnabled() && CRcon::Start())
+		HoldAdmissions(CRcon::GetServer(), true);
 	world.Unlock();
 	SetRconTried();
 
@@ -299,6 +317,7 @@ int main(int argc, char* argv[])
 		CPluginManager::RequestLoad(name.c_str());
 	CScripting::PushFunction("onServerStart");
 	CScripting::CallFunction();
+	OpenAdmissions();
 
 	ConsoleLoop();
 	return 0;

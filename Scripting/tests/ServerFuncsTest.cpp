@@ -287,13 +287,18 @@ TEST_F(ServerFuncsTest, KicksAndBans)
 	EXPECT_NE(ReadFile(CBanList::kFile).find("10.0.0.1"), std::string::npos);
 }
 
-// A bans.lst that cannot be written: each ban still acts and is true, with one ERROR line each.
+// A bans.lst that cannot be written: each ban still acts and is true, an unban lifts nothing and
+// is false, with one ERROR line each.
 TEST_F(ServerFuncsTest, BansThatCannotReachTheFileAreTrueAndSaySo)
 {
 	ASSERT_EQ(mkdir(CBanList::kFile, 0755), 0);
-	ExpectAll({{"BanIP(\"10.9.*\")", "true"}, {"BanPlayer(bob)", "true"}});
-	EXPECT_EQ(TraceOf("console ERROR"), (Lines{"console ERROR 2 Could not write the ban of 10.9.* to bans.lst",
-	                                           "console ERROR 2 Could not write the ban of 10.0.0.1 to bans.lst"}));
+	ExpectAll({{"BanIP(\"10.9.*\")", "true"}, {"BanPlayer(bob)", "true"}, {"UnbanIP(\"10.9.*\")", "false"}});
+	const std::string kHolds = ": not a regular file; it holds only until the server stops or reloads bans.lst";
+	EXPECT_EQ(TraceOf("console ERROR"),
+	          (Lines{"console ERROR 2 Could not write the ban of 10.9.* to bans.lst" + kHolds,
+	                 "console ERROR 2 Could not write the ban of 10.0.0.1 to bans.lst" + kHolds,
+	                 "console ERROR 2 Could not lift the ban of 10.9.* in bans.lst: not a regular file; it stays in "
+	                 "force"}));
 	EXPECT_EQ(CPlayerPoolManager::Find(1), nullptr);
 }
 

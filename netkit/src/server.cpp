@@ -49,10 +49,11 @@ constexpr std::size_t kMaxPeers = 4000;
 // ENet's session numbers, in the datagram header's two bits.
 constexpr unsigned kSessionMask = ENET_PROTOCOL_HEADER_SESSION_MASK >> ENET_PROTOCOL_HEADER_SESSION_SHIFT;
 
-// Admitted: past the handshake, its 18 event not yet handed out; nothing is sent
-// to it before, so the server never reaches a connection it has not heard of.
+// Held: connected while admissions are held, its challenge not yet sent. Admitted:
+// past the handshake, its 18 event not yet handed out; nothing is sent to it
+// before, so the server never reaches a connection it has not heard of.
 struct Connection {
-    enum class State { Challenged, Admitted, Accepted, Closing, Refused };
+    enum class State { Held, Challenged, Admitted, Accepted, Closing, Refused };
     State state = State::Challenged;
     ENetPeer* peer = nullptr;
     PlayerID id;
@@ -61,6 +62,9 @@ struct Connection {
     std::uint32_t challengedAt = 0;  // network clock
     Bundle bundle;
     bool listed = false;  // in Impl::bundled
+
+    // Still in the handshake: a place short of acceptance that may yet pass.
+    bool Handshaking() const { return state == State::Held || state == State::Challenged; }
 };
 
 // An index stays Releasing from the peer's departure until Receive has handed
@@ -131,6 +135,7 @@ struct Server::Impl final : Endpoint {
     // Holds started during a round, told by AfterPump.
     std::vector<std::pair<std::string, std::uint32_t>> holdsStarted;
     unsigned halfOpenPerAddress = kDefaultHalfOpenPerAddress;
+    bool holding = false;  // see HoldAdmissions
     // Each ENet peer's mark, while it is short of acceptance.
     std::vector<ConnectMark> connectSeen;
 
@@ -228,13 +233,9 @@ struct Server::Impl final : Endpoint {
             enet_peer_disconnect_now(peer, handshake::kProtocolMismatch);
             return;
         }
-        if (!bans.Empty()) {  // banned after its first datagram passed the test
-            char ip[16];
-            FormatIP(ToPlayerID(peer->address), ip);
-            if (bans.Matches(ip)) {
-                enet_peer_reset(peer);
-                return;
-            }
+        if (BannedNow(*peer)) {  // banned after its first datagram passed the test
+            enet_peer_reset(peer);
+            return;
         }
         auto* c = new (std::nothrow) Connection;
         if (c == nullptr) {
@@ -243,15 +244,52 @@ struct Server::Impl final : Endpoint {
         }
         c->peer = peer;
         c->id = ToPlayerID(peer->address);
-        c->challenge = handshake::NewChallenge(password.has_value());
-        c->challengedAt = GetTime();
         peer->data = c;
         ++live[AddressKey(peer->address)];
         ApplyTimeout(peer);
         KeepThrottleOpen(peer);
+        if (holding)
+            c->state = Connection::State::Held;  // ENet keeps it alive meanwhile
+        else
+            Challenge(c);
+    }
+
+    // The challenge carries the password state of the moment it is sent, and the
+    // time to answer runs from then.
+    void Challenge(Connection* c) {
+        c->state = Connection::State::Challenged;
+        c->challenge = handshake::NewChallenge(password.has_value());
+        c->challengedAt = GetTime();
         unsigned char message[handshake::kChallengeSize];
         handshake::EncodeChallenge(c->challenge, message);
-        SendControl(peer, message, sizeof message);
+        SendControl(c->peer, message, sizeof message);
+    }
+
+    // A held peer banned meanwhile goes as a connect banned after its first datagram
+    // does; no longer connected, its next datagram meets the ban test and its reply.
+    void HoldAdmissions(bool hold) {
+        holding = hold;
+        if (hold || host_ == nullptr) return;
+        bool any = false;
+        for (std::size_t i = 0; i < host_->peerCount; ++i) {
+            ENetPeer& peer = host_->peers[i];
+            auto* c = static_cast<Connection*>(peer.data);
+            if (c == nullptr || c->state != Connection::State::Held) continue;
+            if (BannedNow(peer)) {
+                Forget(peer);
+                continue;
+            }
+            Challenge(c);
+            any = true;
+        }
+        if (any) enet_host_flush(host_);
+    }
+
+    bool BannedNow(const ENetPeer& peer) const {
+        if (bans.Empty()) return false;
+        char ip[16];
+        FormatIP(ToPlayerID(peer.address), ip);
+        return bans.Matches(ip);
     }
 
     void OnReceive(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet) {
@@ -413,11 +451,11 @@ struct Server::Impl final : Endpoint {
     }
 
     // Peers holding a place that is not a connection: ENet's connecting ones,
-    // ours waiting for the challenge's answer, and refusals on their way out.
+    // ours held or waiting for the challenge's answer, and refusals on their way out.
     static bool ShortOfAcceptance(const ENetPeer& peer) {
         auto* c = static_cast<const Connection*>(peer.data);
         if (c == nullptr) return HalfOpen(peer);
-        return c->state == Connection::State::Challenged || c->state == Connection::State::Refused;
+        return c->Handshaking() || c->state == Connection::State::Refused;
     }
 
     // Frees a peer that never became a connection, without a word to it.
@@ -459,14 +497,14 @@ struct Server::Impl final : Endpoint {
     }
 
     // Peers of this address not yet accepted: ENet's connecting ones and ours
-    // waiting for the challenge's answer.
+    // held or waiting for the challenge's answer.
     unsigned HalfOpenFrom(enet_uint32 host) const {
         unsigned n = 0;
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
             const ENetPeer& peer = host_->peers[i];
             if (peer.address.host != host) continue;
             auto* c = static_cast<const Connection*>(peer.data);
-            if (c != nullptr ? c->state == Connection::State::Challenged : HalfOpen(peer)) ++n;
+            if (c != nullptr ? c->Handshaking() : HalfOpen(peer)) ++n;
         }
         return n;
     }
@@ -508,18 +546,19 @@ struct Server::Impl final : Endpoint {
 
     // An ENet peer runs one connection at a time, so a connect from a client peer ends
     // the attempt it (or a dead process on that port before it) made there last. That
-    // attempt's server peer goes now without a word if it got as far as the challenge:
-    // its repeats (the challenge, then the refusal) would reach the newcomer, whose ENet
-    // takes anything for its own while it connects, and a refusal later too once such
-    // peers hold every session number. A peer that never acknowledged ENet's connect
-    // stays, bounded by the allowance as before: it only repeats ENet's answer, which a
-    // connected client ignores. An accepted connection stays until the newcomer has
-    // passed (OnResponse); a copy of the connect (the same id) is ENet's to ignore.
+    // attempt's server peer goes now without a word if ENet connected it (held, or as far
+    // as the challenge): its repeats (pings, the challenge, then the refusal) would reach
+    // the newcomer, whose ENet takes anything for its own while it connects, and a refusal
+    // later too once such peers hold every session number. A peer that never
+    // acknowledged ENet's connect stays, bounded by the allowance as before: it only
+    // repeats ENet's answer, which a connected client ignores. An accepted connection
+    // stays until the newcomer has passed (OnResponse); a copy of the connect (the same
+    // id) is ENet's to ignore.
     void EndEarlierAttempt(const ENetAddress& from, const ENetProtocolConnect& command) {
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
             ENetPeer& peer = host_->peers[i];
             auto* c = static_cast<const Connection*>(peer.data);
-            if (c != nullptr && (c->state == Connection::State::Challenged || c->state == Connection::State::Refused) &&
+            if (c != nullptr && (c->Handshaking() || c->state == Connection::State::Refused) &&
                 ToClientPeer(peer, from, command) && peer.connectID != command.connectID)
                 Forget(peer);
         }
@@ -857,6 +896,11 @@ int Server::GetLastPing(PlayerID id) const {
     std::lock_guard lock(impl_->mutex_);
     Connection* c = impl_->Accepted(id);
     return c == nullptr ? -1 : static_cast<int>(c->peer->lastRoundTripTime);
+}
+
+void Server::HoldAdmissions(bool hold) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->HoldAdmissions(hold);
 }
 
 void Server::SetHalfOpenPerAddress(unsigned limit) {

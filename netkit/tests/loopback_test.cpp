@@ -822,6 +822,53 @@ TEST_F(HalfOpenLoopback, PeersShortOfAcceptanceGoAfterTwoSeconds) {
     EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
 }
 
+// While admissions are held a connect completes at ENet's level and waits, past the 2 s a
+// challenge gives, with no challenge, no acceptance and no connection event; the end of the
+// hold challenges it with the password set meanwhile (and sends away an address banned
+// meanwhile), and a later connect goes through at once.
+TEST_F(Loopback, HeldAdmissionsChallengeNobodyUntilTheHoldEnds) {
+    DrivenClock clock(100000);
+    server = Server::Create();
+    ASSERT_TRUE(server);
+    server->HoldAdmissions(true);
+    ASSERT_TRUE(server->Start(8, 0, "127.0.0.1"));
+    port = server->GetPort();
+    SilentPeer silent(port);
+    std::size_t held = AddClient();
+    clients.push_back(Client::Create());
+    clientInboxes.emplace_back();
+    std::size_t banned = clients.size() - 1;
+    ASSERT_TRUE(clients[banned]->Connect("127.0.0.1", port, nullptr, "127.0.0.3"));
+    ASSERT_TRUE(WaitUntil([&] {
+        silent.Step();
+        return silent.peer->state == ENET_PEER_STATE_CONNECTED;
+    }));
+    clock.Advance(5000);
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        silent.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(silent.challenged);
+    EXPECT_EQ(silent.disconnectCode, -1);
+    EXPECT_TRUE(clientInboxes[held].items.empty());
+    EXPECT_TRUE(clientInboxes[banned].items.empty());
+    EXPECT_FALSE(serverInbox.Has(ID_NEW_INCOMING_CONNECTION));
+
+    server->SetPassword("set meanwhile");
+    server->AddToBanList("127.0.0.3");
+    server->HoldAdmissions(false);
+    ASSERT_TRUE(WaitUntil([&] {
+        silent.Step();
+        return silent.challenged && clientInboxes[held].Has(ID_INVALID_PASSWORD) &&
+               clientInboxes[banned].Has(ID_CONNECTION_BANNED);
+    }));
+    EXPECT_TRUE(silent.challenge.passwordRequired);
+    std::size_t later = AddClient("set meanwhile");
+    ASSERT_TRUE(WaitUntil([&] { return clientInboxes[later].Has(ID_CONNECTION_ACCEPTED); }));
+    EXPECT_EQ(serverInbox.Count(ID_NEW_INCOMING_CONNECTION), 1);
+}
+
 TEST_F(Loopback, ReliableMessagesKeepTheirOrderUnderLoss) {
     StartServer();
     std::size_t a = Connected();

@@ -3,13 +3,17 @@
 // game clients that see what the commands change; and a banned address, which the
 // console port takes as any other.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "EndToEndFixture.h"
@@ -332,6 +336,108 @@ TEST(RconBans, TheBanListGuardsTheGamePortOnly)
 	for (int i = 0; i < 1000 && events() == 0; ++i)
 		usleep(10000);
 	EXPECT_EQ(events(), 1u) << "the game port's datagram alone raised the event\n" << server.Output();
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
+	std::filesystem::remove_all(dir);
+}
+
+// A bans.lst that cannot hold the list, whoever changes it (the console, a script, a remote console):
+// a link to nothing is there, so reload_bans keeps the bans and nothing is made through it; a
+// ban into a pipe writes nothing there and says so, and holds; an unban on a file that cannot be
+// read lifts nothing, is false and says so, and the address stays banned. The server runs as a
+// user whom a file's mode binds: under root, as nobody, in its folder made its own.
+TEST(RconBans, AListThatCannotBeWrittenChangesOnlyTowardsTheBan)
+{
+	char szDir[] = "/tmp/rcon-banfile-XXXXXX";
+	ASSERT_NE(mkdtemp(szDir), nullptr);
+	const std::string dir = szDir;
+	std::ofstream(dir + "/unban.nut")
+	    << "function onConsoleInput(command, text) {\n"
+	       "  if (command == \"unban\") print(\"UnbanIP \" + text + \" \" + UnbanIP(text));\n"
+	       "}\n";
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.rcon = true;
+	options.consoleInput = true;
+	options.files = {{dir + "/unban.nut", "unban.nut"}};
+	options.extraElements = "<script>unban.nut</script>\n";
+	bool bBoundByModes = geteuid() != 0;
+	if (!bBoundByModes && access("/usr/bin/setpriv", X_OK) == 0) {
+		options.wrapper = {"sh", "-c",
+		                   "chown -R 65534:65534 . && exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
+		                   "\"$@\"",
+		                   "sh"};
+		bBoundByModes = true;
+	}
+	ASSERT_TRUE(server.Start(options)) << server.Error();
+	uint16_t usConsole = server.RconPort();
+	ASSERT_NE(usConsole, 0) << server.Output();
+	const std::string file = server.Folder() + "/bans.lst";
+	auto count = [&](const std::string& text) {
+		std::string out = server.Output();
+		size_t n = 0;
+		for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+			++n;
+		return n;
+	};
+	auto shows = [&](const std::string& text, size_t n = 1) {
+		for (int i = 0; i < 500 && count(text) < n; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		return count(text) >= n;
+	};
+	auto banned = [&](const char* szFrom) {
+		std::unique_ptr<Bot> b = Bot::Create();
+		return b->Connect("127.0.0.1", server.Port(), nullptr, kWait, szFrom) == "ConnectionBanned";
+	};
+
+	ASSERT_TRUE(server.Type("banip 127.0.0.111"));
+	ASSERT_TRUE(shows("Server Banned IP: 127.0.0.111")) << server.Output();
+	ASSERT_EQ(unlink(file.c_str()), 0);
+	ASSERT_EQ(symlink("gone", file.c_str()), 0);
+	ASSERT_TRUE(server.Type("reload_bans"));
+	ASSERT_TRUE(server.Type("banip 127.0.0.112"));
+	EXPECT_TRUE(shows("Could not read bans.lst: a symbolic link to nothing; no ban was changed")) << server.Output();
+	EXPECT_TRUE(shows("Could not write the ban of 127.0.0.112 to bans.lst: a symbolic link to nothing; it holds only "
+	                  "until the server stops or reloads bans.lst"))
+	    << server.Output();
+	EXPECT_TRUE(banned("127.0.0.111"));
+	EXPECT_TRUE(banned("127.0.0.112"));
+	EXPECT_FALSE(std::filesystem::exists(server.Folder() + "/gone"));
+
+	ASSERT_EQ(unlink(file.c_str()), 0);
+	ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+	ASSERT_TRUE(server.Type("banip 127.0.0.113"));
+	EXPECT_TRUE(shows("Could not write the ban of 127.0.0.113 to bans.lst: not a regular file")) << server.Output();
+	EXPECT_TRUE(shows("Server Banned IP: 127.0.0.113")) << server.Output();
+	EXPECT_TRUE(banned("127.0.0.113"));
+	int fifo = open(file.c_str(), O_RDONLY | O_NONBLOCK);
+	char byte;
+	EXPECT_EQ(read(fifo, &byte, 1), 0) << "nothing went into the pipe";
+	close(fifo);
+	ASSERT_EQ(unlink(file.c_str()), 0);
+
+	if (bBoundByModes) {
+		ASSERT_TRUE(server.Type("banip 127.0.0.114"));
+		ASSERT_TRUE(shows("Server Banned IP: 127.0.0.114")) << server.Output();
+		ASSERT_EQ(chmod(file.c_str(), 0), 0);
+		const std::string kStays = "Could not lift the ban of 127.0.0.114 in bans.lst: Permission denied; it stays in force";
+		ASSERT_TRUE(server.Type("unban 127.0.0.114"));
+		EXPECT_TRUE(shows("UnbanIP 127.0.0.114 false")) << server.Output();
+		EXPECT_TRUE(shows(kStays)) << server.Output();
+		RconProcess console;
+		ASSERT_TRUE(console.Start({"--port", std::to_string(usConsole)}, kAdminPassword));
+		console.Write("unban 127.0.0.114\n");
+		console.CloseInput();
+		EXPECT_EQ(console.Wait(), 0) << console.Err();
+		EXPECT_TRUE(shows(kStays, 2)) << server.Output();
+		EXPECT_TRUE(banned("127.0.0.114"));
+		ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+		std::ifstream in(file);
+		std::stringstream text;
+		text << in.rdbuf();
+		EXPECT_EQ(text.str(), "127.0.0.114\n");
+	}
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 	std::filesystem::remove_all(dir);

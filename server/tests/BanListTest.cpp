@@ -3,6 +3,7 @@
 // their order and stop a process between writing the new file and renaming it.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,30 @@ protected:
 		return ss.str();
 	}
 	bool Banned(const char* ip) const { return m_pServer->IsBanned(ip); }
+
+	// Runs the body, with bAsUser as a user whom a file's mode binds. Root reads and writes whatever
+	// the mode says, so under root such a body runs in a child process as nobody, in this folder
+	// made its own.
+	static void Run(bool bAsUser, const std::function<void()>& body)
+	{
+		if (!bAsUser || geteuid() != 0)
+			return body();
+		constexpr uid_t kNobody = 65534;
+		fflush(stdout);
+		pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0) {
+			bool bDropped = chown(".", kNobody, kNobody) == 0 && setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 &&
+			                setuid(kNobody) == 0;
+			if (bDropped)
+				body();
+			fflush(stdout);
+			_exit(!bDropped ? 2 : ::testing::Test::HasFailure() ? 1 : 0);
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(pid, &status, 0), pid);
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as nobody: status " << status;
+	}
 
 	std::unique_ptr<netkit::Server> m_pServer;
 	std::string m_strDir;
@@ -248,14 +273,21 @@ TEST_F(BanListTest, ACrashBetweenWriteAndRenameLeavesTheOldFile)
 	EXPECT_EQ(Read(CBanList::kFile), "# list\n1.1.1.1\n");
 }
 
-TEST_F(BanListTest, AFailedRewriteLeavesTheOldFileWhole)
+// The file still holds the ban, so the endpoint keeps it too: it would come back at the next load.
+TEST_F(BanListTest, AFailedRewriteLeavesTheOldFileWholeAndTheBanInForce)
 {
 	Write(CBanList::kFile, "1.1.1.1\n2.2.2.2\n");
 	ASSERT_EQ(mkdir(CBanList::kTempFile, 0755), 0); // the working file cannot be made
 	m_pServer->AddToBanList("1.1.1.1");
+	testing::internal::CaptureStdout();
 	EXPECT_FALSE(CBanList::RemoveFromBanList("1.1.1.1"));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("Could not lift the ban of 1.1.1.1 in bans.lst: the rewrite through bans.tmp failed (Is a "
+	                   "directory); it stays in force"),
+	          std::string::npos)
+	    << out;
 	EXPECT_EQ(Read(CBanList::kFile), "1.1.1.1\n2.2.2.2\n");
-	EXPECT_FALSE(Banned("1.1.1.1")) << "the endpoint's ban is lifted all the same";
+	EXPECT_TRUE(Banned("1.1.1.1"));
 }
 
 // A ban that cannot reach bans.lst is in force until the server stops, and says so; without an
@@ -286,15 +318,16 @@ TEST_F(BanListTest, AnUnreadableListReplacesNothing)
 		const char* kind;
 		std::function<bool()> make;
 		const char* reason;
+		bool user; // as a user whom the mode binds
 	};
-	std::vector<Case> cases = {
-		{"a folder", [] { return mkdir(CBanList::kFile, 0755) == 0; }, "not a regular file"},
-		{"a pipe", [] { return mkfifo(CBanList::kFile, 0644) == 0; }, "not a regular file"},
+	const Case cases[] = {
+		{"a folder", [] { return mkdir(CBanList::kFile, 0755) == 0; }, "not a regular file", false},
+		{"a pipe", [] { return mkfifo(CBanList::kFile, 0644) == 0; }, "not a regular file", false},
+		{"a link to nothing", [] { return symlink("gone", CBanList::kFile) == 0; }, "a symbolic link to nothing", false},
+		{"unreadable", [] { return Write(CBanList::kFile, "1.1.1.1\n"), chmod(CBanList::kFile, 0) == 0; },
+		 "Permission denied", true},
 	};
-	if (geteuid() != 0) // root reads whatever the mode says
-		cases.push_back({"unreadable", [] { return Write(CBanList::kFile, "1.1.1.1\n"), chmod(CBanList::kFile, 0) == 0; },
-		                 "Permission denied"});
-	for (const Case& c : cases) {
+	for (const Case& c : cases) Run(c.user, [&] {
 		SCOPED_TRACE(c.kind);
 		m_pServer->ClearBanList();
 		unlink(CBanList::kFile);
@@ -321,13 +354,83 @@ TEST_F(BanListTest, AnUnreadableListReplacesNothing)
 		EXPECT_FALSE(Banned("127.0.0.111"));
 		rmdir(CBanList::kFile);
 		unlink(CBanList::kFile);
-	}
+	});
 
 	m_pServer->AddToBanList("127.0.0.111");
 	testing::internal::CaptureStdout();
 	CBanList::Reload();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 	EXPECT_FALSE(Banned("127.0.0.111"));
+}
+
+// A bans.lst that is there but cannot hold the list gets no line and is never made through: a ban
+// acts at once all the same and is true, an unban lifts nothing and is false, a reload changes
+// nothing, each with one ERROR line and the reason; a clear lifts the bans once the name is gone,
+// and nothing where it cannot be deleted. Links to a regular file are followed as usual.
+TEST_F(BanListTest, AListThatCannotBeWrittenChangesOnlyTowardsTheBan)
+{
+	struct Case {
+		const char* kind;
+		std::function<bool()> make;
+		const char* reason;
+		bool clearLifts;
+		bool user; // as a user whom the mode binds
+	};
+	const Case cases[] = {
+		{"a folder", [] { return mkdir(CBanList::kFile, 0755) == 0; }, "not a regular file", false, false},
+		{"a pipe", [] { return mkfifo(CBanList::kFile, 0644) == 0; }, "not a regular file", true, false},
+		{"a link to nothing", [] { return symlink("gone", CBanList::kFile) == 0; }, "a symbolic link to nothing",
+		 true, false},
+		{"a link to a folder", [] { return mkdir("folder", 0755) == 0 && symlink("folder", CBanList::kFile) == 0; },
+		 "not a regular file", true, false},
+		{"unreadable", [] { return Write(CBanList::kFile, "1.1.1.1\n"), chmod(CBanList::kFile, 0) == 0; },
+		 "Permission denied", true, true},
+	};
+	for (const Case& c : cases) Run(c.user, [&] {
+		SCOPED_TRACE(c.kind);
+		m_pServer->ClearBanList();
+		m_pServer->AddToBanList("1.1.1.1");
+		ASSERT_TRUE(c.make());
+		const std::string reason = std::string(": ") + c.reason + ";";
+
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(CBanList::AddToBanList("2.2.2.2"));
+		EXPECT_FALSE(CBanList::RemoveFromBanList("1.1.1.1"));
+		CBanList::Reload();
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_TRUE(Banned("1.1.1.1"));
+		EXPECT_TRUE(Banned("2.2.2.2"));
+		for (const std::string& line :
+		     {"Could not write the ban of 2.2.2.2 to bans.lst" + reason + " it holds only until the server stops or "
+		                                                                  "reloads bans.lst",
+		      "Could not lift the ban of 1.1.1.1 in bans.lst" + reason + " it stays in force",
+		      "Could not read bans.lst" + reason + " no ban was changed"})
+			EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+		EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+		EXPECT_FALSE(CUtils::FileExists("gone")) << "made through the link";
+		EXPECT_FALSE(CUtils::FileExists(CBanList::kTempFile));
+
+		testing::internal::CaptureStdout();
+		CBanList::Clear();
+		out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(Banned("1.1.1.1"), !c.clearLifts);
+		struct stat st;
+		EXPECT_EQ(lstat(CBanList::kFile, &st) == 0, !c.clearLifts);
+		EXPECT_EQ(out.find("Could not delete bans.lst: Is a directory; no ban was lifted") != std::string::npos,
+		          !c.clearLifts)
+		    << out;
+		rmdir(CBanList::kFile);
+		rmdir("folder");
+		unlink(CBanList::kFile);
+	});
+
+	Write("real.lst", "3.3.3.3\n");
+	ASSERT_EQ(symlink("real.lst", CBanList::kFile), 0);
+	CBanList::Reload();
+	EXPECT_TRUE(Banned("3.3.3.3"));
+	EXPECT_FALSE(Banned("1.1.1.1"));
+	EXPECT_TRUE(CBanList::AddToBanList("4.4.4.4"));
+	EXPECT_EQ(Read("real.lst"), "3.3.3.3\n4.4.4.4\n");
 }
 
 } // namespace

@@ -287,6 +287,12 @@ public:
     // dropped unanswered. At least 1; 4 by default. ENet's limit of peers per
     // address follows: the allowed connections plus this.
     void SetHalfOpenPerAddress(unsigned limit);
+    // While admissions are held, a peer whose ENet connect completes waits for its
+    // challenge, so nobody passes the handshake; the query hook, the ban test and
+    // ENet's keep-alive go on, and a held peer counts as short of acceptance. Ending
+    // the hold sends each held peer its challenge (with the password of that moment),
+    // and its 2 s to answer start then. Not held unless asked; may be asked before Start.
+    void HoldAdmissions(bool hold);
     void SetAllowedPlayers(unsigned short allowed) override;
     unsigned short GetAllowedPlayers() const override;
     void SetPassword(const char* password) override;
