@@ -5,6 +5,7 @@
 
 #include "value.h"
 
+#include <atomic>
 #include <vector>
 
 namespace sqi {
@@ -263,7 +264,19 @@ Instance *copy_instance(Shared *sh, const Instance *i);
 void free_instance(Instance *i);
 
 // ---------------------------------------------------------------------------------------------
+// Bits of Shared::watch.
+constexpr uint8_t kWatchHook = 1;       // a debug hook is set
+constexpr uint8_t kWatchInterrupt = 2;  // the host asked the running code to stop (sq_interrupt)
+
 struct Shared {
+    // The interpreter's one test at calls and loop back-edges: any bit set sends it to the slow
+    // path. The host sets the interrupt bit from any thread, hence atomic.
+    std::atomic<uint8_t> watch{0};
+    std::atomic<const char *> interrupt_reason{nullptr};
+    bool interrupting = false;        // an interruption unwinds every frame to the host's call
+    bool interrupt_reported = false;  // and the error handler has seen it
+    SQInteger host_calls = 0;         // sq_call, sq_resume and sq_wakeupvm in progress
+    bool host_raise = false;          // the outermost one's raiseerror
     String **strtab = nullptr;
     SQInteger nstrings = 0, strslots = 0;
     GcObject anchor{Tag::Null};  // head of the circular list of collectable objects
@@ -297,6 +310,8 @@ struct Shared {
     SQInteger collect(Array *keep_unreachable);
     void track(GcObject *o);
     static void untrack(GcObject *o);
+    void hooks_changed();  // after hook_native or hook_closure changed
+    void end_interrupt();  // the host's outermost call starts or ends
 };
 
 inline Value str(Shared *sh, const char *s, SQInteger len = -1) { return Value(sh->intern(s, len < 0 ? (SQInteger)strlen(s) : len)); }

@@ -117,6 +117,30 @@ void SQVM::debug_event(SQInteger type, SQInteger line) {
     in_hook = false;
 }
 
+void Shared::hooks_changed() {
+    if (hook_native || !hook_closure.is_null()) watch.fetch_or(kWatchHook);
+    else watch.fetch_and((uint8_t)~kWatchHook);
+}
+
+void Shared::end_interrupt() {
+    if (watch.load(std::memory_order_relaxed) & kWatchInterrupt) watch.fetch_and((uint8_t)~kWatchInterrupt);
+    interrupting = false;
+    interrupt_reported = false;
+}
+
+// The error of sq_interrupt: from here until the host's call returns, no try block catches
+// it. Reported where it stops, once, when the host's call or the VM asks for reports.
+void SQVM::begin_interrupt() {
+    (void)sh->watch.load(std::memory_order_acquire);  // pairs with sq_interrupt: its reason is in place
+    const char *why = sh->interrupt_reason.load(std::memory_order_relaxed);
+    error = str(sh, why ? why : "interrupted");
+    sh->interrupting = true;
+    if (!sh->interrupt_reported && (sh->host_raise || sh->notifyall)) {
+        sh->interrupt_reported = true;
+        report(error);
+    }
+}
+
 // `function[env]`: into env's register, the closure just made in fn's, bound to env.
 bool SQVM::bind_env(Value &env, const Value &fn) {
     if (!env.is(Tag::Table) && !env.is(Tag::Class) && !env.is(Tag::Instance))
@@ -385,6 +409,10 @@ void SQVM::leave_frame() {
 
 bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise) {
     if (nested + 1 > kMaxNestedCalls) return fail("Native stack overflow");
+    if (sh->watch.load(std::memory_order_relaxed) & kWatchInterrupt) {
+        begin_interrupt();
+        return false;
+    }
     SQInteger exit_depth = (SQInteger)frames.size();
     SQInteger saved_top = top;
     if (top < base + n) top = base + n;
@@ -455,7 +483,8 @@ bool SQVM::interpret(SQInteger exit_depth, Value &out, bool raise, bool pending_
     } while (0)
 #define NEXT() goto next_instr
 #define RKC() (i.x ? K[i.c] : R[i.c])
-#define HOOKED() (sh->hook_native || !sh->hook_closure.is_null())
+#define WATCH() sh->watch.load(std::memory_order_relaxed)
+#define HOOKED() (WATCH() & kWatchHook)
 
     static const void *const labels[] = {
 #define SQI_OP_LABEL(n) &&L_##n,
@@ -688,7 +717,7 @@ L_TailCall: {
         Closure *target = callee.closure();
         Proto *tp = target->proto;
         if (n == tp->nparams && !tp->vararg && !tp->generator && !target->env && i.op == OP_Call &&
-            (SQInteger)frames.size() < kMaxFrames && !HOOKED()) {
+            (SQInteger)frames.size() < kMaxFrames && !WATCH()) {
             // the common call: exact arguments, nothing to prepare
             if (base + tp->nregs > cap) grow(base + tp->nregs + 256);
             frames.emplace_back();
@@ -705,6 +734,7 @@ L_TailCall: {
             ENTER_FRAME();
             FAST();
         }
+        if (WATCH() & kWatchInterrupt) goto interrupted;
         Value gen;
         if (i.op == OP_TailCall && !f->gen && !f->ctor && !target->proto->generator &&
             (SQInteger)frames.size() - 1 > exit_depth - 1) {
@@ -771,6 +801,7 @@ L_TailCall: {
         NEXT();
     }
     case Tag::Class: {
+        if (WATCH() & kWatchInterrupt) goto interrupted;
         Class *k = callee.cls();
         Value inst(new_instance(sh, k));
         if (k->ctor >= 0) {
@@ -1010,7 +1041,13 @@ L_PostIncL: {
     R[i.b] = std::move(res);
     NEXT();
 }
-L_Jmp: pc += i.s; FAST();
+L_Jmp:
+    if (i.s < 0 && (WATCH() & kWatchInterrupt)) {
+        f->pc = pc + i.s + 1;  // as if at the loop's first instruction: the report names its line
+        goto interrupted;
+    }
+    pc += i.s;
+    FAST();
 L_JmpIfNot: if (R[i.a].falsy()) pc += i.s; FAST();
 L_JmpIf: if (!R[i.a].falsy()) pc += i.s; FAST();
 L_TestCmp: {
@@ -1302,21 +1339,26 @@ collect:
     REFRESH();
     FAST();
 
+interrupted:
+    begin_interrupt();
 raise_error: {
     Value exc = error;
-    if (sh->notifyall) report(exc);
-    if (!trys.empty() && (SQInteger)trys.back().frame >= exit_depth && trys.back().frame < frames.size()) {
-        Handler h = trys.back();
-        while (frames.size() > h.frame + 1) leave_frame();
-        trys.pop_back();
-        frames.back().ntry--;
-        ENTER_FRAME();
-        if (open_cells && open_cells->reg >= (SQInteger)h.catch_reg) close_cells(h.catch_reg);
-        pc = h.catch_pc;
-        regs[h.catch_reg] = exc;
-        NEXT();
+    // An interruption must not be caught by the script it stops: it passes every try block.
+    if (!sh->interrupting) {
+        if (sh->notifyall) report(exc);
+        if (!trys.empty() && (SQInteger)trys.back().frame >= exit_depth && trys.back().frame < frames.size()) {
+            Handler h = trys.back();
+            while (frames.size() > h.frame + 1) leave_frame();
+            trys.pop_back();
+            frames.back().ntry--;
+            ENTER_FRAME();
+            if (open_cells && open_cells->reg >= (SQInteger)h.catch_reg) close_cells(h.catch_reg);
+            pc = h.catch_pc;
+            regs[h.catch_reg] = exc;
+            NEXT();
+        }
+        if (raise && !sh->notifyall) report(exc);
     }
-    if (raise && !sh->notifyall) report(exc);
     while ((SQInteger)frames.size() > exit_depth) {
         bool was_exit = frames.back().exits;
         leave_frame();
