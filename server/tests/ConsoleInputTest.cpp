@@ -50,6 +50,7 @@ TEST(ConsoleInput, QuitClearsTheRunFlag)
 	for (const auto& c : cases) {
 		bRunning = true;
 		std::string line = c.line;
+		EXPECT_EQ(IsQuitLine(c.line), c.stops) << '"' << c.line << '"';
 		ProcessConsoleInput(line.data());
 		EXPECT_EQ(!bRunning, c.stops) << '"' << c.line << '"';
 	}
