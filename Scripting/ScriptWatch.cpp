@@ -1,6 +1,5 @@
-// The watch on script calls. Entering and leaving a call cost a few stores (and a lock only
-// for the outermost call): the watchdog measures the time itself, from the first tick that saw
-// the call, so the calls never read a clock.
+// The watch on script calls. Entering and leaving a call cost a few stores, no lock and no
+// clock: the watchdog measures the time itself, from the first tick that saw the call.
 #include "ScriptWatch.h"
 
 #include <algorithm>
@@ -15,19 +14,9 @@ uint32_t CScriptWatch::m_uiLimitMs = kScriptTimeLimitDefaultMs;
 
 namespace {
 
-// Deeper than a nest of calls goes: each script runs at most one call at a time (its top-level
-// code or a handler). Calls beyond it are still timed, but not asked to stop.
-constexpr uint32_t kMaxNest = 128;
-
-// Written under the world lock by the thread running scripts, read by the watchdog. An entry
-// is stored before the depth that covers it.
-std::atomic<uint32_t> g_uiDepth{0};
-std::atomic<uint32_t> g_uiSerial{0}; // one more at each outermost call
-std::atomic<HSQUIRRELVM> g_apVMs[kMaxNest];
 std::atomic<bool> g_bStopping{false};
 
-// Held by the watchdog while it checks and asks, and by each outermost call as it starts: so no
-// request meant for a call that just ended reaches the next one. BeforeClose takes it as a barrier.
+// Held by the watchdog's check: a VM is closed only after a check that may still see it.
 std::mutex g_mutex;
 
 // What only the watchdog reads and writes.
@@ -60,31 +49,16 @@ bool CScriptWatch::Stopping()
 	return g_bStopping;
 }
 
-void CScriptWatch::Enter(HSQUIRRELVM v)
-{
-	uint32_t uiDepth = g_uiDepth.load(std::memory_order_relaxed);
-	if (uiDepth == 0) {
-		std::lock_guard<std::mutex> lock(g_mutex);
-		g_uiSerial.store(g_uiSerial.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-		g_apVMs[0].store(v, std::memory_order_relaxed);
-		g_uiDepth.store(1, std::memory_order_release);
-		return;
-	}
-	if (uiDepth < kMaxNest)
-		g_apVMs[uiDepth].store(v, std::memory_order_relaxed);
-	g_uiDepth.store(uiDepth + 1, std::memory_order_release);
-}
-
-void CScriptWatch::Leave()
-{
-	g_uiDepth.store(g_uiDepth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-}
-
 uint64_t CScriptWatch::Check(uint64_t ullNowMs)
 {
 	std::lock_guard<std::mutex> lock(g_mutex);
-	uint32_t uiDepth = g_uiDepth.load(std::memory_order_acquire);
-	uint32_t uiSerial = g_uiSerial.load(std::memory_order_relaxed);
+	m_bAsking.store(true, std::memory_order_seq_cst);
+	struct Asked {
+		~Asked() { m_bAsking.store(false, std::memory_order_release); }
+	} asked;
+	uint64_t ullState = m_ullState.load(std::memory_order_seq_cst);
+	uint32_t uiDepth = static_cast<uint32_t>(ullState);
+	uint32_t uiSerial = static_cast<uint32_t>(ullState >> 32);
 	if (uiDepth == 0 || !g_bSeen || uiSerial != g_uiSeenSerial) {
 		g_bSeen = uiDepth != 0;
 		g_uiSeenSerial = uiSerial;
@@ -100,7 +74,7 @@ uint64_t CScriptWatch::Check(uint64_t ullNowMs)
 		return 0;
 	const char* szReason = bStopping ? kStopReason : g_szLimitReason;
 	for (uint32_t i = 0; i < std::min(uiDepth, kMaxNest); ++i)
-		sq_interrupt(g_apVMs[i].load(std::memory_order_relaxed), szReason);
+		sq_interrupt(m_apVMs[i].load(std::memory_order_relaxed), szReason);
 	if (!g_ullAskedAt)
 		g_ullAskedAt = ullNowMs;
 	return ullNowMs - g_ullAskedAt;
@@ -109,8 +83,8 @@ uint64_t CScriptWatch::Check(uint64_t ullNowMs)
 const char* CScriptWatch::RunningScript()
 {
 	std::lock_guard<std::mutex> lock(g_mutex);
-	uint32_t uiDepth = std::min(g_uiDepth.load(std::memory_order_acquire), kMaxNest);
-	CSquirrel* pScript = uiDepth ? CSquirrel::Owner(g_apVMs[uiDepth - 1].load(std::memory_order_relaxed)) : nullptr;
+	uint32_t uiDepth = std::min(static_cast<uint32_t>(m_ullState.load(std::memory_order_acquire)), kMaxNest);
+	CSquirrel* pScript = uiDepth ? CSquirrel::Owner(m_apVMs[uiDepth - 1].load(std::memory_order_relaxed)) : nullptr;
 	return pScript ? pScript->GetScriptName() : "";
 }
 

@@ -56,19 +56,18 @@ Value from_handle(const HSQOBJECT &h) {
     }
 }
 
-// The host's calls that run code: the outermost one starts and ends without an interruption
-// pending, so a request that came too late for one call never stops the next; and its
-// raiseerror says whether an interruption is reported.
+// The host's calls that run code: the outermost one starts and ends without an interruption,
+// so a request that came too late for one call never stops the next.
 struct HostCall {
     Shared *sh;
-    HostCall(HSQUIRRELVM v, SQBool raise) : sh(v->sh) {
-        if (sh->host_calls++ == 0) {
-            sh->end_interrupt();
-            sh->host_raise = raise != 0;
-        }
+    // The rare test first: these run at every call from the host.
+    explicit HostCall(HSQUIRRELVM v) : sh(v->sh) {
+        sh->host_calls++;
+        if (sh->interrupt_left() && sh->host_calls == 1) sh->end_interrupt();
     }
     ~HostCall() {
-        if (--sh->host_calls == 0) sh->end_interrupt();
+        sh->host_calls--;
+        if (sh->interrupt_left() && sh->host_calls == 0) sh->end_interrupt();
     }
     HostCall(const HostCall &) = delete;
     HostCall &operator=(const HostCall &) = delete;
@@ -133,7 +132,7 @@ SQRESULT sq_suspendvm(HSQUIRRELVM) { return kSuspendCode; }
 
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror, SQBool throwerror) {
     if (!v->suspended) return sq_throwerror(v, "cannot resume a vm that is not running any code");
-    HostCall call(v, raiseerror);
+    HostCall call(v);
     Value x;
     if (resumedret) {
         x = at(v, -1);
@@ -921,7 +920,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
         return SQ_ERROR;
     }
     SQInteger base = v->top - params;
-    HostCall call(v, raiseerror);
+    HostCall call(v);
     bool ok;
     if (fn.is(Tag::NativeFn)) {
         bool suspend;
@@ -938,7 +937,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
     Value g = at(v, -1), r;
     if (!g.is(Tag::Generator)) return sq_throwerror(v, "only generators can be resumed");
-    HostCall call(v, raiseerror);
+    HostCall call(v);
     if (!v->resume_gen(g.gen(), r, raiseerror != 0)) return SQ_ERROR;
     if (retval) v->push(r);
     return SQ_OK;

@@ -123,22 +123,24 @@ void Shared::hooks_changed() {
 }
 
 void Shared::end_interrupt() {
-    if (watch.load(std::memory_order_relaxed) & kWatchInterrupt) watch.fetch_and((uint8_t)~kWatchInterrupt);
-    interrupting = false;
+    watch.fetch_and((uint8_t)~(kWatchInterrupt | kWatchUnwinding));
     interrupt_reported = false;
 }
 
-// The error of sq_interrupt: from here until the host's call returns, no try block catches
-// it. Reported where it stops, once, when the host's call or the VM asks for reports.
-void SQVM::begin_interrupt() {
-    (void)sh->watch.load(std::memory_order_acquire);  // pairs with sq_interrupt: its reason is in place
+// The error of sq_interrupt: from here until the host's call returns, no try block catches it.
+// Reported once, where it stops when it can be.
+void SQVM::begin_interrupt(bool raise) {
+    // acquire: pairs with sq_interrupt, so its reason is in place
+    sh->watch.fetch_or(kWatchUnwinding, std::memory_order_acquire);
     const char *why = sh->interrupt_reason.load(std::memory_order_relaxed);
     error = str(sh, why ? why : "interrupted");
-    sh->interrupting = true;
-    if (!sh->interrupt_reported && (sh->host_raise || sh->notifyall)) {
-        sh->interrupt_reported = true;
-        report(error);
-    }
+    if (raise || sh->notifyall) report_interrupt();
+}
+
+void SQVM::report_interrupt() {
+    if (sh->interrupt_reported) return;
+    sh->interrupt_reported = true;
+    report(error);
 }
 
 // `function[env]`: into env's register, the closure just made in fn's, bound to env.
@@ -410,7 +412,7 @@ void SQVM::leave_frame() {
 bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise) {
     if (nested + 1 > kMaxNestedCalls) return fail("Native stack overflow");
     if (sh->watch.load(std::memory_order_relaxed) & kWatchInterrupt) {
-        begin_interrupt();
+        begin_interrupt(raise && frames.empty());  // with frames, the loop that called reports it
         return false;
     }
     SQInteger exit_depth = (SQInteger)frames.size();
@@ -427,7 +429,7 @@ bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise)
     if (r == 2) { top = saved_top; out = gen; return true; }
     frames.back().caller_top = (uint32_t)saved_top;
     frames.back().exits = 1;
-    if (sh->hook_native || !sh->hook_closure.is_null()) debug_event('c', 0);
+    if (sh->watch.load(std::memory_order_relaxed) & kWatchHook) debug_event('c', 0);
     return interpret(exit_depth, out, raise, false);
 }
 
@@ -1340,11 +1342,13 @@ collect:
     FAST();
 
 interrupted:
-    begin_interrupt();
+    begin_interrupt(raise);
 raise_error: {
     Value exc = error;
     // An interruption must not be caught by the script it stops: it passes every try block.
-    if (!sh->interrupting) {
+    if (WATCH() & kWatchUnwinding) {
+        if (raise) report_interrupt();
+    } else {
         if (sh->notifyall) report(exc);
         if (!trys.empty() && (SQInteger)trys.back().frame >= exit_depth && trys.back().frame < frames.size()) {
             Handler h = trys.back();

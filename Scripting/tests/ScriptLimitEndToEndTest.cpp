@@ -34,13 +34,14 @@ const char kScript[] =
 	"    while (true) try { while (true) i++; } catch (e) { print(\"caught \" + e); }\n" // line 4
 	"  }\n"
 	"  if (command == \"spin-timer\") NewTimer(\"Spin\", 10, 1);\n"
+	"  if (command == \"hang\") { print(\"hanging\"); system(\"sleep 6\"); }\n"
 	"}\n"
 	"function Spin() {\n"
 	"  print(\"spinning in Spin\"); local i = 0;\n"
-	"  while (true) i++;\n" // line 10
+	"  while (true) i++;\n" // line 11
 	"}\n"
 	"function onPlayerCommand(player, command, text) {\n"
-	"  if (command == \"spin\") { local i = 0; while (true) i++; }\n" // line 13
+	"  if (command == \"spin\") { local i = 0; while (true) i++; }\n" // line 14
 	"  print(\"command \" + command + \" from \" + player);\n"
 	"}\n"
 	"function onScriptUnload() { print(\"limit.nut unloaded\"); }\n";
@@ -90,9 +91,9 @@ TEST(ScriptLimitEndToEnd, ACallPastTheLimitIsStoppedAndTheServerGoesOn)
 	ASSERT_TRUE(server.Type("spin"));
 	EXPECT_TRUE(OutputShows(server, Stopped("onConsoleInput", 4))) << server.Output();
 	ASSERT_TRUE(server.Type("spin-timer"));
-	EXPECT_TRUE(OutputShows(server, Stopped("Spin", 10))) << server.Output();
+	EXPECT_TRUE(OutputShows(server, Stopped("Spin", 11))) << server.Output();
 	ASSERT_TRUE(early->Call("Commanda", bot::EncodeText("spin")));
-	EXPECT_TRUE(OutputShows(server, Stopped("onPlayerCommand", 13))) << server.Output();
+	EXPECT_TRUE(OutputShows(server, Stopped("onPlayerCommand", 14))) << server.Output();
 	EXPECT_NE(server.Output().find(strError), std::string::npos) << server.Output();
 	EXPECT_EQ(server.Output().find("caught"), std::string::npos) << "a try block caught it:\n" << server.Output();
 
@@ -129,8 +130,8 @@ TEST(ScriptLimitEndToEnd, WithTheLimitOffQuitAndTheStopSignalsStillEndTheServer)
 	} cases[] = {
 		{"spin", "onConsoleInput", 4, true},
 		{"spin", "onConsoleInput", 4, false},
-		{"spin-timer", "Spin", 10, true},
-		{"spin-timer", "Spin", 10, false},
+		{"spin-timer", "Spin", 11, true},
+		{"spin-timer", "Spin", 11, false},
 	};
 	ScriptFile script;
 	for (const Case& c : cases) {
@@ -152,6 +153,27 @@ TEST(ScriptLimitEndToEnd, WithTheLimitOffQuitAndTheStopSignalsStillEndTheServer)
 		EXPECT_NE(out.find("limit.nut unloaded"), std::string::npos) << strCase << out;
 		EXPECT_FALSE(bot::HasSanitizerReport(out)) << strCase << out;
 	}
+}
+
+// What no interruption ends: a call inside native code that does not return. Past the limit it
+// is asked to stop; once the server stops too, it is given a few seconds, then the process
+// exits with status 2 and says what it waited for and what is not saved.
+TEST(ScriptLimitEndToEnd, AStopThatANativeCallHoldsUpEndsWithStatusTwoAndSaysWhatIsLost)
+{
+	ScriptFile script;
+	bot::ServerProcess server;
+	ASSERT_TRUE(server.Start(Options(script, "300"))) << server.Error();
+	ASSERT_TRUE(server.Type("hang"));
+	ASSERT_TRUE(OutputShows(server, "hanging")) << server.Output();
+	EXPECT_EQ(server.Stop(kWaitMs), 2) << server.Output();
+	const std::string& out = server.Output();
+	EXPECT_NE(out.find("ERROR: \x1b[0;1mThe server cannot stop in order: a call into the script limit.nut has not "
+	                   "ended"),
+	          std::string::npos)
+		<< out;
+	EXPECT_NE(out.find("Exiting now: the scripts still loaded get no onScriptUnload"), std::string::npos) << out;
+	EXPECT_EQ(out.find("limit.nut unloaded"), std::string::npos) << out;
+	EXPECT_FALSE(bot::HasSanitizerReport(out)) << out;
 }
 
 } // namespace

@@ -98,7 +98,8 @@ protected:
 };
 
 // Each runs until stop() and would then run forever; `caught` counts what a try block saw, and
-// `after` what ran once a native swallowed the error.
+// `after` what ran once a native swallowed the error. The report comes from the innermost loop
+// that raises errors: here (no error notification) not one a native runs without raising.
 TEST_F(Interrupt, NothingTheScriptRunsOutlivesIt) {
     struct Case {
         const char *name, *src, *function;
@@ -121,11 +122,11 @@ TEST_F(Interrupt, NothingTheScriptRunsOutlivesIt) {
         {"a native's callback",
          "::i <- 0; ::caught <- 0;\nfunction spin() {\n  try { [3, 1, 2].sort(function(a, b) { while (true) if (++i == 100) "
          "stop(); }); } catch (e) { caught++; }\n}\nspin();",
-         "", 3},
+         "spin", 3},
         {"a native that swallows errors",
          "::i <- 0; ::after <- 0;\nfunction spin() {\n  while (true) { swallow(function() { while (true) if (++i == 100) "
          "stop(); }); after++; }\n}\nspin();",
-         "", 3},
+         "spin", 3},
         {"a thread",
          "::i <- 0; ::caught <- 0;\nfunction spin() {\n  local t = newthread(function() { while (true) if (++i == 100) "
          "stop(); });\n  try { t.call(); } catch (e) { caught++; }\n}\nspin();",
@@ -137,7 +138,7 @@ TEST_F(Interrupt, NothingTheScriptRunsOutlivesIt) {
         {"a metamethod",
          "::i <- 0; ::caught <- 0;\nfunction spin() {\n  local t = {}.setdelegate({ _get = function(k) { while (true) if (++::i "
          "== 100) ::stop(); } });\n  try { return t.x; } catch (e) { caught++; }\n}\nspin();",
-         "", 3},
+         "spin", 4},
     };
     for (const Case &c : cases) {
         g_report = Report{};
@@ -162,16 +163,29 @@ TEST_F(Interrupt, NothingTheScriptRunsOutlivesIt) {
 }
 
 // What the server does: every exception reported as it is thrown, and calls made without
-// raiseerror. The interruption is still reported once, where it stopped.
-TEST_F(Interrupt, ReportedOnceWithEveryExceptionNotified) {
+// raiseerror. The interruption is still reported once, where it stopped, also inside a
+// function a native called.
+TEST_F(Interrupt, ReportedOnceWhereItStopsWithEveryExceptionNotified) {
     sq_notifyallexceptions(v, SQTrue);
-    EXPECT_FALSE(run("::i <- 0;\nfunction spin() {\n  while (true) try { if (++i == 10) stop(); throw i; } catch (e) {}\n}\n"
-                     "spin();",
-                     false));
-    EXPECT_EQ(g_report.count, 11);  // ten thrown and caught, then the interruption
-    EXPECT_EQ(g_report.message, "stopped by the host");
-    EXPECT_EQ(g_report.function, "spin");
-    EXPECT_EQ(g_report.line, 3);
+    struct Case {
+        const char *src, *function;
+        SQInteger line;
+        int reports;
+    } cases[] = {
+        {"::i <- 0;\nfunction spin() {\n  while (true) try { if (++i == 10) stop(); throw i; } catch (e) {}\n}\nspin();",
+         "spin", 3, 11},  // ten thrown and caught, then the interruption
+        {"::i <- 0;\nfunction spin() {\n  [2, 1].sort(function(a, b) {\n    while (true) if (++i == 10) stop();\n  });\n}\n"
+         "spin();",
+         "", 4, 1},
+    };
+    for (const Case &c : cases) {
+        g_report = Report{};
+        EXPECT_FALSE(run(c.src, false)) << c.src;
+        EXPECT_EQ(g_report.count, c.reports) << c.src;
+        EXPECT_EQ(g_report.message, "stopped by the host") << c.src;
+        EXPECT_EQ(g_report.function, c.function) << c.src;
+        EXPECT_EQ(g_report.line, c.line) << c.src;
+    }
 }
 
 TEST_F(Interrupt, WithoutRaiseErrorNothingIsReported) {
