@@ -88,6 +88,7 @@ void Spawn(RPCParameters* rpcParams)
 	if (!StopSpectating(pPlayer))
 		return;
 	pPlayer->SetSpawned(true);
+	pPlayer->SetDead(false);
 	pPlayer->SetWantedLevel(0);
 	CSpawnPool* pClass = CSpawnPoolManager::Find(pPlayer->GetClassID());
 	if (!pClass)
@@ -123,11 +124,12 @@ void Death(RPCParameters* rpcParams)
 	// Only the living die: a report from a player who is not spawned changes nothing.
 	if (!pVictim || !pVictim->GetSpawned())
 		return;
-	// A dead player holds no seat: it leaves its vehicle, with the exit, before its death is told.
-	if (pVictim->GetVehicle() != -1 && LeaveSeat(pVictim, netkit::GetTime()) == SeatResult::PlayerGone)
-		return;
 	pVictim->SetSpawned(false);
 	pVictim->SetWantedLevel(0);
+	// A dead player holds no seat: it leaves its vehicle, with the exit, before its death is told,
+	// and nothing seats it again until it spawns.
+	if (LeaveSeatDying(pVictim, netkit::GetTime()) == SeatResult::PlayerGone)
+		return;
 	if (CConfigLoader::GetOutputConsole()) {
 		char szVictim[256];
 		CUtils::MakePrintable(szVictim, pVictim->GetNick(), sizeof(szVictim));

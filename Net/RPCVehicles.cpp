@@ -13,8 +13,6 @@
 #include "PlayerSendPackets.h"
 #include "Protocol.h"
 #include "Seats.h"
-#include "VehiclePool.h"
-#include "VehicleRef.h"
 
 namespace {
 
@@ -49,34 +47,16 @@ void EnterVehicle(RPCParameters* rpcParams)
 	CPayload in(rpcParams);
 	uint8_t ucVehicleID = in.Read<uint8_t>();
 	uint8_t ucEntry = in.Read<uint8_t>();
-	CPlayerPool* pPlayer = FindSender(rpcParams);
-	if (!pPlayer)
-		return;
-	CPlayerRef ref(pPlayer);
-	uint8_t ucID = ref.ID();
-	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
-	// A driver's seat held by another connected player is never taken, nor the attempt relayed.
-	if (vehicle.Get() && ucEntry == ENTRY_DRIVER && DriverSeatHeldByOther(vehicle.Get(), ucID))
-		return;
-	if (vehicle.Get() && !vehicle->GetLocked() &&
-	    SeatPlayer(pPlayer, vehicle, ucEntry, netkit::GetTime(), ENTRY_CALL) == SeatResult::PlayerGone)
-		return;
-	// The other players hear of every attempt, with the entry the record holds.
-	CNetSends::EnterVehicle(pPlayer, ucVehicleID);
+	if (CPlayerPool* pPlayer = FindSender(rpcParams))
+		RequestSeat(pPlayer, ucVehicleID, ucEntry, netkit::GetTime(), ENTRY_CALL);
 }
 
 void ExitVehicle(RPCParameters* rpcParams)
 {
 	CPayload in(rpcParams);
 	uint8_t ucX = in.Read<uint8_t>();
-	CPlayerPool* pPlayer = FindSender(rpcParams);
-	if (!pPlayer)
-		return;
-	CPlayerRef ref(pPlayer);
-	// On foot already (or in a vehicle that is gone): only the player's fields, and the relay.
-	if (LeaveSeat(pPlayer, netkit::GetTime()) == SeatResult::PlayerGone)
-		return;
-	CNetSends::ExitVehicle(pPlayer, ucX);
+	if (CPlayerPool* pPlayer = FindSender(rpcParams))
+		RequestExit(pPlayer, ucX, netkit::GetTime());
 }
 
 void PickedUp(RPCParameters* rpcParams)

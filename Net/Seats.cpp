@@ -7,6 +7,7 @@
 
 #include "Callbacks.h"
 #include "Events.h"
+#include "NetSends.h"
 #include "PlayerPool.h"
 #include "PlayerRef.h"
 #include "PlayerSendPackets.h"
@@ -194,7 +195,9 @@ SeatResult Unseat(CPlayerPool* pPlayer, uint32_t uiNow, const CSeatOrder& order,
 			RunStep(step, change, pVehicle);
 	change.SetSteps(steps, [](SeatStep step) { return !IsStore(step); });
 	Begin(change);
-	return ref.Gone() ? SeatResult::PlayerGone : SeatResult::Done;
+	if (ref.Gone())
+		return SeatResult::PlayerGone;
+	return pPlayer->GetVehicle() == -1 ? SeatResult::Done : SeatResult::Refused;
 }
 
 } // namespace
@@ -202,6 +205,9 @@ SeatResult Unseat(CPlayerPool* pPlayer, uint32_t uiNow, const CSeatOrder& order,
 SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntry, uint32_t uiNow,
                       const CSeatOrder& order)
 {
+	// Nobody sits down on the way out of the server or dead: no exit would ever follow.
+	if (pPlayer->IsLeaving() || pPlayer->IsDead())
+		return SeatResult::Refused;
 	CPlayerRef ref(pPlayer);
 	Finish(pPlayer);
 	if (ref.Gone())
@@ -212,12 +218,13 @@ SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntr
 	if (HoldsSeat(pPlayer, vehicle.Get(), bDriver))
 		return SeatResult::Held;
 	if (pPlayer->GetVehicle() != -1) {
-		if (LeaveSeat(pPlayer, uiNow) == SeatResult::PlayerGone)
+		SeatResult left = LeaveSeat(pPlayer, uiNow);
+		if (left == SeatResult::PlayerGone)
 			return SeatResult::PlayerGone;
 		if (!vehicle.Refind())
 			return SeatResult::NoVehicle;
 		// A callback or event of the exit seated the player itself: that stands.
-		if (pPlayer->GetVehicle() != -1)
+		if (left == SeatResult::Refused)
 			return SeatResult::Refused;
 	}
 	if (vehicle->IsLeaving() || (bDriver && DriverSeatHeldByOther(vehicle.Get(), ref.ID())))
@@ -240,6 +247,12 @@ SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntr
 SeatResult LeaveSeat(CPlayerPool* pPlayer, uint32_t uiNow)
 {
 	return Unseat(pPlayer, uiNow, EXITING, true);
+}
+
+SeatResult LeaveSeatDying(CPlayerPool* pPlayer, uint32_t uiNow)
+{
+	pPlayer->SetDead(true);
+	return pPlayer->GetVehicle() == -1 ? SeatResult::NoVehicle : LeaveSeat(pPlayer, uiNow);
 }
 
 void RemoveFromVehicle(CPlayerPool* pPlayer)
@@ -271,6 +284,37 @@ bool EmptyVehicle(CVehiclePool* pVehicle)
 			return false;
 	}
 	return true;
+}
+
+void RequestSeat(CPlayerPool* pPlayer, uint8_t ucVehicleID, uint8_t ucEntry, uint32_t uiNow, const CSeatOrder& order)
+{
+	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
+	// A driver's seat held by another connected player is never taken, nor the attempt relayed.
+	if (vehicle.Get() && ucEntry == ENTRY_DRIVER && DriverSeatHeldByOther(vehicle.Get(), pPlayer->GetID()))
+		return;
+	// A missing or locked vehicle is no seat change: the attempt is relayed with the entry held.
+	if (!vehicle.Get() || vehicle->GetLocked()) {
+		CNetSends::EnterVehicle(pPlayer, ucVehicleID);
+		return;
+	}
+	bool bWasSeated = pPlayer->GetVehicle() != -1;
+	SeatResult result = SeatPlayer(pPlayer, vehicle, ucEntry, uiNow, order);
+	if (result == SeatResult::Done || result == SeatResult::Held)
+		CNetSends::EnterVehicle(pPlayer, ucVehicleID);
+	// Refused, or undone by the callbacks and events: a seat taken meanwhile was told by its
+	// put-in, a removed vehicle by its deletion; a seat left for this one and no other taken is
+	// what the others still have to hear.
+	else if (result != SeatResult::PlayerGone && bWasSeated && pPlayer->GetVehicle() == -1)
+		CNetSends::ExitVehicle(pPlayer, 0);
+}
+
+void RequestExit(CPlayerPool* pPlayer, uint8_t ucX, uint32_t uiNow)
+{
+	SeatResult result = LeaveSeat(pPlayer, uiNow);
+	// On foot: it left, or was on foot already. Seated again by a callback or event: the put-in
+	// told the others so, and they keep it.
+	if (result == SeatResult::Done || result == SeatResult::NoVehicle)
+		CNetSends::ExitVehicle(pPlayer, ucX);
 }
 
 namespace {

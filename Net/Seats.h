@@ -4,7 +4,9 @@
 // Leaving clears the seat before the exit is told and raised, so whatever a callback or event then
 // does finds the player on foot. A seat change asked for inside the callbacks and events of
 // another change of the same player first finishes that one: every audience hears of an entry
-// before its exit, and of each once.
+// before its exit, and of each once. A player on its way out of the server, or dead (from its
+// death until it spawns again), is seated nowhere: every path refuses to seat it, so no exit is
+// ever missing.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +36,15 @@ struct CSeatOrder {
 	std::span<const SeatStep> passenger;
 };
 
+// What holds once the callbacks and events ran.
 enum class SeatResult : uint8_t {
-	Done,       // the player holds the seat (entering) or has left the one it held (leaving)
+	Done,       // the player holds the seat (entering) or has left the one it held and is on foot
+	            // (leaving)
 	Held,       // entering: the player held that seat already, and nothing was done
-	Refused,    // entering: the vehicle is on its way out, another player took the driver's seat,
-	            // or a callback or event seated the player elsewhere
+	Refused,    // entering: the player is leaving the server or dead, the vehicle is on its way
+	            // out, another player took the driver's seat, or a callback or event seated the
+	            // player elsewhere or took it out again; leaving: a callback or event of the exit
+	            // seated the player again
 	NoVehicle,  // the vehicle is gone (entering), or the player was in none (leaving)
 	PlayerGone, // a callback or event removed the player: nothing after it ran
 };
@@ -51,6 +57,9 @@ SeatResult SeatPlayer(CPlayerPool* pPlayer, CVehicleRef& vehicle, uint8_t ucEntr
 // taken. The player's fields, a driver's slot and stamp, then a driver's notice, the callback and
 // the event. A player in no vehicle (or in one that is gone) only has its fields cleared.
 SeatResult LeaveSeat(CPlayerPool* pPlayer, uint32_t uiNow);
+// A player who dies is dead until it spawns again (CPlayerPool::SetDead(false)), and leaves the
+// seat it holds as LeaveSeat does; no callback or event of that exit can seat it again.
+SeatResult LeaveSeatDying(CPlayerPool* pPlayer, uint32_t uiNow);
 // A player who leaves the server (or is moved by a plug-in) leaves its vehicle: the player's
 // vehicle and seat (not its entry kind), the vehicle's stamp and a driver's slot, then the
 // callback, the event and the notice. Nothing goes to game clients, and nothing is done for a
@@ -60,11 +69,21 @@ void RemoveFromVehicle(CPlayerPool* pPlayer);
 // it are told in full. False once the vehicle went, or was replaced, meanwhile.
 bool EmptyVehicle(CVehiclePool* pVehicle);
 
+// A client's own requests, and what the other players are told of them once the callbacks and
+// events ran: the change asked for while it still holds. A seat a callback or event gave the
+// player instead was told by its put-in command and a removed vehicle by its deletion; a player
+// who left its seat for the one it asked for and ended on foot is told as an exit. A missing or
+// locked vehicle is not entered and the attempt is relayed with the entry the player holds; any
+// other refusal is not relayed.
+void RequestSeat(CPlayerPool* pPlayer, uint8_t ucVehicleID, uint8_t ucEntry, uint32_t uiNow, const CSeatOrder& order);
+void RequestExit(CPlayerPool* pPlayer, uint8_t ucX, uint32_t uiNow);
+
 // Puts the player in as the vehicle's driver for a script, plug-in or remote console, the lock
 // notwithstanding: the player's fields, the notice, the event and the callback, then the vehicle's
 // stamp and driver slot. True once the player drives it, also when it did already; false, doing
-// nothing, when either does not exist or another connected player drives it, and false too once
-// a callback or event removed either or seated the player elsewhere.
+// nothing, when either does not exist, another connected player drives it, or the player is
+// leaving the server or dead, and false too once a callback or event removed either or seated
+// the player elsewhere.
 bool PutInAsDriver(uint8_t ucPlayerID, uint8_t ucVehicleID);
 
 // True when the player holds that seat of the vehicle: recorded in it, as driver (entry kind 18,

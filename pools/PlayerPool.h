@@ -31,6 +31,10 @@ public:
 	// Every way out (kick, ban, quit, close, loss) starts here: false when the player's
 	// removal has already begun, so a part handler that kicks again does nothing.
 	bool BeginRemoval() { return !std::exchange(m_bLeaving, true); }
+	bool IsLeaving() const { return m_bLeaving; }
+	// From a death until the next spawn; a player that never spawned is not dead.
+	bool IsDead() const { return m_bDead; }
+	void SetDead(bool b) { m_bDead = b; }
 
 	int16_t GetPing() const { return m_sPing; }
 	void SetPing(int16_t s) { m_sPing = s; }
@@ -146,6 +150,7 @@ private:
 	uint8_t m_ucWantedLevel = 0;
 	bool m_bSpikes = false;
 	bool m_bLeaving = false;
+	bool m_bDead = false;
 };
 
 class CPlayerPoolManager {

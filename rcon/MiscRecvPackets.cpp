@@ -113,11 +113,13 @@ void AnnounceAll(CRconCommand& c)
 	CPlayerPoolManager::ForEach([&](CPlayerPool* pPlayer) { CNetSends::Announce(pPlayer, text.sz); });
 }
 
+// A password too long for the field is refused, as from scripts and plug-ins: cut, it
+// would be another password than the one the administrator gave.
 void SetPassword(CRconCommand& c)
 {
 	char szPassword[RCON_PASSWORD_SIZE];
-	c.in.Text(szPassword, sizeof(szPassword));
-	CNet::SetPassword(szPassword);
+	if (c.in.WholeText(szPassword, sizeof(szPassword)))
+		CNet::SetPassword(szPassword);
 }
 
 void SetMaxPlayers(CRconCommand& c)
@@ -147,19 +149,20 @@ void BanPlayer(CRconCommand& c)
 		CNetSends::BanPlayer(pPlayer->GetID());
 }
 
-// The ban list checks the address before it bans or unbans anything.
+// An address longer than the field is refused here, never cut to another one; the ban
+// list checks the rest before it bans or unbans anything.
 void BanIP(CRconCommand& c)
 {
 	char szAddress[RCON_IP_SIZE];
-	c.in.Text(szAddress, sizeof(szAddress));
-	CBanList::AddToBanList(szAddress);
+	if (c.in.WholeText(szAddress, sizeof(szAddress)))
+		CBanList::AddToBanList(szAddress);
 }
 
 void Unban(CRconCommand& c)
 {
 	char szAddress[RCON_IP_SIZE];
-	c.in.Text(szAddress, sizeof(szAddress));
-	CBanList::RemoveFromBanList(szAddress);
+	if (c.in.WholeText(szAddress, sizeof(szAddress)))
+		CBanList::RemoveFromBanList(szAddress);
 }
 
 // Administrator chat addressed by the player's connection.
@@ -223,13 +226,15 @@ void ClientMessageAll(CRconCommand& c)
 	CNetSends::ClientMessageToAll(text.sz, uiColour);
 }
 
-// Only functions that a script itself defines can be called this way.
+// Only functions that a script itself defines can be called this way. Neither the name
+// nor the text is cut: a cut name calls another function, a cut text hands the script
+// another name or address to act on.
 void RconCommand(CRconCommand& c)
 {
 	char szFunction[RCON_NAME_SIZE];
 	Text text;
-	c.in.Text(szFunction, sizeof(szFunction));
-	c.in.Text(text.sz, sizeof(text.sz));
+	if (!c.in.WholeText(szFunction, sizeof(szFunction)) || !c.in.WholeText(text.sz, sizeof(text.sz)))
+		return;
 	CScripting::PushScriptFunction(szFunction);
 	CScripting::PushInteger(c.ucUser);
 	CScripting::PushString(text.sz);

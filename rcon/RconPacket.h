@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <netkit/netkit.h>
 
@@ -97,15 +98,30 @@ public:
 			fZ = z;
 		}
 	}
-	// szText holds maxLength bytes.
-	void Text(char* szText, size_t maxLength)
+	// szText holds maxLength bytes; a longer text is cut to fit, as a text for display may be.
+	void Text(char* szText, size_t maxLength) { Decode(szText, maxLength); }
+	// A text that says what a command acts on (an address, a password, a script function
+	// and its argument): false, with szText empty, when the text sent does not fit whole
+	// (longer than maxLength - 1, or a zero byte inside), since what is left would name
+	// something else. A missing text reads empty, as every missing field does.
+	bool WholeText(char* szText, size_t maxLength)
 	{
+		if (Decode(szText, maxLength) == strlen(szText))
+			return true;
 		szText[0] = '\0';
-		if (!Check(!m_bEnded && netkit::DecodeString(szText, maxLength, m_bs)))
-			szText[0] = '\0';
+		return false;
 	}
 
 private:
+	// The number of characters the text held.
+	size_t Decode(char* szText, size_t maxLength)
+	{
+		szText[0] = '\0';
+		size_t sent = 0;
+		if (!Check(!m_bEnded && netkit::DecodeString(szText, maxLength, m_bs, &sent)))
+			szText[0] = '\0';
+		return sent;
+	}
 	bool Check(bool bRead)
 	{
 		if (!bRead)

@@ -1,6 +1,10 @@
 // The command line, the flags of the running process and the script reload they ask for.
 #include "Server.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -80,6 +84,25 @@ const Option kOptions[] = {
 };
 
 } // namespace
+
+bool FillClosedStandardStreams(bool& bInputClosed)
+{
+	bInputClosed = false;
+	for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+		if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+			continue;
+		// Every lower number is open by now, so the lowest free one is this one.
+		int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+		if (opened != fd) {
+			if (opened >= 0)
+				close(opened);
+			return false;
+		}
+		if (fd == STDIN_FILENO)
+			bInputClosed = true;
+	}
+	return true;
+}
 
 void ParseCommandLine(int argc, char* argv[])
 {

@@ -22,6 +22,14 @@ extern char szConfigFile[250];
 extern char szInput[256];
 extern ForcedOptions forcedOptions;
 
+// Opens /dev/null on each of the standard streams 0, 1 and 2 that is closed (standard
+// input for reading, the others for writing), so that no socket or file opened later
+// takes one of their numbers: the console would read datagrams as commands, the log
+// would be written into a socket or file. Called first in main, before anything opens a
+// descriptor. bInputClosed tells whether standard input was closed; false when
+// /dev/null could not be opened in place of one.
+bool FillClosedStandardStreams(bool& bInputClosed);
+
 // Resets the overrides to their start values, then reads the arguments after the
 // program name; an empty configuration path becomes "./server.conf".
 void ParseCommandLine(int argc, char* argv[]);

@@ -384,11 +384,19 @@ void ConsoleLoop()
 
 int main(int argc, char* argv[])
 {
+	bool bInputClosed = false;
+	if (!FillClosedStandardStreams(bInputClosed)) {
+		CConsole::PrintC("ERROR", COLOUR_RED, "Could not open /dev/null in place of a closed standard stream");
+		return 1;
+	}
 	InstallStopSignals();
 	// Whole lines reach a log file or a pipe as they are printed.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 
 	ParseCommandLine(argc, argv);
+	// No input at all, as at its end: the console never reads.
+	if (bInputClosed)
+		bNoInput = true;
 	if (!CUtils::FileExists(szConfigFile)) {
 		CConsole::PrintC("WARNING", COLOUR_RED, "Config file not found (%s), Starting with default options...",
 		                 szConfigFile);

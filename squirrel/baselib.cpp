@@ -454,7 +454,7 @@ struct Sorter {
         if (arr->items.size() != n) return v->fail("the array was modified while sorting");
         if (r.is_int()) res = r.i();
         else if (r.is(Tag::Bool)) res = r.i();
-        else if (r.is_float()) res = (SQInteger)r.f();
+        else if (r.is_float()) res = Value::float_to_int_saturated(r.f());
         else return v->fail("numeric value expected as return value of the compare function");
         return true;
     }

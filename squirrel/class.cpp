@@ -1,5 +1,6 @@
 // Classes and instances: a class copies its base's members when created, keeps metamethods
-// apart from members, and is sealed for data members once it has an instance.
+// apart from members, and is sealed for data members once it or a class derived from it has an
+// instance.
 #include "objects.h"
 
 #include <cstdlib>
@@ -108,7 +109,8 @@ void free_instance(Instance *i) {
 
 Instance *new_instance(Shared *sh, Class *c) {
     Instance *i = alloc_instance(c, (uint32_t)c->fields.size());
-    c->sealed = true;
+    // an instance of a class is one of each of its bases too, so they are sealed with it
+    for (Class *b = c; b && !b->sealed; b = b->super) b->sealed = true;
     for (uint32_t k = 0; k < i->nfields; k++) i->fields[k] = c->fields[k].val;
     if (c->udsize > 0) i->up = i->udarea = calloc(1, (size_t)c->udsize);
     sh->track(i);

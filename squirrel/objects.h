@@ -228,7 +228,7 @@ struct Class : GcObject {
     SQRELEASEHOOK hook = nullptr;
     SQInteger ctor = -1;
     SQInteger udsize = 0;
-    bool sealed = false;  // an instance exists
+    bool sealed = false;  // an instance of it or of a class derived from it exists
     Class() : GcObject(Tag::Class) {}
     bool lookup(const Value &k, SQInteger &ref) const {
         Table::Slot *s = index->find(k);

@@ -54,9 +54,10 @@ struct SQVM : sqi::GcObject {
 
     void grow(SQInteger need);
     void push(const sqi::Value &v) {
-        if (top >= cap) grow(top + 1);
+        if (top >= cap) return push_grown(v);
         regs[top++] = v;
     }
+    void push_grown(const sqi::Value &v);  // v may be a register, which growing moves
     void pop(SQInteger n = 1) {
         while (n-- > 0) regs[--top].clear();
     }

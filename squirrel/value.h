@@ -4,6 +4,7 @@
 
 #include <squirrel.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -121,6 +122,13 @@ public:
     SQFloat to_float() const { return tag_ == Tag::Int ? (SQFloat)i_ : f_; }
     static SQInteger float_to_int(SQFloat f) {
         if (!(f >= -9223372036854775808.0f && f < 9223372036854775808.0f)) return INT64_MIN;
+        return (SQInteger)f;
+    }
+    // Clamped to the integer range instead, NaN as 0, where the sign must survive (a comparator).
+    static SQInteger float_to_int_saturated(SQFloat f) {
+        if (std::isnan(f)) return 0;
+        if (f >= 9223372036854775808.0f) return INT64_MAX;
+        if (f < -9223372036854775808.0f) return INT64_MIN;
         return (SQInteger)f;
     }
 

@@ -57,6 +57,12 @@ void SQVM::grow(SQInteger need) {
     for (Cell *c = open_cells; c; c = c->next_open) c->where = &regs[c->reg];
 }
 
+void SQVM::push_grown(const Value &v) {
+    Value keep = v;
+    grow(top + 1);
+    regs[top++] = std::move(keep);
+}
+
 // ---------------------------------------------------------------------------------------------
 Cell *SQVM::capture(SQInteger reg) {
     Cell **pp = &open_cells;

@@ -266,7 +266,7 @@ TEST_F(PlayerCallsTest, ADyingPlayerLeavesItsSeatFirst)
 		{3, {"plugin PlayerExitVehicle 0 1 true", "script onPlayerExitVehicle p0 v1 true"}},
 	};
 	for (const auto& c : cases) {
-		victim->SetSpawned(true);
+		Call(&Spawn, 0, {});
 		Call(&EnterVehicle, 0, Fields(v->GetID(), c.entry));
 		Forget();
 		Call(&Death, 0, Fields(uint8_t{22}, uint8_t{255}, uint8_t{9}));

@@ -379,8 +379,8 @@ TEST_F(SeatChangeTest, EachPathStoresAndRaisesInItsOrder)
 }
 
 // A script or plug-in that removes the player or the vehicle in a seat step: the player's
-// removal ends the path there; the vehicle's skips the steps that need it, and a call's relay
-// and a report's own steps still follow.
+// removal ends the path there; the vehicle's skips the steps that need it, and a report's own
+// steps still follow, but an entry call's relay does not: the entry no longer holds.
 TEST_F(SeatChangeTest, ARecordRemovedInAStepEndsWhatNeedsIt)
 {
 	struct Case {
@@ -395,11 +395,11 @@ TEST_F(SeatChangeTest, ARecordRemovedInAStepEndsWhatNeedsIt)
 		 {"rcon EnterVehicle 0 1", "plugin PlayerEnterVehicle 0 1 false", "script onPlayerEnterVehicle p0 v1 false",
 		  "after driver 0 used 1"}},
 		{kEnterAsDriver, "script onPlayerEnterVehicle", true,
-		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "send EnterVehicle",
+		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false",
 		  "after no vehicle vehicle 1 entry 18 seat 255"}},
 		{kEnterAsDriver, "plugin PlayerEnterVehicle", true,
 		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
-		  "send EnterVehicle", "after no vehicle vehicle 1 entry 18 seat 255"}},
+		  "after no vehicle vehicle 1 entry 18 seat 255"}},
 		{kEnterAsDriver, "script onPlayerEnterVehicle", false,
 		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "after driver 0 used 0"}},
 		{kPutIn, "plugin PlayerEnterVehicle", true,
@@ -467,7 +467,8 @@ void RemoveTheVehicle() { RemoveVehicle(CVehiclePoolManager::Find(1u)); }
 // A seat change asked for inside the callback or event of another (a kick, a move, another
 // vehicle, the vehicle's removal) first runs the rest of the one in progress, so that every
 // audience hears of each entry and exit once, the entry first; and every exit is stored before it
-// is raised, so the removal inside it finds Alice on foot and raises no second exit.
+// is raised, so the removal inside it finds Alice on foot and raises no second exit. The call's
+// relay goes only where its change still holds: the put-in told the other vehicle.
 TEST_F(SeatChangeTest, AChangeInsideAChangeFinishesItFirst)
 {
 	struct Case {
@@ -492,7 +493,7 @@ TEST_F(SeatChangeTest, AChangeInsideAChangeFinishesItFirst)
 		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
 		  "rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
 		  "rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false", "plugin PlayerEnterVehicle 0 2 false",
-		  "send Set", "send EnterVehicle", "after driver 255 used 1 vehicle 2 entry 18 seat 255"}},
+		  "send Set", "after driver 255 used 1 vehicle 2 entry 18 seat 255"}},
 		{kPutIn, "script onPlayerEnterVehicle", &RemoveTheVehicle,
 		 {"rcon EnterVehicle 0 1", "script onPlayerEnterVehicle p0 v1 false", "plugin PlayerEnterVehicle 0 1 false",
 		  "rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
@@ -500,7 +501,7 @@ TEST_F(SeatChangeTest, AChangeInsideAChangeFinishesItFirst)
 		{kDriverExits, "script onPlayerExitVehicle", &PutAliceInAnother,
 		 {"rcon ExitVehicle 0 1", "plugin PlayerExitVehicle 0 1 false", "script onPlayerExitVehicle p0 v1 false",
 		  "rcon EnterVehicle 0 2", "script onPlayerEnterVehicle p0 v2 false", "plugin PlayerEnterVehicle 0 2 false",
-		  "send Set", "send ExitVehicle", "after driver 255 used 1 vehicle 2 entry 18 seat 255"}},
+		  "send Set", "after driver 255 used 1 vehicle 2 entry 18 seat 255"}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.path.what) + ", acting at " + c.at);
@@ -543,6 +544,39 @@ TEST_F(SeatChangeTest, TheSeatAlreadyHeldRaisesNothing)
 		EXPECT_EQ(Seats("held"), held);
 		EXPECT_EQ(fake.Names(), c.sends);
 		ResetWorld();
+	}
+}
+
+// Nobody sits down on the way out of the server, nor dead until it spawns again, whichever path
+// asks: nothing is raised, stored or sent, and the put-in reports false.
+TEST_F(SeatChangeTest, NobodySitsDownLeavingOrDead)
+{
+	const SeatPath* paths[] = {&kDriverReport, &kEnterAsDriver, &kEnterAsPassenger, &kPutIn};
+	for (bool bDead : {false, true}) {
+		for (const SeatPath* path : paths) {
+			SCOPED_TRACE(std::string(path->what) + (bDead ? ", dead" : ", leaving"));
+			Start(path->start);
+			CPlayerPool* a = CPlayerPoolManager::Find(0u);
+			if (bDead) {
+				a->SetSpawned(true);
+				Call(&Death, 0, Fields(uint8_t{22}, uint8_t{255}, uint8_t{0}));
+			} else {
+				a->BeginRemoval();
+			}
+			const std::string before = Seats("before");
+			Forget();
+			path->run(*this);
+			EXPECT_EQ(SeatTrace(), Strings{});
+			EXPECT_EQ(Seats("before"), before);
+			EXPECT_FALSE(CNetSends::PutPlayerInVehicle(0, 1));
+			if (bDead) {
+				Call(&Spawn, 0, {});
+				Forget();
+				path->run(*this);
+				EXPECT_EQ(a->GetVehicle(), 1) << "seated once it spawned";
+			}
+			ResetWorld();
+		}
 	}
 }
 

@@ -2,7 +2,8 @@
 // appear on the console; a script driven by a bot's command changes the world the bot sees;
 // a script's timer and its store across runs; a script's socket answers a TCP client, on the
 // one address the server is bound to; what top-level code, a thread or "onScriptUnload" makes
-// goes with its script across reloads; what sockets, stores and XML files report is true.
+// goes with its script across reloads; what sockets, stores and XML files report is true; a
+// handler that writes a blob into itself and sorts by huge float keys leaves every player on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -563,6 +564,55 @@ TEST(ScriptEndToEnd, ABotsCommandChangesTheWorldAndBindsAKey)
 	EXPECT_EQ(server.Stop(), 0);
 	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 	std::filesystem::remove_all(szDir);
+}
+
+// Two calls that once corrupted memory inside a handler: the sanitizer build stays up, and the
+// players with it.
+TEST(ScriptEndToEnd, AHandlerThatWritesABlobIntoItselfLeavesThePlayersOn)
+{
+	const std::string strScript = TempScript(
+		"function onPlayerCommand(player, command, text) {\n"
+		"  if (command != \"self\") return;\n"
+		"  local b = blob(64);\n"
+		"  for (local i = 0; i < 64; i++) b[i] = i;\n"
+		"  b.seek(1);\n"
+		"  b.writeblob(b);\n"
+		"  local same = b.len() == 65 && b[0] == 0;\n"
+		"  for (local i = 1; i <= 64; i++) same = same && b[i] == i - 1;\n"
+		"  local a = [2, 4, 3, 1, 5], order = \"\";\n"
+		"  a.sort(@(x, y) (x - y) * 1e30);\n"
+		"  foreach (x in a) order += x;\n"
+		"  print(\"self write \" + same + \" sorted \" + order + \" for \" + player);\n"
+		"}\n");
+	ASSERT_FALSE(strScript.empty());
+	bot::ServerProcess server;
+	bot::ServerOptions options;
+	options.binary = SERVER_BINARY;
+	options.files = {{strScript, "self.nut"}};
+	options.extraElements = "<script>self.nut</script>\n";
+	bool bStarted = server.Start(options);
+	remove(strScript.c_str());
+	ASSERT_TRUE(bStarted) << server.Error();
+
+	std::vector<std::unique_ptr<bot::Bot>> bots;
+	for (const char* szName : {"First", "Second"}) {
+		bots.push_back(bot::Bot::Create());
+		ASSERT_NE(bots.back(), nullptr);
+		ASSERT_EQ(bots.back()->Connect("127.0.0.1", server.Port(), nullptr, kWaitMs), "ConnectionAccepted");
+		ASSERT_TRUE(bots.back()->Join(szName, kWaitMs));
+	}
+	ASSERT_TRUE(bots[0]->Call("Commanda", bot::EncodeText("self")));
+	EXPECT_TRUE(OutputShows(server, "self write true sorted 12345 for First")) << server.Output();
+	// Both still play: each one's command is heard after the first one's handler ran.
+	ASSERT_TRUE(bots[1]->Call("Commanda", bot::EncodeText("self")));
+	EXPECT_TRUE(OutputShows(server, "self write true sorted 12345 for Second")) << server.Output();
+	ASSERT_TRUE(bots[0]->Call("Commanda", bot::EncodeText("self")));
+	EXPECT_EQ(WaitForCount(server, "self write true sorted 12345 for First", 2), 2u) << server.Output();
+
+	for (auto& b : bots)
+		b->Disconnect();
+	EXPECT_EQ(server.Stop(), 0);
+	EXPECT_FALSE(bot::HasSanitizerReport(server.Output())) << server.Output();
 }
 
 } // namespace

@@ -118,7 +118,7 @@ void EncodeString(const char* text, std::size_t maxLength, BitStream& out) {
     out.WriteStream(code);
 }
 
-bool DecodeString(char* buffer, std::size_t maxLength, BitStream& in) {
+bool DecodeString(char* buffer, std::size_t maxLength, BitStream& in, std::size_t* sentLength) {
     const std::size_t start = in.GetReadOffset();
     std::uint16_t bitCount = 0;
     if (!in.ReadCompressed(bitCount)) return false;
@@ -128,16 +128,19 @@ bool DecodeString(char* buffer, std::size_t maxLength, BitStream& in) {
     }
     const Tree& tree = TheTree();
     std::string text;
+    std::size_t sent = 0;
     int node = tree.root;
     for (std::uint16_t i = 0; i < bitCount; ++i) {
         std::uint32_t bit = 0;
         in.ReadBits(bit, 1);
         node = tree.child[node][bit];
         if (node < 256) {
+            ++sent;
             if (maxLength > 0 && text.size() < maxLength - 1) text.push_back(static_cast<char>(node));
             node = tree.root;
         }
     }
+    if (sentLength) *sentLength = sent;
     if (maxLength == 0) return true;
     std::fill(buffer, buffer + maxLength, '\0');
     std::copy(text.begin(), text.end(), buffer);

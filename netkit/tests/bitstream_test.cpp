@@ -246,6 +246,25 @@ TEST(StringCompressor, BoundsTheTextOnBothSides) {
     EXPECT_EQ(RoundTrip("seventeen chars!!", 24, 24), "seventeen chars!!");
 }
 
+// A reader that must not act on a cut text learns how long the text was.
+TEST(StringCompressor, TellsHowManyCharactersWereSent) {
+    const struct {
+        const char* text;
+        std::size_t readN;
+        const char* read;
+        std::size_t sent;
+    } cases[] = {{"abcdefgh", 4, "abc", 8}, {"abcdefgh", 9, "abcdefgh", 8}, {"", 16, "", 0}};
+    for (const auto& c : cases) {
+        BitStream s;
+        netkit::EncodeString(c.text, 256, s);
+        char buffer[16];
+        std::size_t sent = 99;
+        ASSERT_TRUE(netkit::DecodeString(buffer, c.readN, s, &sent));
+        EXPECT_STREQ(buffer, c.read);
+        EXPECT_EQ(sent, c.sent) << c.text;
+    }
+}
+
 TEST(StringCompressor, PadsToWholeBytesAndFrequentLettersAreShort) {
     for (const char* t : {"a", "ab", "abc", "Player", "z", "127.0.0.1"}) {
         BitStream s;

@@ -2,8 +2,11 @@
 // counting, acting plug-in (SeatsPlugin.c), and two clients per case. Every seat a player takes is
 // entered once and left once, as the scripts and the plug-ins both hear it, and every exit finds
 // the player already on foot; a dead driver frees the car; a player who is not spawned is not
-// killed again; a spectator stops watching a player who leaves.
+// killed again; a spectator stops watching a player who leaves. Nobody is seated on the way out of
+// the server or while dead, and what the other client hears of a seat change made inside the
+// handlers of a request ends with the seat the server holds.
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -19,7 +22,8 @@ using bot::Bot;
 constexpr uint8_t DRIVER = 18;
 constexpr uint8_t PASSENGER = 3;
 constexpr uint8_t NO_KILLER = 255;
-constexpr uint8_t VEHICLES = 24;
+constexpr uint8_t VEHICLES_PER_CASE = 3;
+constexpr uint8_t VEHICLES = 72;
 
 class SeatsSuite : public ServerSuite {
 protected:
@@ -63,7 +67,7 @@ int Occurrences(const std::string& text, const std::string& what)
 // A player's entries and exits of one vehicle, as both audiences must count them.
 struct Seats {
 	int who; // 0: the case's first player, 1: its second
-	int vehicle; // 1: the case's first vehicle, 2: its second
+	int vehicle; // 1 to 3: the case's first vehicle to its third
 	int entries;
 	int exits;
 };
@@ -171,15 +175,100 @@ public:
 	}
 	std::string Output() const { return OutputSince(m_from); }
 
+	// What the observer heard of the seats of player who since the last call, in order: "quit",
+	// "put n", "enter n entry", "exit", and "delete n" of any vehicle, where n counts the case's
+	// vehicles from 1. The observer's score request is the fence: the server answers it after
+	// everything it sent the observer before.
+	std::vector<std::string> News(int observer, int who)
+	{
+		Bot& o = *players[observer];
+		const uint8_t id = ID(who);
+		std::vector<std::string> news;
+		o.Call("UpdateScoreAndPing", bot::EncodeUpdateScoreAndPing());
+		while (std::optional<bot::Message> m = o.WaitFor("", kWait)) {
+			if (m->name == "UpdateScPing")
+				return news;
+			if (std::optional<bot::ServerQuit> q = bot::DecodeServerQuit(*m); q && q->id == id)
+				news.push_back("quit");
+			int player = -1, vehicle = -1;
+			if (std::optional<std::string> text = bot::DecodeSet(*m);
+			    text && std::sscanf(text->c_str(), "9 %d %d", &player, &vehicle) == 2 && player == id)
+				news.push_back("put " + N(vehicle));
+			if (std::optional<bot::VehicleEntry> e = bot::DecodeEnterVehicle(*m); e && e->id == id)
+				news.push_back("enter " + N(e->vehicle) + " " + std::to_string(e->entry));
+			if (m->name == "ExitVehicle") {
+				if (std::optional<bot::Relay3> x = bot::DecodeRelay(*m); x && x->id == id)
+					news.push_back("exit");
+			}
+			if (std::optional<uint8_t> v = bot::DecodeDeleteVehicle(*m))
+				news.push_back("delete " + N(*v));
+		}
+		news.push_back("no answer to the fence");
+		return news;
+	}
+	// The acting script's line after it put player who into vehicle n, and the plug-in's.
+	std::string ScriptPut(int who, int vehicle, const std::string& seat) const
+	{
+		return "put [" + std::to_string(ID(who)) + "] [" + V(vehicle) + "] in " + seat;
+	}
+	std::string PluginPut(int who, int vehicle, const char* seat) const
+	{
+		return "plugin put " + Tag(who) + " [" + V(vehicle) + "] " + seat;
+	}
+	// A console line's player and vehicle.
+	std::string Args(int who, int vehicle) const { return std::to_string(ID(who)) + " " + V(vehicle); }
+	// Where player who sits and who drives the case's vehicle n, as the acting script tells it.
+	bool Where(int who, const std::string& seat, int vehicle, const std::string& driver)
+	{
+		const std::string id = std::to_string(ID(who));
+		return Act("s_where " + id + " " + V(vehicle)) &&
+		       Shows("where [" + id + "] in " + seat + ", driver of " + V(vehicle) + " " + driver);
+	}
+	// The first player has left: a newcomer takes its id, sits nowhere, finds the case's vehicles
+	// without a driver and takes the driver's seat of vehicle n.
+	void ExpectNoSeatLeftBehind(int vehicle)
+	{
+		std::unique_ptr<Bot> newcomer = Newcomer("n");
+		ASSERT_EQ(newcomer->ID(), ID(0)) << "the newcomer takes the id of the player who left";
+		for (int n = 1; n <= VEHICLES_PER_CASE; ++n)
+			EXPECT_TRUE(Where(0, "[none]", n, "[none]")) << "vehicle " << n;
+		newcomer->Call("EnterVehicle", bot::EncodeEnterVehicle(Vehicle(vehicle), DRIVER));
+		EXPECT_TRUE(Shows("script in [" + m_name + "n] [" + V(vehicle) + "] driver"));
+		EXPECT_EQ(News(1, 0), (std::vector<std::string>{"enter " + std::to_string(vehicle) + " 18"}));
+		newcomer->Disconnect();
+		EXPECT_TRUE(Shows("script part [" + m_name + "n]"));
+	}
+
 	std::unique_ptr<Bot> players[2];
 
 private:
+	// A vehicle id as the case counts its vehicles.
+	std::string N(int vehicle) const { return std::to_string(vehicle - m_firstVehicle + 1); }
+
 	uint16_t m_port;
 	std::string m_name;
 	uint8_t m_firstVehicle;
 	size_t m_from;
 	int m_fences = 0;
 };
+
+// The first player, driving the case's first vehicle or on foot, leaves with a put-in armed by a
+// console line (echoed as armed) for its part or its exit; refused is the put-in's line.
+void LeaveArmed(Scene& s, bool driving, const std::string& line, const std::string& armed, const std::string& refused)
+{
+	if (driving) {
+		s.Enter(0, 1, DRIVER);
+		ASSERT_TRUE(s.Fence(0));
+	}
+	ASSERT_TRUE(s.Type(line, armed));
+	s.players[0]->Disconnect();
+	ASSERT_TRUE(s.Shows(refused));
+	std::vector<std::string> news{"quit"};
+	if (driving)
+		news.insert(news.begin(), "enter 1 18");
+	EXPECT_EQ(s.News(1, 0), news);
+	s.ExpectNoSeatLeftBehind(driving ? 1 : 2);
+}
 
 struct SeatCase {
 	const char* name;
@@ -364,6 +453,135 @@ const SeatCase kCases[] = {
 		 never->Disconnect();
 	 },
 	 {}},
+	// Seated on the way out of the server: inside its part, by a script or a plug-in, or inside the
+	// exit its part raises. Nothing seats it, the other client hears of no put-in after its quit,
+	// and the newcomer in its id drives nothing.
+	{"partmove",
+	 [](Scene& s) {
+		 const std::string line = "s_arm part move " + s.Args(0, 2);
+		 LeaveArmed(s, false, line, "acted " + line, s.ScriptPut(0, 2, "[none]"));
+	 },
+	 {}},
+	{"ppartput",
+	 [](Scene& s) {
+		 LeaveArmed(s, false, "p_partput " + s.Args(0, 2), "plugin armed p_partput", s.PluginPut(0, 2, "afoot"));
+	 },
+	 {}},
+	{"partexit",
+	 [](Scene& s) {
+		 const std::string line = "s_move " + s.Args(0, 2);
+		 LeaveArmed(s, true, line, "acted " + line, s.ScriptPut(0, 2, "[none]"));
+	 },
+	 {{0, 1, 1, 1}}},
+	{"ppartexit",
+	 [](Scene& s) { LeaveArmed(s, true, "p_put " + s.Args(0, 2), "plugin armed p_put", s.PluginPut(0, 2, "afoot")); },
+	 {{0, 1, 1, 1}}},
+	// A seat changed inside the handlers of a request: the other client hears the put-in or the
+	// removal, and the relay of the request only where it still holds.
+	{"exitmove",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"enter 1 18"}));
+		 ASSERT_TRUE(s.Act("s_move " + s.Args(0, 2)));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_TRUE(s.Shows(s.ScriptPut(0, 2, "[" + s.V(2) + "]")));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"put 2"}));
+		 EXPECT_TRUE(s.Where(0, "[" + s.V(2) + "]", 2, "[" + std::to_string(s.ID(0)) + "]"));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"exit"}));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"pexitput",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 ASSERT_TRUE(s.Type("p_put " + s.Args(0, 2), "plugin armed p_put"));
+		 s.Exit(0);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_TRUE(s.Shows(s.PluginPut(0, 2, "seated")));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"enter 1 18", "put 2"}));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"entermove",
+	 [](Scene& s) {
+		 ASSERT_TRUE(s.Act("s_arm enter move " + s.Args(0, 2)));
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_TRUE(s.Shows(s.ScriptPut(0, 2, "[" + s.V(2) + "]")));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"put 2"}));
+		 EXPECT_TRUE(s.Where(0, "[" + s.V(2) + "]", 1, "[none]"));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"switchmove",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 ASSERT_TRUE(s.Act("s_move " + s.Args(0, 3)));
+		 s.Enter(0, 2, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_TRUE(s.Shows(s.ScriptPut(0, 3, "[" + s.V(3) + "]")));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"enter 1 18", "put 3"}));
+		 EXPECT_TRUE(s.Where(0, "[" + s.V(3) + "]", 2, "[none]"));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 0, 0}, {0, 3, 1, 1}}},
+	{"enterremove",
+	 [](Scene& s) {
+		 ASSERT_TRUE(s.Act("s_arm enter remove " + s.Args(0, 1)));
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"delete 1"}));
+	 },
+	 {{0, 1, 1, 1}}},
+	// Left its seat for one removed meanwhile: on foot, and told so.
+	{"switchremove",
+	 [](Scene& s) {
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 ASSERT_TRUE(s.Act("s_arm exit remove " + s.Args(0, 2)));
+		 s.Enter(0, 2, DRIVER);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"enter 1 18", "delete 2", "exit"}));
+		 EXPECT_TRUE(s.Where(0, "[none]", 1, "[none]"));
+	 },
+	 {{0, 1, 1, 1}}},
+	// Seated again inside the exit its death raises, by a script and a plug-in: it dies on foot,
+	// the car is free, and nothing seats the dead player until it spawns again.
+	{"deathseat",
+	 [](Scene& s) {
+		 s.Spawn(0, 0);
+		 s.Enter(0, 1, DRIVER);
+		 ASSERT_TRUE(s.Shows("script spawn " + s.Tag(0)));
+		 ASSERT_TRUE(s.Fence(0));
+		 ASSERT_TRUE(s.Act("s_move " + s.Args(0, 1)));
+		 ASSERT_TRUE(s.Type("p_put " + s.Args(0, 2), "plugin armed p_put"));
+		 s.News(1, 0);
+		 s.players[0]->Call("Death", bot::EncodeDeath(0, NO_KILLER, 0));
+		 ASSERT_TRUE(s.Shows("script death " + s.Tag(0)));
+		 EXPECT_TRUE(s.Shows("script death " + s.Tag(0) + " afoot"));
+		 EXPECT_TRUE(s.Shows("plugin death " + s.Tag(0) + " afoot"));
+		 EXPECT_TRUE(s.Shows(s.PluginPut(0, 2, "afoot")));
+		 EXPECT_TRUE(s.Shows(s.ScriptPut(0, 1, "[none]")));
+		 s.Enter(1, 1, DRIVER);
+		 EXPECT_TRUE(s.Shows("script in " + s.Tag(1) + " [" + s.V(1) + "] driver"));
+		 // Dead: a put-in, a request and a driver's report for a free vehicle seat it nowhere.
+		 ASSERT_TRUE(s.Act("s_putin " + s.Args(0, 2)));
+		 EXPECT_TRUE(s.Shows(s.ScriptPut(0, 2, "[none]")));
+		 s.Enter(0, 3, DRIVER);
+		 s.Drive(0, 3);
+		 ASSERT_TRUE(s.Fence(0));
+		 EXPECT_TRUE(s.Where(0, "[none]", 3, "[none]"));
+		 EXPECT_EQ(s.News(1, 0), std::vector<std::string>{});
+		 s.Spawn(0, 0);
+		 ASSERT_TRUE(s.Fence(0));
+		 ASSERT_EQ(s.Count("script spawn " + s.Tag(0) + " afoot"), 2);
+		 ASSERT_TRUE(s.Act("s_putin " + s.Args(0, 2)));
+		 EXPECT_TRUE(s.Shows(s.ScriptPut(0, 2, "[" + s.V(2) + "]")));
+		 EXPECT_EQ(s.News(1, 0), (std::vector<std::string>{"put 2"}));
+	 },
+	 {{0, 1, 1, 1}, {0, 2, 1, 1}, {1, 1, 1, 1}}},
 	// The watched player leaves and a newcomer takes its id: the spectator watches nobody.
 	{"spectate",
 	 [](Scene& s) {
@@ -402,9 +620,9 @@ TEST_F(SeatsSuite, EverySeatIsEnteredOnceAndLeftOnce)
 	uint8_t firstVehicle = 1;
 	for (const SeatCase& c : kCases) {
 		SCOPED_TRACE(c.name);
-		ASSERT_LT(firstVehicle, VEHICLES) << "each case has two vehicles of its own";
+		ASSERT_LE(firstVehicle + VEHICLES_PER_CASE - 1, VEHICLES) << "each case has three vehicles of its own";
 		Scene scene(Port(), c.name, firstVehicle);
-		firstVehicle = static_cast<uint8_t>(firstVehicle + 2);
+		firstVehicle = static_cast<uint8_t>(firstVehicle + VEHICLES_PER_CASE);
 		const int failures = Failures();
 		c.act(scene);
 		EXPECT_TRUE(scene.Leave());

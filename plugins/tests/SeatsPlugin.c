@@ -1,18 +1,20 @@
 /* A test plug-in for the real server: it prints a line for every vehicle entry and exit it is
    told of, with whether the player still reads as seated, and for every kill and death. Armed by
-   a console line, it kicks a player (p_kick id) or moves it (p_setpos id) inside that player's
-   next exit. */
+   a console line, it kicks a player (p_kick id), moves it (p_setpos id) or puts it into a vehicle
+   (p_put id vehicle) inside that player's next exit, or puts it into a vehicle inside its part
+   (p_partput id vehicle); after a put-in it prints where the player sits. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "plugin.h"
 
-enum { ARMED_NONE, ARMED_KICK, ARMED_SETPOS };
+enum { ARMED_NONE, ARMED_KICK, ARMED_SETPOS, ARMED_PUT, ARMED_PARTPUT };
 
 static ServerFuncTable* server;
 static int armed = ARMED_NONE;
 static int armedPlayer = -1;
+static int armedVehicle = 0;
 
 int Initialize(ServerFuncTable* table)
 {
@@ -34,6 +36,26 @@ static unsigned VehicleID(void* vehicle)
     return id;
 }
 
+/* The action armed for the player, taken once: in its part or in its exit. */
+static int Take(void* player, int inPart)
+{
+    uint8_t id = 255;
+    int action = armed;
+    server->GetPlayerID(player, &id);
+    if (action == ARMED_NONE || id != armedPlayer || (action == ARMED_PARTPUT) != inPart)
+        return ARMED_NONE;
+    armed = ARMED_NONE;
+    return action;
+}
+
+static void PutIn(void* player)
+{
+    char nick[24];
+    server->PutPlayerInVehicle(player, server->FindVehicle((uint8_t)armedVehicle));
+    server->PrintC("SEATS", 3, "plugin put [%s] [%d] %s", Nick(player, nick), armedVehicle,
+                   server->GetPlayerVehicle(player) ? "seated" : "afoot");
+}
+
 int PlayerEnterVehicle(void* player, void* vehicle, bool passenger)
 {
     char nick[24];
@@ -45,19 +67,23 @@ int PlayerEnterVehicle(void* player, void* vehicle, bool passenger)
 int PlayerExitVehicle(void* player, void* vehicle, bool passenger)
 {
     char nick[24];
-    uint8_t id = 255;
     (void)passenger;
-    server->GetPlayerID(player, &id);
     server->PrintC("SEATS", 3, "plugin out [%s] [%u] %s", Nick(player, nick), VehicleID(vehicle),
                    server->GetPlayerVehicle(player) ? "seated" : "afoot");
-    if (armed != ARMED_NONE && id == armedPlayer) {
-        int action = armed;
-        armed = ARMED_NONE;
-        if (action == ARMED_KICK)
-            server->KickPlayer(player);
-        else
-            server->SetPlayerPos(player, 1.0f, 2.0f, 3.0f, 0);
+    switch (Take(player, 0)) {
+    case ARMED_KICK: server->KickPlayer(player); break;
+    case ARMED_SETPOS: server->SetPlayerPos(player, 1.0f, 2.0f, 3.0f, 0); break;
+    case ARMED_PUT: PutIn(player); break;
+    default: break;
     }
+    return 0;
+}
+
+int PlayerPart(void* player, uint8_t reason)
+{
+    (void)reason;
+    if (Take(player, 1) == ARMED_PARTPUT)
+        PutIn(player);
     return 0;
 }
 
@@ -74,7 +100,8 @@ int PlayerDeath(void* player, uint8_t reason)
 {
     char nick[24];
     (void)reason;
-    server->PrintC("SEATS", 3, "plugin death [%s]", Nick(player, nick));
+    server->PrintC("SEATS", 3, "plugin death [%s] %s", Nick(player, nick),
+                   server->GetPlayerVehicle(player) ? "seated" : "afoot");
     return 0;
 }
 
@@ -91,9 +118,16 @@ int ConsoleInput(const char* command, const char* arguments)
         armed = ARMED_KICK;
     else if (strcmp(command, "p_setpos") == 0)
         armed = ARMED_SETPOS;
+    else if (strcmp(command, "p_put") == 0)
+        armed = ARMED_PUT;
+    else if (strcmp(command, "p_partput") == 0)
+        armed = ARMED_PARTPUT;
     else
         return 0;
-    armedPlayer = arguments ? atoi(arguments) : -1;
+    armedPlayer = -1;
+    armedVehicle = 0;
+    if (arguments)
+        sscanf(arguments, "%d %d", &armedPlayer, &armedVehicle);
     server->PrintC("SEATS", 3, "plugin armed %s %d", command, armedPlayer);
     return 0;
 }

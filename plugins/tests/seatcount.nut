@@ -1,6 +1,7 @@
 // The counting script of the seat tests: one line for every vehicle entry and exit it hears, with
 // whether the player still reads as seated, and for every kill, death, spawn, part and end of
-// spectating. A player command "fence n" is echoed, so a test knows what came before it is done.
+// spectating (a death, spawn and part seated or not). A player command "fence n" is echoed, so a
+// test knows what came before it is done.
 function Name(player)
 {
 	return "[" + player.Name + "]";
@@ -28,7 +29,7 @@ function onPlayerKill(killer, victim, reason, bodyPart)
 
 function onPlayerDeath(player, reason)
 {
-	print("script death " + Name(player));
+	print("script death " + Name(player) + " " + Seat(player));
 }
 
 function onPlayerSpawn(player)
@@ -38,7 +39,7 @@ function onPlayerSpawn(player)
 
 function onPlayerPart(player, reason)
 {
-	print("script part " + Name(player));
+	print("script part " + Name(player) + " " + Seat(player));
 }
 
 function onPlayerStartSpectating(player, target)

@@ -67,6 +67,37 @@ TEST(ClientCommands, BadLinesAreRefusedWithTheirUsage)
 	EXPECT_EQ(rcon::ParseCommand("players").kind, rcon::Parsed::Local);
 }
 
+// What names what a command acts on goes whole or not at all; a text for display is cut.
+TEST(ClientCommands, TextsThatSayWhatIsActedOnAreNeverCut)
+{
+	const std::string t255(255, 't');
+	const struct {
+		std::string line;
+		const char* refusal;  // null: sent
+	} cases[] = {
+		{"banip 192.168.100.1000", "banip: the address is longer than 15 characters; nothing sent"},
+		{"unban 192.168.100.1009", "unban: the address is longer than 15 characters; nothing sent"},
+		{std::string("banip 10.0.0.1\0" "23", 17), "banip: the address holds a zero byte; nothing sent"},
+		{"banip 192.168.100.100", nullptr},
+		{"password " + std::string(32, 'p'), "password: the password is longer than 31 characters; nothing sent"},
+		{"password " + std::string(31, 'p'), nullptr},
+		{"script " + std::string(128, 'f') + " x", "script: the function name is longer than 127 characters; nothing sent"},
+		{"script go " + t255 + "t", "script: the text is longer than 255 characters; nothing sent"},
+		{"script go " + t255, nullptr},
+		{"say " + t255 + "t", nullptr},
+		{"servername " + std::string(200, 'n'), nullptr},
+	};
+	for (const auto& c : cases) {
+		rcon::Parsed parsed = rcon::ParseCommand(c.line);
+		if (c.refusal) {
+			EXPECT_EQ(parsed.kind, rcon::Parsed::Error) << c.line;
+			EXPECT_EQ(parsed.text, c.refusal);
+		} else {
+			EXPECT_EQ(parsed.kind, rcon::Parsed::Message) << c.line << ": " << parsed.text;
+		}
+	}
+}
+
 TEST(ClientCommands, NoticesReadWithNamesAndControlBytesMasked)
 {
 	rcon::NoticePrinter printer;

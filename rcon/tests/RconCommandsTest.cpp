@@ -3,6 +3,7 @@
 #include "RconFixture.h"
 
 #include <cmath>
+#include <map>
 
 #include "BanList.h"
 #include "NetSends.h"
@@ -25,9 +26,54 @@ public:
 	Cmd& Bit(bool v) { return m_bs.Write(v), *this; }
 	Cmd& Vec(float x, float y, float z) { return m_bs.WriteVector(x, y, z), *this; }
 	Cmd& Text(const std::string& s, size_t n = RCON_TEXT_SIZE) { return WriteText(m_bs, s.c_str(), n), *this; }
+	// Any bytes, zero bytes too, which the console's writer never sends: as a hostile
+	// client codes them.
+	Cmd& Raw(const std::string& s)
+	{
+		std::vector<bool> bits;
+		for (char ch : s) {
+			const std::vector<bool>& code = CodeOf(static_cast<unsigned char>(ch));
+			bits.insert(bits.end(), code.begin(), code.end());
+		}
+		m_bs.WriteCompressed(static_cast<uint16_t>(bits.size()));
+		for (bool bit : bits)
+			m_bs.Write(bit);
+		return *this;
+	}
 	const netkit::BitStream& Stream() const { return m_bs; }
 
 private:
+	// The kit's code of a byte, found by walking its decoder a bit at a time: the prefix
+	// that first decodes to one character is that character's code.
+	static const std::vector<bool>& CodeOf(unsigned char ch)
+	{
+		static const std::map<unsigned char, std::vector<bool>> codes = [] {
+			std::map<unsigned char, std::vector<bool>> found;
+			std::vector<std::vector<bool>> open{{}};
+			while (!open.empty()) {
+				std::vector<bool> prefix = open.back();
+				open.pop_back();
+				for (bool bit : {false, true}) {
+					std::vector<bool> p = prefix;
+					p.push_back(bit);
+					netkit::BitStream bs;
+					bs.WriteCompressed(static_cast<uint16_t>(p.size()));
+					for (bool b : p)
+						bs.Write(b);
+					char decoded[2];
+					size_t sent = 0;
+					netkit::DecodeString(decoded, sizeof(decoded), bs, &sent);
+					if (sent == 1)
+						found[static_cast<unsigned char>(decoded[0])] = p;
+					else
+						open.push_back(p);
+				}
+			}
+			return found;
+		}();
+		return codes.at(ch);
+	}
+
 	netkit::BitStream m_bs;
 };
 
@@ -118,6 +164,19 @@ struct LimitCase {
 	uint8_t limit;
 };
 
+TEST_F(RconCommandsTest, APasswordLongerThanTheFieldIsRefusedNeverCut)
+{
+	const std::string longest(31, 'p');
+	Run(Cmd(ID_RCON_MISC, 14).Text("letmein", RCON_PASSWORD_SIZE));
+	for (const std::string& refused : {longest + "q", std::string(200, 'p'), std::string("abc\0def", 7)})
+		Run(Cmd(ID_RCON_MISC, 14).Raw(refused));
+	EXPECT_EQ(fake.password, std::optional<std::string>("letmein"));
+	EXPECT_STREQ(CConfigLoader::GetPassword(), "letmein");
+	Run(Cmd(ID_RCON_MISC, 14).Text(longest, RCON_PASSWORD_SIZE));
+	EXPECT_EQ(fake.password, std::optional<std::string>(longest));
+	EXPECT_TRUE(console.sent.empty());
+}
+
 TEST_F(RconCommandsTest, ThePlayerLimitNeverRisesAboveTheCommandLine)
 {
 	for (const LimitCase& c : {LimitCase{50, 60, 50}, LimitCase{20, 60, 20}, LimitCase{50, 10, 10}}) {
@@ -168,6 +227,30 @@ TEST_F(RconCommandsTest, BansByAddressAreValidatedByTheBanList)
 	Run(Cmd(ID_RCON_MISC, 21).Text("9.9.9.9", RCON_IP_SIZE));
 	Run(Cmd(ID_RCON_MISC, 22).Text("1.2.*", RCON_IP_SIZE));
 	EXPECT_EQ(ReadFile(CBanList::kFile), "9.9.9.9\n");
+}
+
+// Cut to the field, each of these would be another address: ban or unban that one.
+TEST_F(RconCommandsTest, AnAddressLongerThanTheFieldIsRefusedNeverCut)
+{
+	Run(Cmd(ID_RCON_MISC, 21).Text("192.168.100.100", RCON_IP_SIZE));
+	const struct {
+		uint8_t sub;
+		std::string address;
+	} refused[] = {
+		{21, "192.168.100.1000"},
+		{21, "10.0.0.12345678901"},
+		{21, std::string("10.0.0.1\0" "23", 11)},
+		{22, "192.168.100.1009"},
+		{22, "192.168.100.100*"},
+		{22, std::string("192.168.100.100\0", 16)},
+	};
+	for (const auto& c : refused)
+		Run(Cmd(ID_RCON_MISC, c.sub).Raw(c.address));
+	EXPECT_EQ(ReadFile(CBanList::kFile), "192.168.100.100\n");
+	EXPECT_TRUE(console.sent.empty()) << "a refused address is not answered";
+	// The field's whole 15 characters are an address like any other.
+	Run(Cmd(ID_RCON_MISC, 22).Raw("192.168.100.100"));
+	EXPECT_EQ(ReadFile(CBanList::kFile), "");
 }
 
 TEST_F(RconCommandsTest, TheServerNameGetsTheAppendedTextOnlyWhereItIsAdvertised)
@@ -222,6 +305,28 @@ TEST_F(RconCommandsTest, ScriptCommandsCallOnlyFunctionsScriptsDefine)
 	EXPECT_NE(out.find("RCON 0 onAdmin go\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("RCON 0 print native\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("RCON 0 nobody x?\n"), std::string::npos) << out;
+}
+
+// Cut to its field, a name would call another function and a text hand the script
+// another name or address to act on.
+TEST_F(RconCommandsTest, AScriptCommandLongerThanItsFieldsIsRefusedNeverCut)
+{
+	const std::string name(63, 'f'); // the longest a call takes
+	LoadScript("a.nut", "function go(user, text) { print(\"go \" + text); }\n"
+	                    "function " + name + "(user, text) { print(\"long \" + text.len()); }");
+	testing::internal::CaptureStdout();
+	Run(Cmd(ID_RCON_MISC, 30).Raw(name + std::string(65, 'g')).Text("x"));
+	Run(Cmd(ID_RCON_MISC, 30).Raw(std::string("go\0x", 4)).Text("x"));
+	Run(Cmd(ID_RCON_MISC, 30).Text("go", RCON_NAME_SIZE).Raw(std::string(256, 't')));
+	Run(Cmd(ID_RCON_MISC, 30).Text("go", RCON_NAME_SIZE).Raw(std::string("a\0b", 3)));
+	Run(Cmd(ID_RCON_MISC, 30).Text(name, RCON_NAME_SIZE).Raw(std::string(255, 't')));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(Printed(), (Strings{"long 255"}));
+	size_t lines = 0;
+	for (size_t at = out.find("RCON 0 "); at != std::string::npos; at = out.find("RCON 0 ", at + 1))
+		++lines;
+	EXPECT_EQ(lines, 1u) << out;
+	EXPECT_NE(out.find("RCON 0 " + name + " " + std::string(255, 't') + "\n"), std::string::npos) << out;
 }
 
 // ------------------------------------------------------------ family 91

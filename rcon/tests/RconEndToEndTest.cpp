@@ -9,11 +9,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "EndToEndFixture.h"
 #include "GameplayMessages.h"
 #include "QueryProbe.h"
+#include "RconPacket.h"
 #include "RconProcess.h"
 
 namespace {
@@ -209,6 +211,69 @@ TEST_F(RconEndToEndTest, TheWeatherIntervalSaturatesInsteadOfWrapping)
 		read->CloseInput();
 		EXPECT_EQ(read->Wait(), 0);
 	}
+}
+
+// An address longer than the field is never cut to another one: the rcon program says so
+// and sends nothing, and a client that sends it anyway finds it refused by the server.
+TEST_F(RconEndToEndTest, AnOverLongBanAddressIsRefusedNeverCut)
+{
+	const std::string bans = s_server->Folder() + "/bans.lst";
+	std::unique_ptr<netkit::Client> raw = netkit::Client::Create();
+	// The client's sends go out while it is polled.
+	auto poll = [&] {
+		while (netkit::Packet* packet = raw->Receive())
+			raw->DeallocatePacket(packet);
+	};
+	// bans.lst once it ends with last (a guard against a hang only).
+	auto bansOnceThere = [&](const std::string& last) {
+		std::string text;
+		for (int i = 0; i < 500; ++i) {
+			poll();
+			std::ifstream in(bans);
+			text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+			if (text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0 &&
+			    (!last.empty() || text.empty()))
+				break;
+			usleep(20000);
+		}
+		return text;
+	};
+	RconProcess p;
+	ASSERT_TRUE(p.Start(At(), kAdminPassword));
+	p.Write("banip 192.168.100.1000\nbanip 10.0.0.12345678901\nbanip 192.168.100.100\nunban 192.168.100.1009\n");
+	p.CloseInput();
+	EXPECT_EQ(p.Wait(), 0) << p.Err();
+	for (const char* refusal : {"rcon: banip: the address is longer than 15 characters; nothing sent\n"
+	                            "rcon: banip: the address is longer than 15 characters; nothing sent\n",
+	                            "rcon: unban: the address is longer than 15 characters; nothing sent\n"})
+		EXPECT_NE(p.Err().find(refusal), std::string::npos) << p.Err();
+	EXPECT_EQ(bansOnceThere("192.168.100.100\n"), "192.168.100.100\n");
+
+	ASSERT_TRUE(raw->Connect("127.0.0.1", s_usConsole, kAdminPassword));
+	bool bAccepted = false;
+	for (int i = 0; i < 1000 && !bAccepted; ++i) {
+		while (netkit::Packet* packet = raw->Receive()) {
+			bAccepted = bAccepted || (packet->length && packet->data[0] == netkit::ID_CONNECTION_ACCEPTED);
+			raw->DeallocatePacket(packet);
+		}
+		usleep(10000);
+	}
+	ASSERT_TRUE(bAccepted);
+	auto send = [&](uint8_t sub, const char* address) {
+		netkit::BitStream bs = RconPacket(ID_RCON_MISC, sub);
+		WriteText(bs, address, RCON_TEXT_SIZE); // whole, as the field would never take it
+		raw->Send(bs, netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0);
+	};
+	send(21, "192.168.100.1000");
+	send(21, "10.0.0.12345678901");
+	send(22, "192.168.100.1009");
+	send(21, "10.0.0.1"); // handled after the others
+	EXPECT_EQ(bansOnceThere("10.0.0.1\n"), "192.168.100.100\n10.0.0.1\n");
+	// The suite's server as it was.
+	send(22, "192.168.100.100");
+	send(22, "10.0.0.1");
+	raw->DisconnectAfterDelivery(kWait);
+	EXPECT_EQ(bansOnceThere(""), "");
 }
 
 TEST_F(RconEndToEndTest, HelpListsEveryCommand)

@@ -1,6 +1,8 @@
 // Console lines: how they are read from standard input, split and dispatched.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -121,4 +123,68 @@ TEST(ConsoleReader, TimesOutWhileNothingArrives)
 	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
 	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
 	close(fds[0]);
+}
+
+namespace {
+
+// A child whose standard streams are open for reading and writing, but for the closed
+// ones: what it holds on 0, 1 and 2 after the start-up guard ("rw" as it was, "r" or "w"
+// put in place, "closed"), and whether the next file it opens stays off them.
+std::string StreamsAfterGuard(const std::vector<int>& closed)
+{
+	int report[2];
+	EXPECT_EQ(pipe(report), 0);
+	// Above the standard numbers, whatever this test process was started with.
+	int reader = fcntl(report[0], F_DUPFD, 10), writer = fcntl(report[1], F_DUPFD, 10);
+	close(report[0]);
+	close(report[1]);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int both = open("/dev/null", O_RDWR);
+		for (int fd : {0, 1, 2})
+			dup2(both, fd);
+		if (both > 2)
+			close(both);
+		for (int fd : closed)
+			close(fd);
+		bool bInputClosed = false;
+		std::string out = FillClosedStandardStreams(bInputClosed) ? "" : "failed ";
+		for (int fd : {0, 1, 2}) {
+			int mode = fcntl(fd, F_GETFL);
+			mode = mode == -1 ? -1 : mode & O_ACCMODE;
+			out += mode == O_RDWR ? "rw " : mode == O_RDONLY ? "r " : mode == O_WRONLY ? "w " : "closed ";
+		}
+		out += open("/dev/null", O_RDONLY) > 2 ? "next above 2" : "next on a stream";
+		if (bInputClosed)
+			out += ", input closed";
+		_exit(write(writer, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
+	}
+	close(writer);
+	std::string out;
+	char buffer[256];
+	for (ssize_t got; (got = read(reader, buffer, sizeof(buffer))) > 0;)
+		out.append(buffer, static_cast<size_t>(got));
+	close(reader);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	return out;
+}
+
+} // namespace
+
+TEST(StandardStreams, ClosedOnesGetDevNullBeforeAnythingElseCanTakeThem)
+{
+	const struct {
+		std::vector<int> closed;
+		const char* after;
+	} cases[] = {
+		{{}, "rw rw rw next above 2"},
+		{{0}, "r rw rw next above 2, input closed"},
+		{{1, 2}, "rw w w next above 2"},
+		{{0, 2}, "r rw w next above 2, input closed"},
+		{{0, 1, 2}, "r w w next above 2, input closed"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(StreamsAfterGuard(c.closed), c.after) << testing::PrintToString(c.closed);
 }

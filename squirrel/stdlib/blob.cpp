@@ -1,6 +1,7 @@
 // The blob library: a growable byte buffer with a position, indexable byte by byte, plus the
 // bit-casting and byte-swapping helpers.
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -25,10 +26,19 @@ public:
         pos_ += n;
         return n;
     }
+    // The source may be this blob's own bytes (b.writeblob(b)): growing moves them, so they are
+    // found again by offset, and the copy may overlap.
     SQInteger write(const void *buffer, SQInteger size) override {
         if (size <= 0) return 0;
-        if (pos_ + size > len()) bytes_.resize(static_cast<size_t>(pos_ + size));
-        memcpy(bytes_.data() + pos_, buffer, static_cast<size_t>(size));
+        const unsigned char *from = static_cast<const unsigned char *>(buffer);
+        if (pos_ + size > len()) {
+            std::less<const unsigned char *> before;
+            bool own = !bytes_.empty() && !before(from, bytes_.data()) && before(from, bytes_.data() + bytes_.size());
+            size_t offset = own ? static_cast<size_t>(from - bytes_.data()) : 0;
+            bytes_.resize(static_cast<size_t>(pos_ + size));
+            if (own) from = bytes_.data() + offset;
+        }
+        memmove(bytes_.data() + pos_, from, static_cast<size_t>(size));
         pos_ += size;
         return size;
     }

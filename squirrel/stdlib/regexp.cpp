@@ -1,6 +1,7 @@
 // Regular expression engine of the string library: a compiler to a small tree of alternatives and
 // a matcher that commits at alternations and ends a repetition as soon as the element after it fits.
-// Scripts were written against that model, so it never backtracks; its work and depth are bounded.
+// Scripts were written against that model, so it never backtracks; its work and depth are bounded,
+// and a search remembers where its failed attempts went so that it does not walk there again.
 #include "regexp.h"
 
 #include <climits>
@@ -17,6 +18,7 @@ constexpr int kMaxDepth = 1000;         // nested element matches (groups, look-
 constexpr long kMaxSteps = 50'000'000;  // element matches per match or search call (about 0.25 s)
 constexpr int kUnbounded = -1;
 constexpr int kMaxCount = 1 << 20;      // larger repetition counts are clamped
+constexpr int kMaxRemembered = 8;       // repetitions whose failed states a search remembers
 
 const char *const kLetterExpected = "letter expected";
 const char *const kExpectedParen = "expected paren";
@@ -92,6 +94,7 @@ struct Node {
     unsigned char close = 0;  // the closing byte of \m
     int index = -1;           // set or group
     int min = 1, max = 1;
+    int remembered = -1;      // which of a search's remembered repetitions this is
 };
 
 using Seq = std::vector<Node>;
@@ -117,6 +120,7 @@ struct SQRex {
     std::vector<CharSet> sets;
     std::vector<Group> groups;  // groups[0] is the whole pattern
     int captures = 0;
+    int remembered = 0;         // repetitions marked in the nodes
     std::vector<Span> spans;    // of the last match; begin null when the group took no part
     const char *subject = nullptr;
 };
@@ -131,10 +135,29 @@ public:
         re_.groups.emplace_back();
         parseAlternation(0, 0);
         if (*p_) fail(kUnexpectedChar);
+        markRemembered(0);
     }
 
 private:
     [[noreturn]] static void fail(const char *message) { throw RexError{message}; }
+
+    // Marks the unbounded repetitions enclosed, below the pattern's own alternatives, only by
+    // groups of one alternative that are matched once. Past its minimum such a repetition's next
+    // steps depend on its position alone, and a failure anywhere after it fails its alternative of
+    // the pattern; so once that failed, an attempt from a later start that reaches the same
+    // position fails there too, and can stop.
+    void markRemembered(size_t group) {
+        Group &g = re_.groups[group];
+        if (g.never || (group != 0 && g.alts.size() != 1)) return;
+        for (Seq &alt : g.alts)
+            for (Node &n : alt) {
+                if (n.max == kUnbounded && n.op != Op::Never) {
+                    if (re_.remembered < kMaxRemembered) n.remembered = re_.remembered++;
+                } else if (n.op == Op::Group && n.min == 1 && n.max == 1) {
+                    markRemembered(static_cast<size_t>(n.index));
+                }
+            }
+    }
 
     void parseAlternation(size_t group, int nesting) {
         for (;;) {
@@ -358,9 +381,11 @@ private:
 
 class Matcher {
 public:
-    Matcher(SQRex &re, const char *subject, const char *bol, const char *end)
+    // A search remembers states across its attempts; a whole-subject match makes one attempt.
+    Matcher(SQRex &re, const char *subject, const char *bol, const char *end, bool search)
         : re_(re), subject_(subject), bol_(bol), end_(end) {
         re_.subject = subject;
+        if (search) words_ = static_cast<size_t>(end - bol) / 64 + 1;
     }
 
     // Matches the whole pattern at `at`; the end of the match or null.
@@ -441,9 +466,32 @@ private:
     bool fits(const Follow *stop, const char *p) {
         Follow next{stop->seq, stop->i + 1, stop->outer};
         size_t mark = trail_.size();
+        ++lookingAhead_;
         bool ok = matchAt((*stop->seq)[stop->i], p, stop->i + 1 < stop->seq->size() ? &next : stop->outer) != nullptr;
+        --lookingAhead_;
         undo(mark);
         return ok;
+    }
+
+    // Whether an earlier attempt of this search failed its alternative of the pattern after
+    // repetition n stood at p; records p for the attempt under way, whose alternative either fails
+    // too or ends the search. A look-ahead decides nothing, so it neither reads nor records.
+    bool failedBefore(const Node &n, const char *p) {
+        if (n.remembered < 0 || lookingAhead_ || !words_) return false;
+        if (failed_.empty()) {
+            try {
+                failed_.resize(static_cast<size_t>(re_.remembered) * words_);
+            } catch (const std::bad_alloc &) {
+                words_ = 0;  // the search goes on without remembering
+                return false;
+            }
+        }
+        size_t at = static_cast<size_t>(p - bol_);
+        uint64_t &word = failed_[static_cast<size_t>(n.remembered) * words_ + at / 64];
+        uint64_t bit = uint64_t{1} << (at % 64);
+        if (word & bit) return true;
+        word |= bit;
+        return false;
     }
 
     // Once the minimum is reached, a repetition gives way as soon as the element after it (looked
@@ -464,7 +512,10 @@ private:
                 break;
             }
             p = q;
-            if (count >= n.min && stop && fits(stop, p)) break;
+            if (count >= n.min) {
+                if (failedBefore(n, p)) return nullptr;
+                if (stop && fits(stop, p)) break;
+            }
         }
         if (overLimit_ || count < n.min) return nullptr;
         return p;
@@ -510,8 +561,11 @@ private:
     SQRex &re_;
     const char *subject_, *bol_, *end_;
     std::vector<std::pair<int, Span>> trail_;
+    size_t words_ = 0;              // of failed_ per remembered repetition; 0 when not searching
+    std::vector<uint64_t> failed_;  // a bit per remembered repetition and position
     long steps_ = 0;
     int depth_ = 0;
+    int lookingAhead_ = 0;
     bool overLimit_ = false;
 };
 
@@ -520,7 +574,7 @@ private:
 namespace sqstd {
 
 RexResult rexSearch(SQRex *exp, const char *subject, const char *from, const char *end) {
-    Matcher m(*exp, subject, from, end);
+    Matcher m(*exp, subject, from, end, true);
     for (const char *s = from; s < end; ++s) {
         if (m.run(s)) return RexResult::Match;
         if (m.overLimit()) return RexResult::TooComplex;
@@ -529,7 +583,7 @@ RexResult rexSearch(SQRex *exp, const char *subject, const char *from, const cha
 }
 
 RexResult rexMatch(SQRex *exp, const char *begin, const char *end) {
-    Matcher m(*exp, begin, begin, end);
+    Matcher m(*exp, begin, begin, end, false);
     const char *q = m.run(begin);
     if (m.overLimit()) return RexResult::TooComplex;
     return q == end ? RexResult::Match : RexResult::NoMatch;

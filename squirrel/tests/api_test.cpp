@@ -193,6 +193,23 @@ TEST_F(Api, FreeVariablesOfNatives) {
     EXPECT_EQ(r, 300 * 10000 + 200 * 100 + 1);
 }
 
+// A value pushed from the stack itself (an open captured local) survives the stack growing
+// under the push: the native pushes well past the room it was given.
+TEST_F(Api, PushFromTheStackWhileItGrows) {
+    global_fn("grab", [](HSQUIRRELVM v) -> SQInteger {
+        for (int k = 0; k < 5000; k++)
+            if (!sq_getfreevariable(v, 2, 0)) return sq_throwerror(v, "no free variable");
+        const SQChar *s = nullptr;
+        for (SQInteger k = -1; k >= -5000; k--)
+            if (SQ_FAILED(sq_getstring(v, k, &s)) || strcmp(s, "captured 1") != 0) return sq_throwerror(v, "lost");
+        return 1;
+    }, 2, ".c");
+    ASSERT_TRUE(run("local s = \"captured \" + 1; local f = function() { return s; }; return grab(f);"));
+    const SQChar *s = nullptr;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getstring(v, -1, &s)));
+    EXPECT_STREQ(s, "captured 1");
+}
+
 int g_released = 0;
 SQInteger count_release(SQUserPointer p, SQInteger) {
     if (p) g_released++;

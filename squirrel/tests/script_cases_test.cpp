@@ -139,6 +139,39 @@ TEST(ScriptCases, SortOrderOfTies) {
     check(cases, std::size(cases));
 }
 
+// A comparator's float result counts by its sign however large it is; NaN counts as equal.
+TEST(ScriptCases, SortByFloatComparators) {
+    const Case cases[] = {
+        {"local a = [3, 1, 5, 2, 4]; a.sort(@(x, y) (x - y) * 1e30); foreach (e in a) print(e + \" \")", "1 2 3 4 5 "},
+        {"local a = [3, 1, 5, 2, 4]; a.sort(@(x, y) (y - x) * 1e30); foreach (e in a) print(e + \" \")", "5 4 3 2 1 "},
+        {"local a = [3, 1, 2]; a.sort(@(x, y) x < y ? -1e38 * 10 : 1e38 * 10); foreach (e in a) print(e + \" \")",
+         "1 2 3 "},  // infinities
+        // NaN, and a fraction (truncated), are ties
+        {"local a = [3, 1, 4, 2], b = clone a, c = clone a; a.sort(@(x, y) 0.0 / 0.0); b.sort(@(x, y) (x - y) * 0.25);"
+         "c.sort(@(x, y) 0); foreach (k, e in c) print((a[k] == e && b[k] == e) + \" \")",
+         "true true true true "},
+    };
+    check(cases, std::size(cases));
+}
+
+// Data members are added only before the class, or any class derived from it, has an instance;
+// methods may come at any time.
+TEST(ScriptCases, ClassesLockWithTheirSubclasses) {
+    const char *const locked = "error: trying to modify a class that has already been instantiated";
+    const Case cases[] = {
+        {"class A { x = 1 } class B extends A {} local b = B(); A.z <- 5;", locked},
+        {"class A { x = 1 } class B extends A {} class C extends B {} local c = C(); A.z <- 5;", locked},
+        {"class A { x = 1 } class B extends A {} class C extends B {} local c = C(); B.z <- 5;", locked},
+        {"class A {} class B extends A {} local b = B(); A.rawset(\"z\", 5);", locked},
+        {"class A {} class B extends A {} local b = B(); A.newmember(\"z\", 5);", locked},
+        {"class A {} class B extends A {} local b = B(); A.f <- @() 7; print(A.f())", "7"},
+        {"class A {} class B extends A {} A.z <- 5; local b = B(); print(A.z + \" \" + (\"z\" in B))", "5 false"},
+        {"class A {} class B extends A {} class C extends A {} local b = B(); C.z <- 5; print(C().z)", "5"},
+        {"class A {} local a = A(); class B extends A {} B.z <- 5; print(B().z)", "5"},
+    };
+    check(cases, std::size(cases));
+}
+
 // Conversions and the lines and columns errors report.
 TEST(ScriptCases, ConversionsAndPositions) {
     const Case cases[] = {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +108,11 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 		char* szBinary = realpath(options.binary.c_str(), nullptr);
 		args.push_back(szBinary ? szBinary : options.binary);
 		free(szBinary);
-		if (!options.consoleInput)
+		auto closed = [&](int fd) {
+			return std::find(options.closedStreams.begin(), options.closedStreams.end(), fd) !=
+			       options.closedStreams.end();
+		};
+		if (!options.consoleInput && !closed(STDIN_FILENO))
 			args.push_back("-noinput");
 		if (!options.bindIP.empty()) {
 			args.push_back("-bindip");
@@ -134,6 +139,9 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 			dup2(in, STDIN_FILENO);
 			dup2(out, STDOUT_FILENO);
 			dup2(out, STDERR_FILENO);
+			for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+				if (closed(fd))
+					close(fd);
 			// Announce is off in the configuration; should it ever be on, the listing
 			// hosts are this machine's discard port all the same.
 			setenv("GS_MASTER_LIST_HOST", "127.0.0.1:9", 1);
@@ -254,6 +262,41 @@ bool ServerProcess::Listening() const
 			return true;
 	}
 	return false;
+}
+
+std::map<int, std::string> ServerProcess::Descriptors() const
+{
+	std::map<int, std::string> out;
+	std::error_code error;
+	const std::string folder = "/proc/" + std::to_string(m_pid) + "/fd";
+	for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+		std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+		if (!error)
+			out[atoi(entry.path().filename().c_str())] = target.string();
+	}
+	return out;
+}
+
+std::vector<uint16_t> ServerProcess::UdpPorts() const
+{
+	std::vector<std::string> inodes;
+	for (const auto& [fd, target] : Descriptors())
+		if (target.rfind("socket:[", 0) == 0)
+			inodes.push_back(target.substr(8, target.size() - 9));
+	// Lines of "slot local remote state queues timer retransmits uid timeout inode ...".
+	std::istringstream lines(ReadFile("/proc/" + std::to_string(m_pid) + "/net/udp"));
+	std::vector<uint16_t> ports;
+	std::string line;
+	while (std::getline(lines, line)) {
+		std::istringstream fields(line);
+		std::string field[10];
+		for (std::string& f : field)
+			fields >> f;
+		size_t colon = field[1].find(':');
+		if (colon != std::string::npos && std::find(inodes.begin(), inodes.end(), field[9]) != inodes.end())
+			ports.push_back(static_cast<uint16_t>(strtoul(field[1].c_str() + colon + 1, nullptr, 16)));
+	}
+	return ports;
 }
 
 std::string ServerProcess::Output() const

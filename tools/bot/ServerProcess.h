@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct ServerOptions {
 	std::vector<std::string> wrapper;
 	// Console commands through Type(); otherwise the server runs with -noinput.
 	bool consoleInput = false;
+	// Standard streams (0, 1, 2) the server starts without, as "0<&-" or a process manager
+	// leaves them: a closed input gets no -noinput, and closed output leaves Output() empty.
+	std::vector<int> closedStreams;
 };
 
 class ServerProcess {
@@ -59,6 +63,10 @@ public:
 	const std::string& Error() const { return m_strError; }
 	// Everything the server printed so far (standard output and error).
 	std::string Output() const;
+	// What each open descriptor of the server names ("/dev/null", "socket:[4711]", ...).
+	std::map<int, std::string> Descriptors() const;
+	// The local ports of the UDP sockets the server holds.
+	std::vector<uint16_t> UdpPorts() const;
 	// Resident memory now and at its peak, in kB (0 when unknown).
 	uint64_t RssKb() const;
 	uint64_t PeakRssKb() const;

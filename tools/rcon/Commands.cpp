@@ -24,11 +24,12 @@ namespace {
 //   b  a number sent as compressed uint8      i  a number sent as compressed int32
 //   u  a number sent as compressed uint32     w  a number sent as plain uint32
 //   f  a number sent as float32               v  three numbers x y z as a kit vector
-//   o  on or off, sent as one bit             s  one word, sent as text of 16
+//   o  on or off, sent as one bit             s  one word, sent whole as text of 16
 //   t  the rest of the line as text of 256    n  the rest of the line as text of 128
-//   m  the rest of the line as text of 64     p  the rest of the line as text of 32
-//   c  a word then the rest as texts of 128 and 256
+//   m  the rest of the line as text of 64     p  the rest of the line, whole, as text of 32
+//   c  a word then the rest, each whole, as texts of 128 and 256
 //   h  255, sent without being typed          B  an optional number (default 0)
+// A text sent whole is refused when it does not fit; the others are cut to fit.
 struct CommandRow {
 	const char* name;
 	uint8_t family;
@@ -43,13 +44,13 @@ const CommandRow kCommands[] = {
 	{"pm", 90, 11, "bt", "ID TEXT", "a private message from the server to a player"},
 	{"announce", 90, 12, "bt", "ID TEXT", "an on-screen announcement to one player"},
 	{"announceall", 90, 13, "t", "TEXT", "an on-screen announcement to every player"},
-	{"password", 90, 14, "p", "TEXT", "the join password (none or empty: no password)"},
+	{"password", 90, 14, "p", "TEXT", "the join password, at most 31 characters (none or empty: none)"},
 	{"maxplayers", 90, 16, "b", "N", "the player limit"},
 	{"scoreboard", 90, 17, "o", "on|off", "the deathmatch scoreboard"},
 	{"driveby", 90, 18, "o", "on|off", "whether drive-by shooting is allowed"},
 	{"kick", 90, 19, "b", "ID", "kick a player"},
 	{"ban", 90, 20, "b", "ID", "ban a player's address and kick them"},
-	{"banip", 90, 21, "s", "ADDRESS", "ban an address (digits, dots and *)"},
+	{"banip", 90, 21, "s", "ADDRESS", "ban an address (at most 15 digits, dots and *)"},
 	{"unban", 90, 22, "s", "ADDRESS", "lift a ban"},
 	{"msgallbut", 90, 23, "bt", "ID TEXT", "administrator chat to every player but one"},
 	{"msg", 90, 24, "bt", "ID TEXT", "administrator chat to one player"},
@@ -175,6 +176,22 @@ Parsed Fail(const std::string& why)
 	return p;
 }
 
+// A text that says what the command acts on (an address, a password, a script function
+// and its text) goes whole or not at all: the server refuses one longer than its field,
+// and a zero byte would end it early. Empty when it was written, else why not.
+std::string WriteWhole(netkit::BitStream& bs, const char* szCommand, const char* szWhat, const std::string& text,
+                       size_t size)
+{
+	std::string why;
+	if (text.find('\0') != std::string::npos)
+		why = "holds a zero byte";
+	else if (text.size() >= size)
+		why = "is longer than " + std::to_string(size - 1) + " characters";
+	else
+		WriteText(bs, text.c_str(), size);
+	return why.empty() ? why : std::string(szCommand) + ": the " + szWhat + " " + why + "; nothing sent";
+}
+
 } // namespace
 
 Parsed ParseCommand(const std::string& line)
@@ -260,7 +277,8 @@ Parsed ParseCommand(const std::string& line)
 			std::string word = NextWord(text);
 			if (word.empty())
 				return Fail(usage);
-			WriteText(bs, word.c_str(), RCON_IP_SIZE);
+			if (std::string why = WriteWhole(bs, pRow->name, "address", word, RCON_IP_SIZE); !why.empty())
+				return Fail(why);
 			continue;
 		}
 		case 't':
@@ -273,14 +291,18 @@ Parsed ParseCommand(const std::string& line)
 			WriteText(bs, Rest(text).c_str(), RCON_GAMEMODE_SIZE);
 			continue;
 		case 'p':
-			WriteText(bs, Rest(text).c_str(), RCON_PASSWORD_SIZE);
+			if (std::string why = WriteWhole(bs, pRow->name, "password", Rest(text), RCON_PASSWORD_SIZE); !why.empty())
+				return Fail(why);
 			continue;
 		case 'c': {
 			std::string function = NextWord(text);
 			if (function.empty())
 				return Fail(usage);
-			WriteText(bs, function.c_str(), RCON_NAME_SIZE);
-			WriteText(bs, Rest(text).c_str(), RCON_TEXT_SIZE);
+			std::string why = WriteWhole(bs, pRow->name, "function name", function, RCON_NAME_SIZE);
+			if (why.empty())
+				why = WriteWhole(bs, pRow->name, "text", Rest(text), RCON_TEXT_SIZE);
+			if (!why.empty())
+				return Fail(why);
 			continue;
 		}
 		}

@@ -108,9 +108,10 @@ private:
 void EncodeString(const char* text, std::size_t maxLength, BitStream& out);
 // Decodes into buffer (maxLength bytes, zeroed first, always terminated);
 // false when the stream ends early, leaving buffer and read offset as they
-// were. Extra
-// characters beyond maxLength - 1 are read and dropped so later fields stay
-// in place.
-bool DecodeString(char* buffer, std::size_t maxLength, BitStream& in);
+// were. Extra characters beyond maxLength - 1 are read and dropped so later
+// fields stay in place. sentLength, when given, receives how many characters
+// the text held, dropped ones and zero bytes included: a caller that must not
+// act on a cut text compares it with strlen(buffer).
+bool DecodeString(char* buffer, std::size_t maxLength, BitStream& in, std::size_t* sentLength = nullptr);
 
 }  // namespace netkit

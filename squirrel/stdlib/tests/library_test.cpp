@@ -111,6 +111,13 @@ TEST_F(Libraries, ScriptResults) {
         {"local b = blob(); b.writen(1, 'b'); local c = clone b; c[0] = 9; print(b[0] + \" \" + c[0] + \" \" + (b == c));",
          "1 9 false"},
         {"try { blob(1).writeblob(stdout); } catch (e) print(e);", "invalid parameter"},
+        // A blob written into itself writes the bytes it held when called, wherever it stands.
+        {"foreach (at in [0, 1, 32, 64]) { local b = blob(64); for (local i = 0; i < 64; i++) b[i] = i;"
+         "  b.seek(at); local n = b.writeblob(b), same = true;"
+         "  for (local i = 0; i < 64; i++) same = same && b[at + i] == i;"
+         "  for (local i = 0; i < at; i++) same = same && b[i] == i;"
+         "  print(n + \" \" + b.len() + \" \" + b.tell() + \" \" + same + \"; \"); }",
+         "64 64 64 true; 64 65 65 true; 64 96 96 true; 64 128 128 true; "},
         {"local b = blob(1); try { b.foo; } catch (e) print(e + \" \" + typeof b[\"len\"]);",
          "the index 'foo' does not exist function"},
         {"local b = blob(1); b[0] = 300; b[0.5] = b[0] - 45; print(b[0]); try { b[0] = \"x\"; } catch (e) print(\" \" + e);",

@@ -33,12 +33,13 @@ std::string search(const std::string &pattern, const std::string &subject, size_
     return std::to_string(m.begin - s) + "," + std::to_string(m.begin - s + m.len);
 }
 
-// All groups of the first match as "b,e b,e ...", or "null".
-std::string capture(const std::string &pattern, const std::string &subject) {
+// All groups of the first match at or after start as "b,e b,e ...", or "null".
+std::string capture(const std::string &pattern, const std::string &subject, size_t start = 0) {
     Compiled c(pattern);
     if (!c.rex) return std::string("error ") + c.error;
     const char *s = subject.c_str();
-    if (!sqstd_rex_searchrange(c.rex, s, s + subject.size(), nullptr, nullptr)) return "null";
+    if (start == 0 && !sqstd_rex_searchrange(c.rex, s, s + subject.size(), nullptr, nullptr)) return "null";
+    if (start > 0 && sqstd::rexSearch(c.rex, s, s + start, s + subject.size()) != sqstd::RexResult::Match) return "null";
     std::string out;
     for (SQInteger i = 0; i < sqstd_rex_getsubexpcount(c.rex); ++i) {
         SQRexMatch m;
@@ -239,6 +240,67 @@ TEST(Regexp, HostilePatternsStayBounded) {
     EXPECT_TRUE(sqstd_rex_search(e.rex, "xxb", nullptr, nullptr));
 }
 
+// A search remembers where its failed attempts went, so the usual forms stay linear on long
+// subjects: quadratic work would pass the work bound long before 64 KB.
+TEST(Regexp, LongSubjectsAreSearchedWhole) {
+    struct Case {
+        const char *pattern, *tail;
+        const char *whole, *fromHalf;  // spans, with n the run's length and h its half
+    } cases[] = {
+        {"a*b", "b", "0,n+1", "h,n+1"},
+        {".*x", "x", "0,n+1", "h,n+1"},
+        {"[^,]*,", ",", "0,n+1", "h,n+1"},
+        {"(\\w+)=(\\w+)", "=c", "0,n+2 0,n n+1,n+2", "h,n+2 h,n n+1,n+2"},
+        {"a*b|c", "c", "n,n+1", "n,n+1"},
+        {"\\s*(\\w+)\\s*=", "=", "0,n+1 0,n", "h,n+1 h,n"},
+    };
+    // "n+k" and "h" become n + k and n / 2
+    auto spans = [](const std::string &text, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == 'h') out += std::to_string(n / 2);
+            else if (text[i] != 'n') out += text[i];
+            else if (i + 2 < text.size() && text[i + 1] == '+') out += std::to_string(n + static_cast<size_t>(text[i += 2] - '0'));
+            else out += std::to_string(n);
+        }
+        return out;
+    };
+    for (size_t n : {size_t{8096}, size_t{65536}}) {
+        const std::string run(n, 'a');
+        for (const Case &c : cases) {
+            EXPECT_EQ(capture(c.pattern, run), "null") << c.pattern << " on " << n;
+            EXPECT_EQ(capture(c.pattern, run + c.tail), spans(c.whole, n)) << c.pattern << " on " << n;
+            EXPECT_EQ(capture(c.pattern, run + c.tail, n / 2), spans(c.fromHalf, n)) << c.pattern << " on " << n;
+        }
+    }
+}
+
+// Where a later start would take another way, what an earlier attempt learnt must not decide:
+// each of these finds its match only after attempts that failed inside the same run.
+TEST(Regexp, RememberedAttemptsNeverHideAMatch) {
+    struct Case {
+        const char *pattern;
+        std::string subject;
+        const char *expected;
+    } cases[] = {
+        {"a*ac", std::string(1000, 'a') + "c", "998,1001"},  // each attempt stops one further on
+        {"a+ac", std::string(1000, 'a') + "c", "998,1001"},
+        {"(a*)a(c)", std::string(1000, 'a') + "c", "998,1001 998,999 1000,1001"},
+        {"(a*)(ac)", std::string(1000, 'a') + "c", "0,1001 0,999 999,1001"},  // looks ahead for the group
+        {"a{3,}b", "aab aaab", "4,8"},
+        {"a*b$", "aabab", "3,5"},
+        {"^a*b", "aab", "0,3"},
+        {"a*c|a*b", std::string(1000, 'a') + "b", "0,1001"},  // the pattern's other alternative
+        {"a*ab|a*b", "aaab", "0,4"},
+        {"x*y?z", "xxz", "0,3"},
+        {"(x|a)*b", std::string(1000, 'a') + "b", "0,1001 0,1"},
+        {"(a*)*b", "aaab", "0,4 0,3"},
+        {"\\ba*\\b", "aa aaa", "0,2"},
+        {"a*?b", "aab", "null"},  // lazy forms never match
+    };
+    for (const Case &c : cases) EXPECT_EQ(capture(c.pattern, c.subject), c.expected) << "/" << c.pattern << "/";
+}
+
 } // namespace
 
 namespace {
@@ -409,15 +471,17 @@ private:
     int from_ = 0;
 };
 
-TEST(Regexp, RepetitionFollowsTheRuleOnRandomPatterns) {
-    Lcg next{2024};
+// The engine against the model on random patterns, over subjects shorter than maxLength; how
+// many of them the whole pattern matched.
+int compareWithModel(uint32_t seed, int patterns, uint32_t maxLength) {
+    Lcg next{seed};
     int matched = 0;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < patterns; ++i) {
         std::string pattern;
         Model model(next, pattern);
         for (int k = 0; k < 6; ++k) {
             std::string subject;
-            for (uint32_t n = next(8); n > 0; --n) subject.push_back("aabbc"[next(5)]);
+            for (uint32_t n = next(maxLength); n > 0; --n) subject.push_back("aabbc"[next(5)]);
             std::string expected = "null";
             for (int from = 0; from < (int)subject.size(); ++from) {
                 int end = model.run(subject, from, 0);
@@ -426,14 +490,21 @@ TEST(Regexp, RepetitionFollowsTheRuleOnRandomPatterns) {
                     break;
                 }
             }
-            ASSERT_EQ(search(pattern, subject), expected) << pattern << " on \"" << subject << "\"";
+            EXPECT_EQ(search(pattern, subject), expected) << pattern << " on \"" << subject << "\"";
             bool whole = model.run(subject, 0, 0) == (int)subject.size();
             matched += whole;
             Compiled c(pattern);
-            ASSERT_EQ(sqstd_rex_match(c.rex, subject.c_str()) != 0, whole) << pattern << " on \"" << subject << "\"";
+            EXPECT_EQ(sqstd_rex_match(c.rex, subject.c_str()) != 0, whole) << pattern << " on \"" << subject << "\"";
+            if (::testing::Test::HasFailure()) return matched;
         }
     }
-    EXPECT_GT(matched, 500);
+    return matched;
 }
+
+TEST(Regexp, RepetitionFollowsTheRuleOnRandomPatterns) { EXPECT_GT(compareWithModel(2024, 4000, 8), 500); }
+
+// Long subjects make searches fail at many starts inside the same runs, where what failed
+// attempts left behind is read.
+TEST(Regexp, RememberedAttemptsFollowTheRuleOnRandomPatterns) { EXPECT_GT(compareWithModel(77, 1500, 60), 20); }
 
 } // namespace
