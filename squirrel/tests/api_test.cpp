@@ -35,14 +35,7 @@ protected:
         sq_remove(v, ok ? -2 : -1);
         return ok;
     }
-    std::string last_error() {
-        sq_getlasterror(v);
-        const SQChar *s = "(not a string)";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 1);
-        return r;
-    }
+    std::string last_error() { return last_error_of(v); }
     void global_fn(const char *name, SQFUNCTION f, SQInteger nparams, const char *mask) {
         sq_pushroottable(v);
         sq_pushstring(v, name, -1);

@@ -1,4 +1,5 @@
-// Gathers what a VM prints (its print and error functions) into one string, for the tests.
+// Gathers what a VM prints (its print and error functions) into one string, and reads a VM's
+// last error, for the tests.
 #pragma once
 
 #include <squirrel.h>
@@ -16,4 +17,13 @@ inline void capture(HSQUIRRELVM, const SQChar *fmt, ...) {
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     g_out += buf;
+}
+
+inline std::string last_error_of(HSQUIRRELVM v) {
+    sq_getlasterror(v);
+    const SQChar *s = "(not a string)";
+    sq_getstring(v, -1, &s);
+    std::string r = s;
+    sq_pop(v, 1);
+    return r;
 }

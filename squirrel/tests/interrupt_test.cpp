@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "capture.h"
+
 namespace {
 
 struct Report {
@@ -76,14 +78,7 @@ protected:
         sq_pop(v, 1);
         return ok;
     }
-    std::string last_error() {
-        sq_getlasterror(v);
-        const SQChar *s = "(not a string)";
-        sq_getstring(v, -1, &s);
-        std::string r = s;
-        sq_pop(v, 1);
-        return r;
-    }
+    std::string last_error() { return last_error_of(v); }
     SQInteger global(const char *name) {
         sq_pushroottable(v);
         sq_pushstring(v, name, -1);
