@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,13 +75,18 @@ private:
 
 // A stop that cannot go on in order: one line says what stands in the way, one what is lost,
 // and the process ends without its exit routine (which would wait for the same thing).
-[[noreturn]] void ExitUnsaved(const char* szWhat)
+[[noreturn]] __attribute__((format(printf, 1, 2))) void ExitUnsaved(const char* szWhatFormat, ...)
 {
 	static std::atomic<bool> bExiting{false};
 	if (bExiting.exchange(true)) {
 		for (;;)
 			std::this_thread::sleep_for(std::chrono::seconds(1)); // the other caller is exiting
 	}
+	char szWhat[256];
+	va_list args;
+	va_start(args, szWhatFormat);
+	vsnprintf(szWhat, sizeof(szWhat), szWhatFormat, args);
+	va_end(args);
 	CConsole::PrintC("ERROR", COLOUR_RED, "The server cannot stop in order: %s", szWhat);
 	CConsole::PrintC("ERROR", COLOUR_RED,
 	                 "Exiting now: the scripts still loaded get no onScriptUnload (what they save there, such as "
@@ -112,15 +118,12 @@ void WatchScripts()
 		if (CScriptWatch::Stopping() && !ullStopAt)
 			ullStopAt = ullNow;
 		uint64_t ullAskedMs = CScriptWatch::Check(ullNow);
-		char szWhat[320];
-		if (ullStopAt && ullAskedMs >= kStopAskedWaitMs) {
-			snprintf(szWhat, sizeof(szWhat), "a call into the script %s has not ended %llu ms after it was stopped "
-			         "(it is inside a native function that does not return)",
-			         CScriptWatch::RunningScript(), static_cast<unsigned long long>(ullAskedMs));
-			ExitUnsaved(szWhat);
-		}
+		if (ullStopAt && ullAskedMs >= kStopAskedWaitMs)
+			ExitUnsaved("a call into the script %s has not ended %llu ms after it was stopped (it is inside a "
+			            "native function that does not return)",
+			            CScriptWatch::RunningScript(), static_cast<unsigned long long>(ullAskedMs));
 		if (ullRunEndAt && !bCleanupBegun && ullNow - ullRunEndAt >= static_cast<uint64_t>(kStopWaitMs))
-			ExitUnsaved("the main thread has not come back from a console command for 5 s");
+			ExitUnsaved("the main thread has not begun the shutdown %d s after the stop", kStopWaitMs / 1000);
 	}
 }
 
@@ -257,8 +260,9 @@ void DoCleanup()
 	// The releases below free every table the network thread walks.
 	if (netThread.joinable()) {
 		if (!WaitForNetEnd(kStopWaitMs))
-			ExitUnsaved("the network thread has not finished its turn in 5 s (a script, module or plug-in call "
-			            "does not return)");
+			ExitUnsaved("the network thread has not finished its turn in %d s (a script, module or plug-in call "
+			            "does not return)",
+			            kStopWaitMs / 1000);
 		netThread.join();
 	}
 
@@ -267,7 +271,7 @@ void DoCleanup()
 		// there, so the releases wait for it and it never sees a table half freed.
 		Mutex& world = CScripting::GetMutex();
 		if (!world.TryLockFor(kStopWaitMs))
-			ExitUnsaved("a plug-in's thread has held the world lock for 5 s");
+			ExitUnsaved("a plug-in's thread has held the world lock for %d s", kStopWaitMs / 1000);
 		ScopedLock lock(world, std::adopt_lock);
 		CConfigLoader::Destroy();
 		CSquirrelManager::RemoveAll();
