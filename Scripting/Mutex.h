@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include <mutex>
+
 class Mutex {
 public:
 	Mutex();
@@ -11,6 +13,8 @@ public:
 	Mutex& operator=(const Mutex&) = delete;
 
 	void Lock();
+	// False when the lock is still another thread's after iMs milliseconds.
+	bool TryLockFor(int iMs);
 	void Unlock();
 
 private:
@@ -21,6 +25,8 @@ private:
 class ScopedLock {
 public:
 	explicit ScopedLock(Mutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+	// A lock already taken (TryLockFor), released at the end of the scope.
+	ScopedLock(Mutex& mutex, std::adopt_lock_t) : m_mutex(mutex) {}
 	~ScopedLock() { m_mutex.Unlock(); }
 	ScopedLock(const ScopedLock&) = delete;
 	ScopedLock& operator=(const ScopedLock&) = delete;

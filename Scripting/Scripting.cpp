@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ScriptWatch.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
 #include "SquirrelModules.h"
@@ -167,7 +168,9 @@ void CScripting::DoModulePulse()
 {
 	ScopedLock lock(m_hScriptMutex);
 	CSquirrelManager::ForEach([](CSquirrel* pScript) {
-		if (pScript->GetModules() && pScript->GetModules()->HasModules())
+		if (pScript->GetModules() && pScript->GetModules()->HasModules()) {
+			CScriptWatch::Call call(pScript->GetVM()); // a module's pulse may call into its script
 			pScript->GetModules()->DoPulse();
+		}
 	});
 }

@@ -21,6 +21,7 @@
 #include "PlayerPool.h"
 #include "SQBind.h"
 #include "SQTypeBinds.h"
+#include "ScriptWatch.h"
 #include "SquirrelConstants.h"
 #include "SquirrelFuncs.h"
 #include "SquirrelModules.h"
@@ -117,7 +118,10 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	// leaves the script loaded with whatever it defined.
 	sq_pushroottable(m_pVM);
 	CUtils::CheckFileFound("Script", m_strScriptName.c_str(), m_strScriptName.c_str());
-	sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
+	{
+		CScriptWatch::Call call(m_pVM);
+		sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
+	}
 	sq_settop(m_pVM, 1);
 
 	RegisterStandardLibraries(m_pVM);
@@ -131,6 +135,7 @@ CSquirrel::~CSquirrel()
 		if (PushFunction("onScriptUnload"))
 			CallFunction();
 		sq_pop(m_pVM, 1);
+		CScriptWatch::BeforeClose();
 		sq_close(m_pVM);
 		m_pVM = nullptr;
 	}
@@ -272,6 +277,7 @@ void CSquirrel::PushNull()
 bool CSquirrel::Run(bool bRetval)
 {
 	m_bCallRunning = true;
+	CScriptWatch::Call call(m_pVM);
 	// Errors are reported by the standard handler, which sees every exception.
 	return SQ_SUCCEEDED(sq_call(m_pVM, m_iArgCount, bRetval ? SQTrue : SQFalse, SQFalse));
 }

@@ -112,7 +112,7 @@ private:
 	template <class T, class Fn>
 	bool PushInstance(T* p, Fn push);
 	// Runs the pushed call; the result, when asked for, is left on the stack.
-	bool Run(bool bRetval);
+	[[gnu::always_inline]] inline bool Run(bool bRetval);
 	void EndCall();
 
 	uint8_t m_ucID;

@@ -175,6 +175,7 @@ enum class Kind {
 	Number,       // all digits, else unchanged; limit tested before narrowing, then saturated
 	Port,         // a number up to 65535 (0: the system picks); above it, an error line and the default
 	Seconds,      // a number of seconds stored in ms, saturating at 32 bits
+	Milliseconds, // a number of ms, saturating at 32 bits; anything else, an error line and the default
 	Flag,
 	RconFlag,     // false also types the banner
 	InvertedFlag, // a true text stores 0
@@ -296,6 +297,8 @@ std::vector<CConfigLoader::SettingRule> CConfigLoader::SettingRules(Settings& s)
 		// Files scripts load (stores, XML documents), in KiB; see GetScriptFileLimitKiB.
 		{"ScriptFileLimitKiB", Kind::Number, &s.m_uiScriptFileLimitKiB, 4, Missing::Default, kScriptFileLimitDefaultKiB,
 		 nullptr, kScriptFileLimitMaxKiB, kScriptFileLimitMaxKiB},
+		{"ScriptTimeLimitMs", Kind::Milliseconds, &s.m_uiScriptTimeLimitMs, 4, Missing::Default,
+		 kScriptTimeLimitDefaultMs, nullptr, 0, 0},
 		{"EnableFall", Kind::Flag, &s.m_bFall, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"SyncFrameLimiter", Kind::Flag, &s.m_bSyncFrameLimiter, 0, Missing::Keep, 0, nullptr, 0, 0},
 		{"FrameLimiterOn", Kind::Flag, &s.m_bFrameLimiter, 0, Missing::Keep, 0, nullptr, 0, 0},
@@ -406,6 +409,15 @@ void CConfigLoader::LoadSettings()
 			if (!ParseNumber(szText, value))
 				break;
 			StoreNumber(rule.pMember, rule.size, value > UINT32_MAX / 1000 ? UINT32_MAX : value * 1000);
+			break;
+		case Kind::Milliseconds:
+			// A limit that silently fell back would surprise: the operator is told.
+			if (!ParseNumber(szText, value)) {
+				CConsole::PrintC("Error", COLOUR_RED, "'%s' %s in %s is not a number of milliseconds - Using %u",
+				                 rule.szName, szText, szConfig, static_cast<unsigned>(rule.ullDefault));
+				value = rule.ullDefault;
+			}
+			StoreNumber(rule.pMember, rule.size, value);
 			break;
 		case Kind::Flag:
 			*static_cast<bool*>(rule.pMember) = TextToBool(szText);

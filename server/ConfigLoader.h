@@ -55,6 +55,8 @@ constexpr uint8_t WEAPON_SYNC_IDS = 37; // weapon ids 0-36
 // ScriptFileLimitKiB: 4 MiB unless configured; above 256 MiB it is 256 MiB.
 constexpr uint32_t kScriptFileLimitDefaultKiB = 4096;
 constexpr uint32_t kScriptFileLimitMaxKiB = 262144;
+// ScriptTimeLimitMs: well below the 5 s after which ENet gives up on a peer it hears nothing from.
+constexpr uint32_t kScriptTimeLimitDefaultMs = 2000;
 
 struct ConfigVector {
 	float x;
@@ -149,6 +151,8 @@ public:
 		return m_Settings.m_uiScriptFileLimitKiB ? m_Settings.m_uiScriptFileLimitKiB : 1;
 	}
 	static uint64_t GetScriptFileLimit() { return uint64_t{GetScriptFileLimitKiB()} * 1024; }
+	// The longest a script call may run, in ms; 0: no limit.
+	static uint32_t GetScriptTimeLimitMs() { return m_Settings.m_uiScriptTimeLimitMs; }
 	static bool GetFallEnabled() { return m_Settings.m_bFall; }
 	static void SetFallEnabled(bool b) { m_Settings.m_bFall = b; }
 	static bool GetSyncFrameLimiter() { return m_Settings.m_bSyncFrameLimiter; }
@@ -246,6 +250,7 @@ private:
 		bool m_bDriveby = true;
 		bool m_bDebugScripts = false;
 		uint32_t m_uiScriptFileLimitKiB = kScriptFileLimitDefaultKiB;
+		uint32_t m_uiScriptTimeLimitMs = kScriptTimeLimitDefaultMs;
 		bool m_bFall = true;
 		bool m_bSyncFrameLimiter = true;
 		bool m_bFrameLimiter = true;

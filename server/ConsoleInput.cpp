@@ -168,7 +168,8 @@ struct ConsoleCommand {
 
 // Tested in this order, compared exactly.
 const ConsoleCommand kCommands[] = {
-	{"quit", CmdQuit},
+	// Without the lock: a thread stuck in a script call holds it, and quit is how it ends.
+	{"quit", CmdQuit, true},
 	{"say", CmdSay},
 	{"msg", CmdMsg},
 	{"unload_script", CmdUnloadScript},
@@ -181,6 +182,15 @@ const ConsoleCommand kCommands[] = {
 	{"kick", CmdKick},
 	{"load_plugin", CmdLoadPlugin, true},
 };
+
+const ConsoleCommand* FindCommand(const char* szLine, char* szCommand, char* szArguments)
+{
+	SplitConsoleLine(szLine, szCommand, kCommandSize, szArguments, kArgumentsSize);
+	for (const ConsoleCommand& command : kCommands)
+		if (strcmp(szCommand, command.szName) == 0)
+			return &command;
+	return nullptr;
+}
 
 void RaiseConsoleInput(const char* szCommand, const char* szArguments)
 {
@@ -212,22 +222,26 @@ void SplitConsoleLine(const char* szLine, char* szCommand, size_t commandSize, c
 		CopyToNewline(szArguments, rest + 1, argumentsSize);
 }
 
+bool IsQuitLine(const char* szLine)
+{
+	char szCommand[kCommandSize];
+	char szArguments[kArgumentsSize];
+	const ConsoleCommand* pCommand = szLine ? FindCommand(szLine, szCommand, szArguments) : nullptr;
+	return pCommand && pCommand->pfnRun == CmdQuit;
+}
+
 void ProcessConsoleInput(char* szLine)
 {
 	if (!szLine || strcmp(szLine, "\n") == 0)
 		return;
 	char szCommand[kCommandSize];
 	char szArguments[kArgumentsSize];
-	SplitConsoleLine(szLine, szCommand, sizeof(szCommand), szArguments, sizeof(szArguments));
-
-	for (const ConsoleCommand& command : kCommands) {
-		if (strcmp(szCommand, command.szName) != 0)
-			continue;
-		if (command.bOwnLock) {
-			command.pfnRun(szArguments);
+	if (const ConsoleCommand* pCommand = FindCommand(szLine, szCommand, szArguments)) {
+		if (pCommand->bOwnLock) {
+			pCommand->pfnRun(szArguments);
 		} else {
 			ScopedLock lock(CScripting::GetMutex());
-			command.pfnRun(szArguments);
+			pCommand->pfnRun(szArguments);
 		}
 		return;
 	}

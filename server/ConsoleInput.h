@@ -8,5 +8,9 @@ void SplitConsoleLine(const char* szLine, char* szCommand, size_t commandSize, c
                       size_t argumentsSize);
 
 // Runs one line as read by the main loop (with its newline), each command under the world lock
-// but "load_plugin", which loads without it (see CPluginManager); the main loop does not hold it.
+// but "load_plugin", which loads without it (see CPluginManager), and "quit"; the main loop does
+// not hold it.
 void ProcessConsoleInput(char* szLine);
+
+// The line is the command "quit" (as ProcessConsoleInput reads it).
+bool IsQuitLine(const char* szLine);

@@ -1,10 +1,12 @@
-// Line assembly over read(2), so poll(2) sees exactly what is still unread.
+// Line assembly over read(2), so poll(2) sees exactly what is still unread; and the thread
+// that does it for the main loop.
 #include "ConsoleReader.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 bool CConsoleReader::TakeLine(char* szLine, size_t size)
@@ -70,4 +72,57 @@ CConsoleReader::Result CConsoleReader::ReadLine(char* szLine, size_t size, int i
 	if (TakeLine(szLine, size))
 		return Result::Line;
 	return m_bEnded ? Result::End : Result::Timeout;
+}
+
+namespace {
+
+constexpr size_t kLineSize = 256;
+constexpr int kReadWaitMs = 100;
+
+} // namespace
+
+CConsoleThread::CConsoleThread(int iFd, void (*pfnHeard)(const char* szLine))
+	: m_reader(iFd), m_pfnHeard(pfnHeard), m_thread(&CConsoleThread::Run, this)
+{
+}
+
+CConsoleThread::~CConsoleThread()
+{
+	m_bClosing = true;
+	m_thread.join();
+}
+
+void CConsoleThread::Run()
+{
+	char szLine[kLineSize];
+	while (!m_bClosing) {
+		CConsoleReader::Result result = m_reader.ReadLine(szLine, sizeof(szLine), kReadWaitMs);
+		if (result == CConsoleReader::Result::Timeout)
+			continue;
+		if (result == CConsoleReader::Result::Line && m_pfnHeard)
+			m_pfnHeard(szLine);
+		std::lock_guard<std::mutex> lock(m_mutex);
+		if (result == CConsoleReader::Result::Line)
+			m_lines.emplace_back(szLine);
+		else
+			m_bEnded = true;
+		m_changed.notify_one();
+		if (m_bEnded)
+			return;
+	}
+}
+
+CConsoleReader::Result CConsoleThread::ReadLine(char* szLine, size_t size, int iTimeoutMs)
+{
+	std::unique_lock<std::mutex> lock(m_mutex);
+	m_changed.wait_for(lock, std::chrono::milliseconds(iTimeoutMs), [this] { return !m_lines.empty() || m_bEnded; });
+	if (m_lines.empty())
+		return m_bEnded ? CConsoleReader::Result::End : CConsoleReader::Result::Timeout;
+	if (size > 0) {
+		size_t length = m_lines.front().size() < size - 1 ? m_lines.front().size() : size - 1;
+		memcpy(szLine, m_lines.front().data(), length);
+		szLine[length] = '\0';
+	}
+	m_lines.pop_front();
+	return CConsoleReader::Result::Line;
 }

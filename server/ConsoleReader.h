@@ -1,9 +1,14 @@
 // Whole console lines from standard input, waited for with a timeout so the main
-// loop keeps noticing shutdowns and reload requests.
+// loop keeps noticing shutdowns and reload requests; and the thread that reads them.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class CConsoleReader {
 public:
@@ -24,4 +29,31 @@ private:
 	std::string m_pending;
 	bool m_bDiscarding = false; // inside the rest of a line that was cut
 	bool m_bEnded = false;
+};
+
+// Reads lines on a thread of its own and hands them over in order, so that a line is heard
+// (pfnHeard, on the reading thread) while the main thread is inside a command that does not
+// end: "quit" while a script's "onConsoleInput" runs on.
+class CConsoleThread {
+public:
+	CConsoleThread(int iFd, void (*pfnHeard)(const char* szLine));
+	~CConsoleThread(); // the thread ends within one wait of 100 ms
+	CConsoleThread(const CConsoleThread&) = delete;
+	CConsoleThread& operator=(const CConsoleThread&) = delete;
+
+	// The next line, as CConsoleReader::ReadLine gives it; End once the input has ended and
+	// every line was taken.
+	CConsoleReader::Result ReadLine(char* szLine, size_t size, int iTimeoutMs);
+
+private:
+	void Run();
+
+	CConsoleReader m_reader;
+	void (*m_pfnHeard)(const char* szLine);
+	std::mutex m_mutex;
+	std::condition_variable m_changed;
+	std::deque<std::string> m_lines;
+	bool m_bEnded = false;
+	std::atomic<bool> m_bClosing{false};
+	std::thread m_thread;
 };

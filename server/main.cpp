@@ -1,14 +1,18 @@
 // The server's spine: start-up in order, the network thread's 5 ms turn, the console
-// loop on the main thread, and the shutdown routine that runs at exit.
+// loop on the main thread, the watchdog on script calls, and the shutdown routine that runs
+// at exit.
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +32,7 @@
 #include "PluginManager.h"
 #include "Rcon.h"
 #include "RconPool.h"
+#include "ScriptWatch.h"
 #include "Scripting.h"
 #include "Server.h"
 #include "SpawnPool.h"
@@ -42,6 +47,98 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr uint32_t kBannerDelay = 25;
+// How long a stop waits for the network thread's turn and for the world lock; and for a script
+// call asked to stop (while the server stops) to end. Past either the process exits at once.
+constexpr int kStopWaitMs = 5000;
+constexpr uint64_t kStopAskedWaitMs = 3000;
+// The exit status when the server could not stop in order.
+constexpr int kStopFailedStatus = 2;
+
+// Threads started while one lives have the stop signals blocked, so those reach the main thread.
+class StopSignalsBlocked {
+public:
+	StopSignalsBlocked()
+	{
+		sigset_t stop;
+		sigemptyset(&stop);
+		sigaddset(&stop, SIGINT);
+		sigaddset(&stop, SIGTERM);
+		pthread_sigmask(SIG_BLOCK, &stop, &m_previous);
+	}
+	~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+	StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+	StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+private:
+	sigset_t m_previous;
+};
+
+// A stop that cannot go on in order: one line says what stands in the way, one what is lost,
+// and the process ends without its exit routine (which would wait for the same thing).
+[[noreturn]] __attribute__((format(printf, 1, 2))) void ExitUnsaved(const char* szWhatFormat, ...)
+{
+	static std::atomic<bool> bExiting{false};
+	if (bExiting.exchange(true)) {
+		for (;;)
+			std::this_thread::sleep_for(std::chrono::seconds(1)); // the other caller is exiting
+	}
+	char szWhat[256];
+	va_list args;
+	va_start(args, szWhatFormat);
+	vsnprintf(szWhat, sizeof(szWhat), szWhatFormat, args);
+	va_end(args);
+	CConsole::PrintC("ERROR", COLOUR_RED, "The server cannot stop in order: %s", szWhat);
+	CConsole::PrintC("ERROR", COLOUR_RED,
+	                 "Exiting now: the scripts still loaded get no onScriptUnload (what they save there, such as "
+	                 "key-value stores and XML documents, is not saved), nor do modules and plug-ins unload. "
+	                 "Bans are saved as they change.");
+	fflush(stdout);
+	_exit(kStopFailedStatus);
+}
+
+// The watchdog, on a thread of its own: each tick it checks the running script call, and once
+// the server stops it ends the process when what stands in the way does not return.
+std::thread watchThread;
+std::atomic<bool> bWatchEnd{false};
+std::atomic<bool> bCleanupBegun{false};
+
+void WatchScripts()
+{
+	const auto start = std::chrono::steady_clock::now();
+	uint64_t ullStopAt = 0, ullRunEndAt = 0;
+	while (!bWatchEnd) {
+		std::this_thread::sleep_for(milliseconds(kScriptWatchTickMs));
+		uint64_t ullNow = static_cast<uint64_t>(
+			std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count());
+		if (!bRunning) {
+			CScriptWatch::BeginStop();
+			if (!ullRunEndAt)
+				ullRunEndAt = ullNow;
+		}
+		if (CScriptWatch::Stopping() && !ullStopAt)
+			ullStopAt = ullNow;
+		uint64_t ullAskedMs = CScriptWatch::Check(ullNow);
+		if (ullStopAt && ullAskedMs >= kStopAskedWaitMs)
+			ExitUnsaved("a call into the script %s has not ended %llu ms after it was stopped (it is inside a "
+			            "native function that does not return)",
+			            CScriptWatch::RunningScript(), static_cast<unsigned long long>(ullAskedMs));
+		if (ullRunEndAt && !bCleanupBegun && ullNow - ullRunEndAt >= static_cast<uint64_t>(kStopWaitMs))
+			ExitUnsaved("the main thread has not begun the shutdown %d s after the stop", kStopWaitMs / 1000);
+	}
+}
+
+void StartWatchdog()
+{
+	StopSignalsBlocked blocked;
+	watchThread = std::thread(WatchScripts);
+}
+
+void StopWatchdog()
+{
+	bWatchEnd = true;
+	if (watchThread.joinable())
+		watchThread.join();
+}
 
 // Start-up handshake with the network thread: the main thread learns whether the
 // game endpoint opened, and the remote console starts only after the banner.
@@ -49,6 +146,7 @@ std::thread netThread;
 std::mutex startMutex;
 std::condition_variable startChanged;
 enum class NetStart { Pending, Opened, Failed } netStart = NetStart::Pending;
+bool bNetEnded = false;
 bool bBannerShown = false;
 // The console's start types a banner too: the main thread goes on once it is done.
 bool bRconTried = false;
@@ -58,6 +156,19 @@ void SetNetStart(NetStart result)
 	std::lock_guard<std::mutex> lock(startMutex);
 	netStart = result;
 	startChanged.notify_all();
+}
+
+void SetNetEnded()
+{
+	std::lock_guard<std::mutex> lock(startMutex);
+	bNetEnded = true;
+	startChanged.notify_all();
+}
+
+bool WaitForNetEnd(int iMs)
+{
+	std::unique_lock<std::mutex> lock(startMutex);
+	return startChanged.wait_for(lock, milliseconds(iMs), [] { return bNetEnded; });
 }
 
 void SetBannerShown()
@@ -120,6 +231,9 @@ void NetTurn()
 
 void* NetThread(void*)
 {
+	struct Ended {
+		~Ended() { SetNetEnded(); }
+	} ended;
 	Mutex& world = CScripting::GetMutex();
 	world.Lock();
 	bool bOpened = CNet::Start();
@@ -155,17 +269,28 @@ void* NetThread(void*)
 
 void DoCleanup()
 {
+	bCleanupBegun = true;
 	bRunning = false;
+	// The script call running now, if any, is stopped within the stop limit.
+	CScriptWatch::BeginStop();
 	CConsole::PrintTime("*** Server shutting down... ***", COLOUR_WHITE, kBannerDelay);
 	std::this_thread::sleep_for(milliseconds(50));
 	// The releases below free every table the network thread walks.
-	if (netThread.joinable())
+	if (netThread.joinable()) {
+		if (!WaitForNetEnd(kStopWaitMs))
+			ExitUnsaved("the network thread has not finished its turn in %d s (a script, module or plug-in call "
+			            "does not return)",
+			            kStopWaitMs / 1000);
 		netThread.join();
+	}
 
 	{
 		// A plug-in's own thread may still be inside a table function: it holds the world lock
 		// there, so the releases wait for it and it never sees a table half freed.
-		ScopedLock lock(CScripting::GetMutex());
+		Mutex& world = CScripting::GetMutex();
+		if (!world.TryLockFor(kStopWaitMs))
+			ExitUnsaved("a plug-in's thread has held the world lock for %d s", kStopWaitMs / 1000);
+		ScopedLock lock(world, std::adopt_lock);
 		CConfigLoader::Destroy();
 		CSquirrelManager::RemoveAll();
 		CPlayerPoolManager::RemoveAll();
@@ -183,6 +308,7 @@ void DoCleanup()
 	// inside a table call.
 	CPluginManager::UnloadAll();
 	std::this_thread::sleep_for(milliseconds(50));
+	StopWatchdog();
 }
 
 namespace {
@@ -210,13 +336,10 @@ void InstallStopSignals()
 // thread, and waits until it has tried to open the game endpoint.
 bool StartNetThread()
 {
-	sigset_t stop, previous;
-	sigemptyset(&stop);
-	sigaddset(&stop, SIGINT);
-	sigaddset(&stop, SIGTERM);
-	pthread_sigmask(SIG_BLOCK, &stop, &previous);
-	netThread = std::thread(NetThread, nullptr);
-	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+	{
+		StopSignalsBlocked blocked;
+		netThread = std::thread(NetThread, nullptr);
+	}
 
 	std::unique_lock<std::mutex> lock(startMutex);
 	startChanged.wait(lock, [] { return netStart != NetStart::Pending; });
@@ -230,6 +353,9 @@ void LoadWorld()
 	// Before anything reads the settings: a script's onScriptLoad (a listening socket it
 	// starts, the port or player limit it reads) sees the values the server runs with.
 	ApplyForcedOptions();
+	// Before the first script code runs: top-level code is a script call too.
+	CScriptWatch::SetLimit(CConfigLoader::GetScriptTimeLimitMs());
+	StartWatchdog();
 	CConfigLoader::LoadClasses();
 	CConfigLoader::LoadVehicleColours(); // before the vehicles, which draw their colours from it
 	CConfigLoader::LoadVehicles();
@@ -241,9 +367,21 @@ void LoadWorld()
 	CClientPickupPoolManager::Initialize();
 }
 
+// Heard as it is typed, while the main thread may be inside a command: from then on no script
+// call runs past the stop limit, so the main thread gets back to the quit.
+void HearConsoleLine(const char* szLine)
+{
+	if (IsQuitLine(szLine))
+		CScriptWatch::BeginStop();
+}
+
 void ConsoleLoop()
 {
-	CConsoleReader reader(STDIN_FILENO);
+	std::unique_ptr<CConsoleThread> reader;
+	if (!bNoInput) {
+		StopSignalsBlocked blocked;
+		reader = std::make_unique<CConsoleThread>(STDIN_FILENO, HearConsoleLine);
+	}
 	while (bRunning) {
 		if (bReloadScripts)
 			ReloadScripts();
@@ -251,7 +389,7 @@ void ConsoleLoop()
 			std::this_thread::sleep_for(milliseconds(100));
 			continue;
 		}
-		switch (reader.ReadLine(szInput, sizeof(szInput), 100)) {
+		switch (reader->ReadLine(szInput, sizeof(szInput), 100)) {
 		case CConsoleReader::Result::Line:
 			ProcessConsoleInput(szInput); // takes the world lock itself
 			break;

@@ -56,6 +56,23 @@ Value from_handle(const HSQOBJECT &h) {
     }
 }
 
+// The host's calls that run code: the outermost one starts and ends without an interruption,
+// so a request that came too late for one call never stops the next.
+struct HostCall {
+    Shared *sh;
+    // The rare test first: these run at every call from the host.
+    explicit HostCall(HSQUIRRELVM v) : sh(v->sh) {
+        sh->host_calls++;
+        if (sh->interrupt_left() && sh->host_calls == 1) sh->end_interrupt();
+    }
+    ~HostCall() {
+        sh->host_calls--;
+        if (sh->interrupt_left() && sh->host_calls == 0) sh->end_interrupt();
+    }
+    HostCall(const HostCall &) = delete;
+    HostCall &operator=(const HostCall &) = delete;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -115,6 +132,7 @@ SQRESULT sq_suspendvm(HSQUIRRELVM) { return kSuspendCode; }
 
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror, SQBool throwerror) {
     if (!v->suspended) return sq_throwerror(v, "cannot resume a vm that is not running any code");
+    HostCall call(v);
     Value x;
     if (resumedret) {
         x = at(v, -1);
@@ -126,6 +144,11 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
     if (!v->wake(res, raiseerror != 0)) return SQ_ERROR;
     if (retval) v->push(res);
     return SQ_OK;
+}
+
+void sq_interrupt(HSQUIRRELVM v, const SQChar *reason) {
+    v->sh->interrupt_reason.store(reason, std::memory_order_relaxed);
+    v->sh->watch.fetch_or(kWatchInterrupt, std::memory_order_release);
 }
 
 SQInteger sq_getvmstate(HSQUIRRELVM v) {
@@ -897,6 +920,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
         return SQ_ERROR;
     }
     SQInteger base = v->top - params;
+    HostCall call(v);
     bool ok;
     if (fn.is(Tag::NativeFn)) {
         bool suspend;
@@ -913,6 +937,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
     Value g = at(v, -1), r;
     if (!g.is(Tag::Generator)) return sq_throwerror(v, "only generators can be resumed");
+    HostCall call(v);
     if (!v->resume_gen(g.gen(), r, raiseerror != 0)) return SQ_ERROR;
     if (retval) v->push(r);
     return SQ_OK;
@@ -1075,11 +1100,13 @@ void sq_setdebughook(HSQUIRRELVM v) {
     if (h.is(Tag::Closure) || h.is(Tag::NativeFn) || h.is_null()) {
         v->sh->hook_closure = h;
         v->sh->hook_native = nullptr;
+        v->sh->hooks_changed();
         v->pop();
     }
 }
 void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
     v->sh->hook_native = hook;
     v->sh->hook_closure.clear();
+    v->sh->hooks_changed();
 }
 

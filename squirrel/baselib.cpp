@@ -100,6 +100,7 @@ SQInteger g_seterrorhandler(SQVM *v) { v->sh->errhandler = arg(v, 1); return 0; 
 SQInteger g_setdebughook(SQVM *v) {
     v->sh->hook_closure = arg(v, 1);
     v->sh->hook_native = nullptr;
+    v->sh->hooks_changed();
     return 0;
 }
 SQInteger g_enabledebuginfo(SQVM *v) { v->sh->debuginfo = !arg(v, 1).falsy(); return 0; }

@@ -5,6 +5,7 @@
 
 #include "value.h"
 
+#include <atomic>
 #include <vector>
 
 namespace sqi {
@@ -263,7 +264,18 @@ Instance *copy_instance(Shared *sh, const Instance *i);
 void free_instance(Instance *i);
 
 // ---------------------------------------------------------------------------------------------
+// Bits of Shared::watch.
+constexpr uint8_t kWatchHook = 1;       // a debug hook is set
+constexpr uint8_t kWatchInterrupt = 2;  // the host asked the running code to stop (sq_interrupt)
+constexpr uint8_t kWatchUnwinding = 4;  // and it is stopping: every frame unwinds to the host's call
+
 struct Shared {
+    // The interpreter's one test at calls and loop back-edges: any bit set sends it to the slow
+    // path. The host sets the interrupt bit from any thread, hence atomic.
+    std::atomic<uint8_t> watch{0};
+    std::atomic<const char *> interrupt_reason{nullptr};
+    bool interrupt_reported = false;  // the error handler has seen the interruption
+    SQInteger host_calls = 0;         // sq_call, sq_resume and sq_wakeupvm in progress
     String **strtab = nullptr;
     SQInteger nstrings = 0, strslots = 0;
     GcObject anchor{Tag::Null};  // head of the circular list of collectable objects
@@ -297,6 +309,10 @@ struct Shared {
     SQInteger collect(Array *keep_unreachable);
     void track(GcObject *o);
     static void untrack(GcObject *o);
+    void hooks_changed();  // after hook_native or hook_closure changed
+    // A request or an interruption that the host's outermost call, as it starts or ends, clears.
+    bool interrupt_left() const { return watch.load(std::memory_order_relaxed) & (kWatchInterrupt | kWatchUnwinding); }
+    void end_interrupt();
 };
 
 inline Value str(Shared *sh, const char *s, SQInteger len = -1) { return Value(sh->intern(s, len < 0 ? (SQInteger)strlen(s) : len)); }

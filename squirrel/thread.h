@@ -99,6 +99,8 @@ struct SQVM : sqi::GcObject {
     bool resume_gen(sqi::Generator *g, sqi::Value &out, bool raise);
     bool wake(sqi::Value &out, bool raise);
     void report(const sqi::Value &err);  // runs the error handler
+    void begin_interrupt(bool raise);
+    void report_interrupt();
     void debug_event(SQInteger type, SQInteger line);
 
     sqi::Cell *capture(SQInteger reg);

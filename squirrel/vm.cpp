@@ -123,6 +123,32 @@ void SQVM::debug_event(SQInteger type, SQInteger line) {
     in_hook = false;
 }
 
+void Shared::hooks_changed() {
+    if (hook_native || !hook_closure.is_null()) watch.fetch_or(kWatchHook);
+    else watch.fetch_and((uint8_t)~kWatchHook);
+}
+
+void Shared::end_interrupt() {
+    watch.fetch_and((uint8_t)~(kWatchInterrupt | kWatchUnwinding));
+    interrupt_reported = false;
+}
+
+// The error of sq_interrupt: from here until the host's call returns, no try block catches it.
+// Reported once, where it stops when it can be.
+void SQVM::begin_interrupt(bool raise) {
+    // acquire: pairs with sq_interrupt, so its reason is in place
+    sh->watch.fetch_or(kWatchUnwinding, std::memory_order_acquire);
+    const char *why = sh->interrupt_reason.load(std::memory_order_relaxed);
+    error = str(sh, why ? why : "interrupted");
+    if (raise || sh->notifyall) report_interrupt();
+}
+
+void SQVM::report_interrupt() {
+    if (sh->interrupt_reported) return;
+    sh->interrupt_reported = true;
+    report(error);
+}
+
 // `function[env]`: into env's register, the closure just made in fn's, bound to env.
 bool SQVM::bind_env(Value &env, const Value &fn) {
     if (!env.is(Tag::Table) && !env.is(Tag::Class) && !env.is(Tag::Instance))
@@ -391,6 +417,10 @@ void SQVM::leave_frame() {
 
 bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise) {
     if (nested + 1 > kMaxNestedCalls) return fail("Native stack overflow");
+    if (sh->watch.load(std::memory_order_relaxed) & kWatchInterrupt) {
+        begin_interrupt(raise && frames.empty());  // with frames, the loop that called reports it
+        return false;
+    }
     SQInteger exit_depth = (SQInteger)frames.size();
     SQInteger saved_top = top;
     if (top < base + n) top = base + n;
@@ -405,7 +435,7 @@ bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise)
     if (r == 2) { top = saved_top; out = gen; return true; }
     frames.back().caller_top = (uint32_t)saved_top;
     frames.back().exits = 1;
-    if (sh->hook_native || !sh->hook_closure.is_null()) debug_event('c', 0);
+    if (sh->watch.load(std::memory_order_relaxed) & kWatchHook) debug_event('c', 0);
     return interpret(exit_depth, out, raise, false);
 }
 
@@ -461,7 +491,8 @@ bool SQVM::interpret(SQInteger exit_depth, Value &out, bool raise, bool pending_
     } while (0)
 #define NEXT() goto next_instr
 #define RKC() (i.x ? K[i.c] : R[i.c])
-#define HOOKED() (sh->hook_native || !sh->hook_closure.is_null())
+#define WATCH() sh->watch.load(std::memory_order_relaxed)
+#define HOOKED() (WATCH() & kWatchHook)
 
     static const void *const labels[] = {
 #define SQI_OP_LABEL(n) &&L_##n,
@@ -694,7 +725,7 @@ L_TailCall: {
         Closure *target = callee.closure();
         Proto *tp = target->proto;
         if (n == tp->nparams && !tp->vararg && !tp->generator && !target->env && i.op == OP_Call &&
-            (SQInteger)frames.size() < kMaxFrames && !HOOKED()) {
+            (SQInteger)frames.size() < kMaxFrames && !WATCH()) {
             // the common call: exact arguments, nothing to prepare
             if (base + tp->nregs > cap) grow(base + tp->nregs + 256);
             frames.emplace_back();
@@ -711,6 +742,7 @@ L_TailCall: {
             ENTER_FRAME();
             FAST();
         }
+        if (WATCH() & kWatchInterrupt) goto interrupted;
         Value gen;
         if (i.op == OP_TailCall && !f->gen && !f->ctor && !target->proto->generator &&
             (SQInteger)frames.size() - 1 > exit_depth - 1) {
@@ -777,6 +809,7 @@ L_TailCall: {
         NEXT();
     }
     case Tag::Class: {
+        if (WATCH() & kWatchInterrupt) goto interrupted;
         Class *k = callee.cls();
         Value inst(new_instance(sh, k));
         if (k->ctor >= 0) {
@@ -1016,7 +1049,13 @@ L_PostIncL: {
     R[i.b] = std::move(res);
     NEXT();
 }
-L_Jmp: pc += i.s; FAST();
+L_Jmp:
+    if (i.s < 0 && (WATCH() & kWatchInterrupt)) {
+        f->pc = pc + i.s + 1;  // as if at the loop's first instruction: the report names its line
+        goto interrupted;
+    }
+    pc += i.s;
+    FAST();
 L_JmpIfNot: if (R[i.a].falsy()) pc += i.s; FAST();
 L_JmpIf: if (!R[i.a].falsy()) pc += i.s; FAST();
 L_TestCmp: {
@@ -1308,21 +1347,28 @@ collect:
     REFRESH();
     FAST();
 
+interrupted:
+    begin_interrupt(raise);
 raise_error: {
     Value exc = error;
-    if (sh->notifyall) report(exc);
-    if (!trys.empty() && (SQInteger)trys.back().frame >= exit_depth && trys.back().frame < frames.size()) {
-        Handler h = trys.back();
-        while (frames.size() > h.frame + 1) leave_frame();
-        trys.pop_back();
-        frames.back().ntry--;
-        ENTER_FRAME();
-        if (open_cells && open_cells->reg >= (SQInteger)h.catch_reg) close_cells(h.catch_reg);
-        pc = h.catch_pc;
-        regs[h.catch_reg] = exc;
-        NEXT();
+    // An interruption must not be caught by the script it stops: it passes every try block.
+    if (WATCH() & kWatchUnwinding) {
+        if (raise) report_interrupt();
+    } else {
+        if (sh->notifyall) report(exc);
+        if (!trys.empty() && (SQInteger)trys.back().frame >= exit_depth && trys.back().frame < frames.size()) {
+            Handler h = trys.back();
+            while (frames.size() > h.frame + 1) leave_frame();
+            trys.pop_back();
+            frames.back().ntry--;
+            ENTER_FRAME();
+            if (open_cells && open_cells->reg >= (SQInteger)h.catch_reg) close_cells(h.catch_reg);
+            pc = h.catch_pc;
+            regs[h.catch_reg] = exc;
+            NEXT();
+        }
+        if (raise && !sh->notifyall) report(exc);
     }
-    if (raise && !sh->notifyall) report(exc);
     while ((SQInteger)frames.size() > exit_depth) {
         bool was_exit = frames.back().exits;
         leave_frame();

@@ -23,3 +23,22 @@ TEST(WorldLock, RecursiveForItsHolderExclusiveForOthers)
 	other.join();
 	EXPECT_TRUE(entered);
 }
+
+// The stop's wait for the lock: its holder takes it again at once, another thread gives up.
+TEST(WorldLock, TryLockForGivesUpOnlyWhileAnotherThreadHoldsIt)
+{
+	Mutex& world = CScripting::GetMutex();
+	ASSERT_TRUE(world.TryLockFor(10));
+	EXPECT_TRUE(world.TryLockFor(10));
+	bool bOtherGot = true;
+	std::thread([&] { bOtherGot = world.TryLockFor(20); }).join();
+	EXPECT_FALSE(bOtherGot);
+	world.Unlock();
+	world.Unlock();
+	std::thread([&] {
+		bOtherGot = world.TryLockFor(20);
+		if (bOtherGot)
+			world.Unlock();
+	}).join();
+	EXPECT_TRUE(bOtherGot);
+}

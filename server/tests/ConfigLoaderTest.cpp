@@ -104,6 +104,10 @@ TEST_F(ConfigLoaderTest, SettingsTable)
 		{"<ScriptFileLimitKiB>99999999999999999999999</ScriptFileLimitKiB>", [] { return C::GetScriptFileLimit(); },
 		 262144.0 * 1024},
 		{"<ScriptFileLimitKiB>-1</ScriptFileLimitKiB>", [] { return C::GetScriptFileLimit(); }, 4096 * 1024},
+		{"", [] { return C::GetScriptTimeLimitMs(); }, 2000},
+		{"<ScriptTimeLimitMs>250</ScriptTimeLimitMs>", [] { return C::GetScriptTimeLimitMs(); }, 250},
+		{"<ScriptTimeLimitMs>0</ScriptTimeLimitMs>", [] { return C::GetScriptTimeLimitMs(); }, 0},
+		{"<ScriptTimeLimitMs>99999999999</ScriptTimeLimitMs>", [] { return C::GetScriptTimeLimitMs(); }, 4294967295.0},
 		{"<EnableFall>0</EnableFall>", [] { return C::GetFallEnabled(); }, 0},
 		{"<SyncFrameLimiter>0</SyncFrameLimiter>", [] { return C::GetSyncFrameLimiter(); }, 0},
 		{"<FrameLimiterOn>0</FrameLimiterOn>", [] { return C::GetFrameLimiter(); }, 0},
@@ -190,6 +194,19 @@ TEST_F(ConfigLoaderTest, APortAboveTheRangeIsRefusedWithALine)
 	EXPECT_EQ(lines, expected);
 	EXPECT_EQ(CConfigLoader::GetListenPort(), 5192);
 	EXPECT_EQ(CConfigLoader::GetRconPort(), 5315);
+}
+
+// A limit that is not a number would silently be another limit: the operator is told.
+TEST_F(ConfigLoaderTest, AScriptTimeLimitThatIsNotANumberIsToldAndTheDefaultStands)
+{
+	for (const char* szValue : {"2s", "-1", "1.5", "off"}) {
+		ResetWorld();
+		auto lines = LoadSettingsFrom(Settings(std::string("<ScriptTimeLimitMs>") + szValue + "</ScriptTimeLimitMs>"));
+		std::vector<std::string> expected = {"Error: 'ScriptTimeLimitMs' " + std::string(szValue) + " in " +
+		                                     m_strConfig + " is not a number of milliseconds - Using 2000"};
+		EXPECT_EQ(lines, expected) << szValue;
+		EXPECT_EQ(CConfigLoader::GetScriptTimeLimitMs(), 2000u) << szValue;
+	}
 }
 
 TEST_F(ConfigLoaderTest, GeneratedAdminPasswordIsStrongAndPrintedOnce)

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConsoleInput.h"
@@ -52,6 +55,7 @@ TEST(ConsoleInput, QuitClearsTheRunFlag)
 	for (const auto& c : cases) {
 		bRunning = true;
 		std::string line = c.line;
+		EXPECT_EQ(IsQuitLine(c.line), c.stops) << '"' << c.line << '"';
 		ProcessConsoleInput(line.data());
 		EXPECT_EQ(!bRunning, c.stops) << '"' << c.line << '"';
 	}
@@ -121,6 +125,50 @@ TEST(ConsoleReader, TimesOutWhileNothingArrives)
 	close(fds[1]);
 	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
 	EXPECT_EQ(reader.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
+	close(fds[0]);
+}
+
+namespace {
+
+std::mutex g_heardMutex;
+std::vector<std::string> g_heard;
+
+void Hear(const char* szLine)
+{
+	std::lock_guard<std::mutex> lock(g_heardMutex);
+	g_heard.emplace_back(szLine);
+}
+
+size_t HeardCount()
+{
+	std::lock_guard<std::mutex> lock(g_heardMutex);
+	return g_heard.size();
+}
+
+} // namespace
+
+// The reading thread hears every line as it arrives, while nobody takes them (the main
+// thread inside a command), and then hands them over in order, the end last.
+TEST(ConsoleReader, ItsThreadHearsLinesBeforeTheyAreTaken)
+{
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	const std::string text = "spin\nquit\nsay late";
+	ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+	close(fds[1]);
+	g_heard.clear();
+	{
+		CConsoleThread lines(fds[0], Hear);
+		for (int waited = 0; waited < 10000 && HeardCount() < 3; waited += 10)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_EQ(g_heard, (std::vector<std::string>{"spin\n", "quit\n", "say late"}));
+		char line[256];
+		for (const char* expected : {"spin\n", "quit\n", "say late"}) {
+			ASSERT_EQ(lines.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::Line);
+			EXPECT_STREQ(line, expected);
+		}
+		EXPECT_EQ(lines.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::End);
+	}
 	close(fds[0]);
 }
 

@@ -1,0 +1,83 @@
+// The watch on script calls: which VMs are running the call in progress (the outermost one and
+// those it raised events into), and the check a watchdog thread makes every tick, which stops
+// a call that runs past ScriptTimeLimitMs, or past the stop limit while the server stops.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include <squirrel.h>
+
+// While the server stops, no script call runs longer than this (nor than the limit).
+constexpr uint32_t kScriptStopLimitMs = 2000;
+// How often the watchdog checks: a call is stopped at most one tick after its limit.
+constexpr uint32_t kScriptWatchTickMs = 100;
+
+class CScriptWatch {
+public:
+	// Runs a call into v: the whole life of an object of this class, on the thread that holds
+	// the world lock. Nested calls (an event a script raised) count against the time of the
+	// outermost call, which is measured from its start.
+	class Call {
+	public:
+		explicit Call(HSQUIRRELVM v) { Enter(v); }
+		~Call() { Leave(); }
+		Call(const Call&) = delete;
+		Call& operator=(const Call&) = delete;
+	};
+
+	// The limit in ms; 0 turns it off. Set before any call runs.
+	static void SetLimit(uint32_t uiMs);
+	// From now on the stop limit holds as well. Any thread, once.
+	static void BeginStop();
+	static bool Stopping();
+
+	// The watchdog's tick (one thread, at least every kScriptWatchTickMs): asks every VM of a
+	// call that has run past its limit to stop (sq_interrupt), at each tick until it ends.
+	// Returns how long the running call has gone on since it was first asked, 0 when none.
+	static uint64_t Check(uint64_t ullNowMs);
+	// The script of the innermost call still running, for a line about it; "" when none.
+	static const char* RunningScript();
+
+	// Before a VM whose calls have ended is closed: a check under way, which may still hold
+	// it, ends first; later ones no longer see it.
+	static void BeforeClose();
+
+private:
+	// Deeper than a nest of calls goes: each script runs at most one call at a time (its
+	// top-level code or a handler). Calls beyond it are still timed, but not asked to stop.
+	static constexpr uint32_t kMaxNest = 128;
+
+	// Inline, and a few stores: every script call passes here. An entry is stored before the
+	// depth that covers it; a new outermost one may be read by a check of the call before,
+	// which then asks the VM to stop before its host call starts and clears the request.
+	static void Enter(HSQUIRRELVM v)
+	{
+		uint64_t ullState = m_ullState.load(std::memory_order_relaxed);
+		uint32_t uiDepth = static_cast<uint32_t>(ullState);
+		if (uiDepth < kMaxNest)
+			m_apVMs[uiDepth].store(v, std::memory_order_relaxed);
+		if (uiDepth != 0) {
+			m_ullState.store(ullState + 1, std::memory_order_release);
+			return;
+		}
+		m_ullState.store(ullState + kSerialOne + 1, std::memory_order_seq_cst);
+		while (m_bAsking.load(std::memory_order_seq_cst))
+			std::this_thread::yield();
+	}
+	static void Leave() { m_ullState.store(m_ullState.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
+
+	static uint32_t m_uiLimitMs;
+	// Written under the world lock by the thread running scripts, read by the watchdog: the
+	// depth of the nest in the low 32 bits, above them a serial, one more at each outermost call.
+	static constexpr uint64_t kSerialOne = uint64_t{1} << 32;
+	static inline std::atomic<uint64_t> m_ullState{0};
+	static inline std::atomic<HSQUIRRELVM> m_apVMs[kMaxNest];
+	// No request meant for a call that just ended may reach the next one (whose VM clears a
+	// request as its host call starts, and only then). So the watchdog raises m_bAsking before
+	// it reads the serial, and an outermost call stores its serial before it reads m_bAsking,
+	// all in the one order of seq_cst operations: either the watchdog sees the new serial and
+	// asks nothing, or the new call waits until the asking is over.
+	static inline std::atomic<bool> m_bAsking{false};
+};
