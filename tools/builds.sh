@@ -3,6 +3,9 @@
 # UndefinedBehaviorSanitizer, with the libFuzzer targets).
 #   gs_build DIR [TARGET...]   configure DIR as CI does and build the targets (default: all)
 #   gs_sanitizer_options       the sanitizer options CI runs with
+#   GS_SERVER_TARGETS          what the quick start runs: the server, the sample's plug-in and module
+GS_SERVER_TARGETS=(server example_plugin example_module)
+
 gs_build() {
   local dir=$1; shift
   case $dir in

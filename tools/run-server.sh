@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
   cat <<'USAGE'
 usage: tools/run-server.sh [server options]
-  Installs what is missing, builds as CI does, puts the example plug-in and module into
+  Installs what is missing, builds the server and the sample's examples as CI does, puts the example plug-in and module into
   sample/Plugins/ and sample/Modules/ and runs the server in sample/ on its server.conf.
   Server options: -noinput, -maxplayers N, -port N, -bindip ADDRESS, -appendname TEXT.
 USAGE
@@ -14,7 +14,8 @@ USAGE
 fi
 bash tools/setup.sh
 source tools/builds.sh
-gs_build build
+# Only what it runs: the tests are the test command's to build.
+gs_build build "${GS_SERVER_TARGETS[@]}"
 # The server reads and writes its side files (bans.lst, scripts, plug-ins) beside
 # its configuration; without the sample files it warns and runs on defaults.
 mkdir -p sample

@@ -423,8 +423,9 @@ TEST(ServerProcess, MaxPlayersOnTheCommandLineOnlyLowersTheLimit)
 		ASSERT_TRUE(server.WaitFor(StartedBanner(port))) << server.Output();
 		EXPECT_EQ(AdvertisedLimit(std::stoi(port)), c.advertised);
 		EXPECT_EQ(Plain(server.Output()).find("WARNING: -maxplayers") != std::string::npos, c.szLine != nullptr);
-		if (c.szLine)
+		if (c.szLine) {
 			EXPECT_NE(Plain(server.Output()).find(c.szLine), std::string::npos) << server.Output();
+		}
 		server.Signal(SIGTERM);
 		EXPECT_EQ(server.Finish(), 0) << server.Output();
 	}
