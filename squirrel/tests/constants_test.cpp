@@ -74,7 +74,7 @@ TEST(Constants, AMillionConstants) {
     std::string src = "local a = [" + words(0, n) + "];\nlocal out = \"\" + a.len();\n";
     src.reserve((size_t)n * 40);
     src += "foreach (x in [\"w0\", \"w500000\", \"w999999\", \"none\"]) {\n local r = -1;\n if (x == \"w0\") r = 0;\n";
-    for (int i = 1; i < n; i++) src += " else if (x == \"w" + std::to_string(i) + "\") r = " + std::to_string(i) + ";\n";
+    for (int i = 1; i < n; i++) src += "else if(x==\"w" + std::to_string(i) + "\")r=" + std::to_string(i) + "\n";
     src += " out += \" \" + r + a[r < 0 ? 0 : r];\n}\nprint(out);\n";
     EXPECT_EQ(run(src), "1000000 0w0 500000w500000 999999w999999 -1w0");
 }
