@@ -17,7 +17,7 @@ enum : uint8_t { V_NULL, V_INT, V_FLOAT, V_BOOL, V_STR };
 struct Writer {
     SQWRITEFUNC fn;
     SQUserPointer up;
-    bool ok = true, deep = false;
+    bool ok = true, deep = false, large = false;
     StackGuard stack{};
     void bytes(const void *p, SQInteger n) {
         if (ok && n > 0 && fn(up, (SQUserPointer)p, n) != n) ok = false;
@@ -40,6 +40,12 @@ struct Writer {
             deep = true;
             return false;
         }
+        for (size_t n : {p->code.size(), p->consts.size(), p->param_names.size(), p->locals.size(),
+                         p->captures.size(), p->lines.size(), p->children.size()})
+            if (n > kMaxProtoCount) {
+                large = true;
+                return false;
+            }
         if (!value(p->name) || !value(p->source)) return false;
         u32(p->nparams); u32(p->ndefaults); u32(p->nregs); u8(p->vararg); u8(p->generator);
         u32((uint32_t)p->code.size());
@@ -100,9 +106,9 @@ struct Reader {
         }
     }
     // counts are bounded so a corrupt file cannot ask for absurd allocations
-    bool count(uint32_t &n, uint32_t limit = 1u << 24) {
+    bool count(uint32_t &n) {
         n = u32();
-        return ok && n <= limit;
+        return ok && n <= kMaxProtoCount;
     }
     Value proto(const Proto *parent) {
         if (stack.exhausted()) {
@@ -142,7 +148,7 @@ struct Reader {
         if (!count(n)) return Value();
         p->lines.resize(n);
         for (LineMark &m : p->lines) { m.pc = (int32_t)u32(); m.line = (int32_t)u32(); }
-        if (!count(n, 1u << 16)) return Value();
+        if (!count(n)) return Value();
         for (uint32_t k = 0; k < n; k++) {
             Value c = proto(p);
             if (c.is_null()) return Value();
@@ -222,6 +228,7 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up) {
     w.u8(sizeof(SQChar)); w.u8(sizeof(SQInteger)); w.u8(sizeof(SQFloat));
     if (!w.proto(c->proto)) {
         if (w.deep) return sq_throwerror(v, "too many nested functions");
+        if (w.large) return sq_throwerror(v, "the function is too large to be serialized");
         return sq_throwerror(v, w.ok ? "the function holds a value that cannot be serialized" : "io error");
     }
     return SQ_OK;

@@ -43,6 +43,26 @@ int32_t FnBuilder::emit_s(uint8_t op, SQInteger a, SQInteger s) {
     return at;
 }
 
+SQInteger FnBuilder::load_k(SQInteger k) {
+    SQInteger t = alloc();
+    emit_s(OP_LoadK, t, k);
+    return t;
+}
+
+int32_t FnBuilder::emit_kb(uint8_t op, uint8_t rop, SQInteger a, SQInteger k, SQInteger c) {
+    if (k <= kShortK) return emit(op, a, k, c);
+    SQInteger t = load_k(k);
+    freereg = t;
+    return emit(rop, a, t, c);
+}
+
+int32_t FnBuilder::emit_kc(uint8_t op, SQInteger a, SQInteger b, SQInteger k) {
+    if (k <= kShortK) return emit(op, a, b, k, 1);
+    SQInteger t = load_k(k);
+    freereg = t;
+    return emit(op, a, b, t, 0);
+}
+
 SQInteger FnBuilder::alloc() {
     SQInteger r = freereg++;
     if (freereg > kMaxRegs) throw CompileError{"too many locals or temporaries"};
@@ -121,7 +141,7 @@ SQInteger FnBuilder::constant(const Value &v) {
         if (s) return s->val.i();
     }
     SQInteger n = (SQInteger)consts_.size();
-    if (n >= kMaxRegs) throw CompileError{"too many constants"};
+    if (n >= kMaxConsts) throw CompileError{"too many constants"};
     consts_.push_back(v);
     if (keyable) kmap_.table()->insert(v, Value::integer(n));
     return n;

@@ -14,6 +14,13 @@ struct CompileError {
     SQInteger line = 0, col = 0;  // 0: where the lexer stands
 };
 
+// The b and c fields of an instruction name constants up to kShortK. LoadK, GetName and SetName
+// carry a 32-bit index: a constant past the short fields goes through a register loaded by LoadK,
+// and the instruction takes its register form.
+constexpr SQInteger kShortK = 0xFFFF;
+// As many as a bytecode file holds, so that every compiled function can be saved and loaded.
+constexpr SQInteger kMaxConsts = kMaxProtoCount;
+
 struct LocalVar {
     Value name;  // null for hidden registers
     uint16_t reg;
@@ -46,6 +53,12 @@ public:
     // An instruction that reports line `at` (a call spread over lines), without a hook event.
     int32_t emit_at_line(int32_t at, uint8_t op, SQInteger a, SQInteger b);
     int32_t emit_s(uint8_t op, SQInteger a, SQInteger s);
+    // op a K[k] c (SlotK, SetField); past the short field, rop a R[t] c with R[t] = K[k]
+    int32_t emit_kb(uint8_t op, uint8_t rop, SQInteger a, SQInteger k, SQInteger c);
+    // op a b K[k], an arithmetic or comparison with a constant operand (x = 1)
+    int32_t emit_kc(uint8_t op, SQInteger a, SQInteger b, SQInteger k);
+    // a temporary holding K[k]
+    SQInteger load_k(SQInteger k);
     void patch_to(int32_t at, int32_t target) { code[(size_t)at].s = target - at - 1; }
     void patch_here(int32_t at) { patch_to(at, pc()); }
 

@@ -133,6 +133,10 @@ struct LineMark {
     int32_t pc, line;
 };
 
+// The most instructions, constants, nested functions (and each other list) one function may
+// have in a bytecode file: a damaged count cannot ask for more, and the writer refuses more.
+constexpr uint32_t kMaxProtoCount = 1u << 24;
+
 struct Proto : GcObject {
     std::vector<Instr> code;
     std::vector<Value> consts;

@@ -1,6 +1,8 @@
 // The instruction set of the interpreter. Registers are numbered from the frame base, where
 // register 0 holds `this`; K[n] is constant n of the function. For the arithmetic and comparison
-// instructions x = 1 means operand c names a constant instead of a register.
+// instructions x = 1 means operand c names a constant instead of a register. A 16-bit field names
+// the first 65,536 constants; a later one is loaded by LoadK (a 32-bit index) into a register, and
+// the instruction takes its register form (GetIndex for GetField, Slot for SlotK, x = 0, ...).
 #pragma once
 
 #include <cstdint>

@@ -215,13 +215,25 @@ private:
         if (e.k == X_REG && fb_->is_temp(e.r) && e.r == fb_->freereg - 1) return e.r;
         return into_next(e);
     }
-    // A literal right operand is used as a constant in place.
+    // A literal right operand is used as a constant in place, when its index fits the field.
     bool operand(Expr &e, SQInteger &out) {
-        if (e.k == X_INT) { out = fb_->constant(Value::integer(e.ival)); return true; }
-        if (e.k == X_FLOAT) { out = fb_->constant(Value::real(e.fval)); return true; }
-        if (e.k == X_CONST) { out = e.key; return true; }
+        SQInteger k = -1;
+        if (e.k == X_INT) k = fb_->constant(Value::integer(e.ival));
+        else if (e.k == X_FLOAT) k = fb_->constant(Value::real(e.fval));
+        else if (e.k == X_CONST) k = e.key;
+        if (k >= 0 && k <= kShortK) {
+            out = k;
+            return true;
+        }
         out = into_any(e);
         return false;
+    }
+    // e becomes R[r].K[k], or R[r][R[t]] with R[t] = K[k] when k is past the short field.
+    void member_of(Expr &e, SQInteger r, SQInteger k) {
+        e.k = X_MEMBER;
+        e.r = r;
+        e.kconst = k <= kShortK;
+        e.key = e.kconst ? k : fb_->load_k(k);
     }
     Expr reg_expr(SQInteger r) {
         Expr e;
@@ -601,10 +613,7 @@ private:
                 step.key = fb_->constant(nm);
                 first = false;
             } else {
-                step.k = X_MEMBER;
-                step.r = obj;
-                step.key = fb_->constant(nm);
-                step.kconst = true;
+                member_of(step, obj, fb_->constant(nm));
             }
             obj = into_next(step);
             nm = member_name();
@@ -612,7 +621,8 @@ private:
         SQInteger env = env_binding();
         expect('(');
         Expr f = function_body(nm, false, env);
-        fb_->emit(OP_SlotK, obj, fb_->constant(nm), into_any(f));
+        SQInteger fr = into_any(f);
+        fb_->emit_kb(OP_SlotK, OP_Slot, obj, fb_->constant(nm), fr);
     }
 
     OUT_OF_LINE void class_statement() {
@@ -660,12 +670,11 @@ private:
                     obj = into_next(target);
                 }
                 target = Expr();
-                target.k = X_MEMBER;
-                target.r = obj;
                 if (dot) {
-                    target.key = fb_->constant(name());
-                    target.kconst = true;
+                    member_of(target, obj, fb_->constant(name()));
                 } else {
+                    target.k = X_MEMBER;
+                    target.r = obj;
                     Expr k = expression();
                     target.key = into_next(k);
                     expect(']');
@@ -674,7 +683,8 @@ private:
         }
         Expr c = class_body();
         SQInteger cr = into_any(c);
-        fb_->emit(target.kconst ? OP_SlotK : OP_Slot, target.r, target.key, cr);
+        if (target.kconst) fb_->emit_kb(OP_SlotK, OP_Slot, target.r, target.key, cr);
+        else fb_->emit(OP_Slot, target.r, target.key, cr);
     }
 
     Value scalar() {
@@ -820,7 +830,7 @@ private:
             case X_CELL: { SQInteger r = into_any(v); fb_->emit(OP_SetCell, t.r, r); return v; }
             case X_NAME: {
                 SQInteger r = into_any(v);
-                if (op == T_NEWSLOT) fb_->emit(OP_SlotK, 0, t.key, r);
+                if (op == T_NEWSLOT) fb_->emit_kb(OP_SlotK, OP_Slot, 0, t.key, r);
                 else fb_->emit_s(OP_SetName, r, t.key);
                 return v;
             }
@@ -1054,7 +1064,7 @@ private:
             SQInteger old = fb_->alloc();
             fb_->emit(o.kconst ? OP_GetField : OP_GetIndex, old, o.r, o.key);
             SQInteger nv = fb_->alloc();
-            fb_->emit(op, nv, old, k1, 1);
+            fb_->emit_kc(op, nv, old, k1);
             fb_->emit(o.kconst ? OP_SetField : OP_SetIndex, o.r, o.key, nv);
             fb_->freereg = old + 1;
             return member_result(o, old, false);
@@ -1062,7 +1072,7 @@ private:
         Expr cur = o;
         SQInteger old = into_next(cur);
         SQInteger nv = fb_->alloc();
-        fb_->emit(op, nv, old, k1, 1);
+        fb_->emit_kc(op, nv, old, k1);
         if (o.k == X_CELL) fb_->emit(OP_SetCell, o.r, nv);
         else fb_->emit_s(OP_SetName, nv, o.key);
         fb_->freereg = old + 1;
@@ -1107,10 +1117,7 @@ private:
         bool vb = e.viabase;
         SQInteger r = into_any(e);
         e = Expr();
-        e.k = X_MEMBER;
-        e.r = r;
-        e.key = fb_->constant(key);
-        e.kconst = true;
+        member_of(e, r, fb_->constant(key));
         e.viabase = vb;
     }
 
@@ -1124,7 +1131,7 @@ private:
         e.k = X_MEMBER;
         e.r = r;
         e.viabase = vb;
-        if (k.k == X_CONST) { e.key = k.key; e.kconst = true; }
+        if (k.k == X_CONST && k.key <= kShortK) { e.key = k.key; e.kconst = true; }
         else e.key = into_any(k);
     }
 
@@ -1213,10 +1220,7 @@ private:
             next();
             SQInteger r = fb_->alloc();
             fb_->emit(OP_LoadRoot, r);
-            e.k = X_MEMBER;
-            e.r = r;
-            e.key = fb_->constant(name());
-            e.kconst = true;
+            member_of(e, r, fb_->constant(name()));
             return e;
         }
         default: error("expression expected");
@@ -1345,7 +1349,7 @@ private:
                 val = expression();
             }
             SQInteger vr = into_any(val);
-            if (kconst) fb_->emit(OP_SlotK, r, kidx, vr);
+            if (kconst) fb_->emit_kb(OP_SlotK, OP_Slot, r, kidx, vr);
             else fb_->emit(OP_Slot, r, kreg, vr);
             fb_->freereg = r + 1;
             n++;
