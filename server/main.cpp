@@ -394,14 +394,15 @@ void LoadWorld()
 
 std::atomic<bool> bStartupOver{false};
 
-// Heard as it is typed. During start-up a quit stops at once, as SIGTERM does: what start-up
-// runs may never end. Later it waits its turn, while the main thread may be inside a command:
-// from then on no script call runs past the stop limit, so the main thread gets back to it.
-void HearConsoleLine(const char* szLine)
+// Heard as it is typed. A quit waits its turn behind the lines typed before it, while the main
+// thread may be inside a command or start-up: from then on no script call runs past the stop
+// limit, so the main thread gets back to it. During start-up, which takes no line and may run
+// something that never returns, a quit with no line before it stops at once, as SIGTERM does.
+void HearConsoleLine(const char* szLine, size_t uiWaiting)
 {
 	if (!IsQuitLine(szLine))
 		return;
-	if (bStartupOver) {
+	if (bStartupOver || uiWaiting != 0) {
 		CScriptWatch::LimitForStop();
 		return;
 	}
