@@ -14,8 +14,6 @@ uint32_t CScriptWatch::m_uiLimitMs = kScriptTimeLimitDefaultMs;
 
 namespace {
 
-std::atomic<bool> g_bStopping{false};
-
 // Held by the watchdog's check: a VM is closed only after a check that may still see it.
 std::mutex g_mutex;
 
@@ -39,16 +37,6 @@ void CScriptWatch::SetLimit(uint32_t uiMs)
 	         "the call ran longer than ScriptTimeLimitMs (%u ms) and was stopped", static_cast<unsigned>(uiMs));
 }
 
-void CScriptWatch::BeginStop()
-{
-	g_bStopping = true;
-}
-
-bool CScriptWatch::Stopping()
-{
-	return g_bStopping;
-}
-
 uint64_t CScriptWatch::Check(uint64_t ullNowMs)
 {
 	std::lock_guard<std::mutex> lock(g_mutex);
@@ -66,7 +54,7 @@ uint64_t CScriptWatch::Check(uint64_t ullNowMs)
 		g_ullAskedAt = 0;
 		return 0;
 	}
-	bool bStopping = g_bStopping;
+	bool bStopping = Stopping();
 	uint32_t uiLimit = m_uiLimitMs;
 	if (bStopping)
 		uiLimit = uiLimit ? std::min(uiLimit, kScriptStopLimitMs) : kScriptStopLimitMs;

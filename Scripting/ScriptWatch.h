@@ -17,21 +17,40 @@ constexpr uint32_t kScriptWatchTickMs = 100;
 class CScriptWatch {
 public:
 	// Runs a call into v: the whole life of an object of this class, on the thread that holds
-	// the world lock. Nested calls (an event a script raised) count against the time of the
-	// outermost call, which is measured from its start.
+	// the world lock, and only when Runs(). Nested calls (an event a script raised) count
+	// against the time of the outermost call, which is measured from its start. Once the stop
+	// has begun no outermost call runs but a script's onScriptUnload (bUnload).
 	class Call {
 	public:
-		explicit Call(HSQUIRRELVM v) { Enter(v); }
-		~Call() { Leave(); }
+		explicit Call(HSQUIRRELVM v, bool bUnload = false) : m_bRuns(Enter(v, bUnload)) {}
+		~Call()
+		{
+			if (m_bRuns)
+				Leave();
+		}
 		Call(const Call&) = delete;
 		Call& operator=(const Call&) = delete;
+		bool Runs() const { return m_bRuns; }
+
+	private:
+		bool m_bRuns;
 	};
 
 	// The limit in ms; 0 turns it off. Set before any call runs.
 	static void SetLimit(uint32_t uiMs);
-	// From now on the stop limit holds as well. Any thread, once.
-	static void BeginStop();
-	static bool Stopping();
+	// The stop has begun: the stop limit holds, and no new outermost call runs but an
+	// onScriptUnload. Any thread, a signal handler too.
+	static void BeginStop()
+	{
+		LimitForStop();
+		m_bStopBegun.store(true, std::memory_order_relaxed);
+	}
+	static bool StopBegun() { return m_bStopBegun.load(std::memory_order_relaxed); }
+	// The stop limit alone, for a stop that is coming: the calls before it still run.
+	static void LimitForStop() { m_bStopping.store(true, std::memory_order_relaxed); }
+	static bool Stopping() { return m_bStopping.load(std::memory_order_relaxed); }
+	// A call is running: while it does, the watch either ends it or gives up on it itself.
+	static bool Busy() { return static_cast<uint32_t>(m_ullState.load(std::memory_order_acquire)) != 0; }
 
 	// The watchdog's tick (one thread, at least every kScriptWatchTickMs): asks every VM of a
 	// call that has run past its limit to stop (sq_interrupt), at each tick until it ends.
@@ -52,23 +71,29 @@ private:
 	// Inline, and a few stores: every script call passes here. An entry is stored before the
 	// depth that covers it; a new outermost one may be read by a check of the call before,
 	// which then asks the VM to stop before its host call starts and clears the request.
-	static void Enter(HSQUIRRELVM v)
+	static bool Enter(HSQUIRRELVM v, bool bUnload)
 	{
 		uint64_t ullState = m_ullState.load(std::memory_order_relaxed);
 		uint32_t uiDepth = static_cast<uint32_t>(ullState);
+		if (uiDepth == 0 && !bUnload && m_bStopBegun.load(std::memory_order_relaxed))
+			return false;
 		if (uiDepth < kMaxNest)
 			m_apVMs[uiDepth].store(v, std::memory_order_relaxed);
 		if (uiDepth != 0) {
 			m_ullState.store(ullState + 1, std::memory_order_release);
-			return;
+			return true;
 		}
 		m_ullState.store(ullState + kSerialOne + 1, std::memory_order_seq_cst);
 		while (m_bAsking.load(std::memory_order_seq_cst))
 			std::this_thread::yield();
+		return true;
 	}
 	static void Leave() { m_ullState.store(m_ullState.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
 
 	static uint32_t m_uiLimitMs;
+	static inline std::atomic<bool> m_bStopping{false};
+	static inline std::atomic<bool> m_bStopBegun{false};
+	static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 	// Written under the world lock by the thread running scripts, read by the watchdog: the
 	// depth of the nest in the low 32 bits, above them a serial, one more at each outermost call.
 	static constexpr uint64_t kSerialOne = uint64_t{1} << 32;

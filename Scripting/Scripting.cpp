@@ -170,7 +170,8 @@ void CScripting::DoModulePulse()
 	CSquirrelManager::ForEach([](CSquirrel* pScript) {
 		if (pScript->GetModules() && pScript->GetModules()->HasModules()) {
 			CScriptWatch::Call call(pScript->GetVM()); // a module's pulse may call into its script
-			pScript->GetModules()->DoPulse();
+			if (call.Runs())
+				pScript->GetModules()->DoPulse();
 		}
 	});
 }

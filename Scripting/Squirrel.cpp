@@ -120,7 +120,8 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	CUtils::CheckFileFound("Script", m_strScriptName.c_str(), m_strScriptName.c_str());
 	{
 		CScriptWatch::Call call(m_pVM);
-		sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
+		if (call.Runs())
+			sqstd_dofile(m_pVM, m_strScriptName.c_str(), SQFalse, SQTrue);
 	}
 	sq_settop(m_pVM, 1);
 
@@ -277,7 +278,9 @@ void CSquirrel::PushNull()
 bool CSquirrel::Run(bool bRetval)
 {
 	m_bCallRunning = true;
-	CScriptWatch::Call call(m_pVM);
+	CScriptWatch::Call call(m_pVM, m_eStage == ScriptStage::Unloading);
+	if (!call.Runs())
+		return false; // the server stops
 	// Errors are reported by the standard handler, which sees every exception.
 	return SQ_SUCCEEDED(sq_call(m_pVM, m_iArgCount, bRetval ? SQTrue : SQFalse, SQFalse));
 }

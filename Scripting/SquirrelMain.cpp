@@ -7,6 +7,7 @@
 
 #include "KeyBinds.h"
 #include "Scripting.h"
+#include "ScriptWatch.h"
 #include "Squirrel.h"
 #include "SquirrelObjects.h"
 
@@ -39,6 +40,8 @@ void CSquirrelManager::LoadScripts(const std::vector<std::string>& vecFiles)
 {
 	ScopedLock lock(CScripting::GetMutex());
 	for (const std::string& strFile : vecFiles) {
+		if (CScriptWatch::StopBegun())
+			return; // it would only be unloaded again
 		CSquirrel* pScript = New(strFile.c_str());
 		if (pScript && pScript->PushFunction("onScriptLoad"))
 			pScript->CallFunction();

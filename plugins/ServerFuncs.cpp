@@ -10,6 +10,7 @@
 #include "Net.h"
 #include "PlayerPool.h"
 #include "Scripting.h"
+#include "ScriptWatch.h"
 #include "Server.h"
 #include "ServerFuncsKit.h"
 #include "Utils.h"
@@ -83,6 +84,7 @@ void CServerFuncs::SetOpen(bool bOpen)
 void CServerFuncs::Shutdown()
 {
 	bRunning = false;
+	CScriptWatch::BeginStop();
 }
 
 void CServerFuncs::GetListenPort(uint16_t* pPort)

@@ -15,6 +15,7 @@
 #include "PlayerPool.h"
 #include "PluginManager.h"
 #include "Scripting.h"
+#include "ScriptWatch.h"
 #include "Server.h"
 #include "Squirrel.h"
 #include "SquirrelMain.h"
@@ -62,6 +63,7 @@ void PrintLine(const char* szTag, const char* szFormat, const char* szText)
 void CmdQuit(const char*)
 {
 	bRunning = false;
+	CScriptWatch::BeginStop();
 }
 
 void CmdSay(const char* szArguments)

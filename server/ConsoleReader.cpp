@@ -81,7 +81,7 @@ constexpr int kReadWaitMs = 100;
 
 } // namespace
 
-CConsoleThread::CConsoleThread(int iFd, void (*pfnHeard)(const char* szLine))
+CConsoleThread::CConsoleThread(int iFd, Heard pfnHeard)
 	: m_reader(iFd), m_pfnHeard(pfnHeard), m_thread(&CConsoleThread::Run, this)
 {
 }
@@ -99,8 +99,14 @@ void CConsoleThread::Run()
 		CConsoleReader::Result result = m_reader.ReadLine(szLine, sizeof(szLine), kReadWaitMs);
 		if (result == CConsoleReader::Result::Timeout)
 			continue;
-		if (result == CConsoleReader::Result::Line && m_pfnHeard)
-			m_pfnHeard(szLine);
+		if (result == CConsoleReader::Result::Line && m_pfnHeard) {
+			size_t uiWaiting;
+			{
+				std::lock_guard<std::mutex> lock(m_mutex);
+				uiWaiting = m_lines.size(); // only this thread adds to it
+			}
+			m_pfnHeard(szLine, uiWaiting);
+		}
 		std::lock_guard<std::mutex> lock(m_mutex);
 		if (result == CConsoleReader::Result::Line)
 			m_lines.emplace_back(szLine);

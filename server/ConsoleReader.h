@@ -32,11 +32,13 @@ private:
 };
 
 // Reads lines on a thread of its own and hands them over in order, so that a line is heard
-// (pfnHeard, on the reading thread) while the main thread is inside a command that does not
-// end: "quit" while a script's "onConsoleInput" runs on.
+// (pfnHeard, on the reading thread, with the count of lines read before it and not taken yet)
+// while the main thread is inside a command that does not end: "quit" while a script's
+// "onConsoleInput" runs on.
 class CConsoleThread {
 public:
-	CConsoleThread(int iFd, void (*pfnHeard)(const char* szLine));
+	using Heard = void (*)(const char* szLine, size_t uiWaiting);
+	CConsoleThread(int iFd, Heard pfnHeard);
 	~CConsoleThread(); // the thread ends within one wait of 100 ms
 	CConsoleThread(const CConsoleThread&) = delete;
 	CConsoleThread& operator=(const CConsoleThread&) = delete;
@@ -49,7 +51,7 @@ private:
 	void Run();
 
 	CConsoleReader m_reader;
-	void (*m_pfnHeard)(const char* szLine);
+	Heard m_pfnHeard;
 	std::mutex m_mutex;
 	std::condition_variable m_changed;
 	std::deque<std::string> m_lines;

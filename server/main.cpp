@@ -47,8 +47,9 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr uint32_t kBannerDelay = 25;
-// How long a stop waits for the network thread's turn and for the world lock; and for a script
-// call asked to stop (while the server stops) to end. Past either the process exits at once.
+// How long a stop waits for the network thread's turn and for the world lock, not counting the
+// time a script call runs (the watch ends it, or gives up on it); and for a script call asked
+// to stop (while the server stops) to end. Past either the process exits at once.
 constexpr int kStopWaitMs = 5000;
 constexpr uint64_t kStopAskedWaitMs = 3000;
 // The exit status when the server could not stop in order.
@@ -101,6 +102,8 @@ private:
 std::thread watchThread;
 std::atomic<bool> bWatchEnd{false};
 std::atomic<bool> bCleanupBegun{false};
+// The configured plug-in whose Initialize start-up is waiting for, if any.
+std::atomic<const char*> szInitializing{nullptr};
 
 void WatchScripts()
 {
@@ -112,7 +115,7 @@ void WatchScripts()
 			std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count());
 		if (!bRunning) {
 			CScriptWatch::BeginStop();
-			if (!ullRunEndAt)
+			if (!ullRunEndAt || CScriptWatch::Busy())
 				ullRunEndAt = ullNow;
 		}
 		if (CScriptWatch::Stopping() && !ullStopAt)
@@ -122,8 +125,13 @@ void WatchScripts()
 			ExitUnsaved("a call into the script %s has not ended %llu ms after it was stopped (it is inside a "
 			            "native function that does not return)",
 			            CScriptWatch::RunningScript(), static_cast<unsigned long long>(ullAskedMs));
-		if (ullRunEndAt && !bCleanupBegun && ullNow - ullRunEndAt >= static_cast<uint64_t>(kStopWaitMs))
+		if (ullRunEndAt && !bCleanupBegun && ullNow - ullRunEndAt >= static_cast<uint64_t>(kStopWaitMs)) {
+			if (const char* szPlugin = szInitializing)
+				ExitUnsaved("the main thread has not begun the shutdown %d s after the stop (the Initialize of the "
+				            "plug-in %s has not returned)",
+				            kStopWaitMs / 1000, szPlugin);
 			ExitUnsaved("the main thread has not begun the shutdown %d s after the stop", kStopWaitMs / 1000);
+		}
 	}
 }
 
@@ -169,6 +177,22 @@ bool WaitForNetEnd(int iMs)
 {
 	std::unique_lock<std::mutex> lock(startMutex);
 	return startChanged.wait_for(lock, milliseconds(iMs), [] { return bNetEnded; });
+}
+
+// Tries bDone(ms) until it succeeds; false once kStopWaitMs have passed with no script call
+// running.
+template <class Fn>
+bool WaitWhileCallsEnd(Fn bDone)
+{
+	auto since = std::chrono::steady_clock::now();
+	while (!bDone(static_cast<int>(kScriptWatchTickMs))) {
+		auto now = std::chrono::steady_clock::now();
+		if (CScriptWatch::Busy())
+			since = now;
+		else if (now - since >= milliseconds(kStopWaitMs))
+			return false;
+	}
+	return true;
 }
 
 void SetBannerShown()
@@ -277,9 +301,9 @@ void DoCleanup()
 	std::this_thread::sleep_for(milliseconds(50));
 	// The releases below free every table the network thread walks.
 	if (netThread.joinable()) {
-		if (!WaitForNetEnd(kStopWaitMs))
-			ExitUnsaved("the network thread has not finished its turn in %d s (a script, module or plug-in call "
-			            "does not return)",
+		if (!WaitWhileCallsEnd(WaitForNetEnd))
+			ExitUnsaved("the network thread has not finished its turn in %d s (a module or plug-in call does not "
+			            "return)",
 			            kStopWaitMs / 1000);
 		netThread.join();
 	}
@@ -288,7 +312,7 @@ void DoCleanup()
 		// A plug-in's own thread may still be inside a table function: it holds the world lock
 		// there, so the releases wait for it and it never sees a table half freed.
 		Mutex& world = CScripting::GetMutex();
-		if (!world.TryLockFor(kStopWaitMs))
+		if (!WaitWhileCallsEnd([&](int iMs) { return world.TryLockFor(iMs); }))
 			ExitUnsaved("a plug-in's thread has held the world lock for %d s", kStopWaitMs / 1000);
 		ScopedLock lock(world, std::adopt_lock);
 		CConfigLoader::Destroy();
@@ -316,6 +340,7 @@ namespace {
 void OnStopSignal(int)
 {
 	bRunning = false;
+	CScriptWatch::BeginStop();
 }
 
 void InstallStopSignals()
@@ -367,21 +392,35 @@ void LoadWorld()
 	CClientPickupPoolManager::Initialize();
 }
 
-// Heard as it is typed, while the main thread may be inside a command: from then on no script
-// call runs past the stop limit, so the main thread gets back to the quit.
-void HearConsoleLine(const char* szLine)
+std::atomic<bool> bStartupOver{false};
+
+// Heard as it is typed. A quit waits its turn behind the lines typed before it, while the main
+// thread may be inside a command or start-up: from then on no script call runs past the stop
+// limit, so the main thread gets back to it. During start-up, which takes no line and may run
+// something that never returns, a quit with no line before it stops at once, as SIGTERM does.
+void HearConsoleLine(const char* szLine, size_t uiWaiting)
 {
-	if (IsQuitLine(szLine))
-		CScriptWatch::BeginStop();
+	if (!IsQuitLine(szLine))
+		return;
+	if (bStartupOver || uiWaiting != 0) {
+		CScriptWatch::LimitForStop();
+		return;
+	}
+	bRunning = false;
+	CScriptWatch::BeginStop();
 }
 
-void ConsoleLoop()
+std::unique_ptr<CConsoleThread> StartConsoleReader()
 {
-	std::unique_ptr<CConsoleThread> reader;
-	if (!bNoInput) {
-		StopSignalsBlocked blocked;
-		reader = std::make_unique<CConsoleThread>(STDIN_FILENO, HearConsoleLine);
-	}
+	if (bNoInput)
+		return nullptr;
+	StopSignalsBlocked blocked;
+	return std::make_unique<CConsoleThread>(STDIN_FILENO, HearConsoleLine);
+}
+
+void ConsoleLoop(CConsoleThread* reader)
+{
+	bStartupOver = true;
 	while (bRunning) {
 		if (bReloadScripts)
 			ReloadScripts();
@@ -419,6 +458,8 @@ int main(int argc, char* argv[])
 	// No input at all, as at its end: the console never reads.
 	if (bInputClosed)
 		bNoInput = true;
+	// Read from the start, so a quit is heard during start-up; the other lines wait for its end.
+	std::unique_ptr<CConsoleThread> reader = StartConsoleReader();
 	if (!CUtils::FileExists(szConfigFile)) {
 		CConsole::PrintC("WARNING", COLOUR_RED, "Config file not found (%s), Starting with default options...",
 		                 szConfigFile);
@@ -450,13 +491,18 @@ int main(int argc, char* argv[])
 		CConfigLoader::LoadPlugins();
 		plugins = CConfigLoader::GetPlugins();
 	}
-	// Each plug-in's Initialize runs without the world lock.
-	for (const std::string& name : plugins)
+	// Each plug-in's Initialize runs without the world lock; none starts once the stop began.
+	for (const std::string& name : plugins) {
+		if (!bRunning)
+			break;
+		szInitializing = name.c_str();
 		CPluginManager::RequestLoad(name.c_str());
+		szInitializing = nullptr;
+	}
 	CScripting::PushFunction("onServerStart");
 	CScripting::CallFunction();
 	OpenAdmissions();
 
-	ConsoleLoop();
+	ConsoleLoop(reader.get());
 	return 0;
 }

@@ -138,4 +138,50 @@ TEST_F(StartupTest, EveryPluginHearsAPlayerWhoConnectedWhileTheFirstLoaded)
 	EXPECT_LT(output.find("startup_listener ready"), output.find("heard PlayerConnect")) << output;
 }
 
+// A quit typed while a configured plug-in's Initialize works is heard at once: no later plug-in
+// starts, and once Initialize returns the server ends in order. An Initialize that does not
+// return within the stop's wait ends it with status 2 and the lines that name it.
+TEST(StartupStopTest, AQuitTypedWhileAPluginInitializesIsHeard)
+{
+	for (bool bReturns : {true, false}) {
+		bot::ServerOptions options;
+		options.binary = SERVER_BINARY;
+		options.consoleInput = true;
+		for (const Plugin& p :
+		     {Plugin{"startup_slow", STARTUP_SLOW_PLUGIN}, Plugin{"startup_listener", STARTUP_LISTENER_PLUGIN}}) {
+			options.extraElements += std::string("<plugin>") + p.name + "</plugin>\n";
+			options.files.emplace_back(p.built, std::string("Plugins/") + p.name + ".so");
+		}
+		bot::ServerProcess server;
+		ASSERT_TRUE(server.Start(options)) << server.Error();
+		ASSERT_TRUE(OutputShows(server, "startup_slow loading")) << server.Output();
+		ASSERT_TRUE(server.Type("quit"));
+		if (bReturns) {
+			// Time for the line to be read, so the quit comes first.
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			std::ofstream(std::filesystem::path(server.Folder()) / "startup_slow.go") << "go\n";
+		}
+		for (int waited = 0; waited < e2e::kWaitMs && server.Running(); waited += 20)
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		EXPECT_FALSE(server.Running()) << "quit was not heard\n" << server.Output();
+		const int iStatus = server.Stop();
+		const std::string output = server.Output();
+		EXPECT_EQ(output.find("startup_listener ready"), std::string::npos) << output;
+		if (bReturns) {
+			EXPECT_EQ(iStatus, 0) << output;
+			EXPECT_NE(output.find("startup_slow ready"), std::string::npos) << output;
+			EXPECT_EQ(output.find("cannot stop in order"), std::string::npos) << output;
+		} else {
+			EXPECT_EQ(iStatus, 2) << output;
+			EXPECT_NE(output.find("The server cannot stop in order: the main thread has not begun the shutdown 5 s "
+			                      "after the stop (the Initialize of the plug-in startup_slow has not returned)"),
+			          std::string::npos)
+				<< output;
+			EXPECT_NE(output.find("Exiting now: the scripts still loaded get no onScriptUnload"), std::string::npos)
+				<< output;
+		}
+		EXPECT_FALSE(bot::HasSanitizerReport(output)) << output;
+	}
+}
+
 } // namespace

@@ -132,11 +132,13 @@ namespace {
 
 std::mutex g_heardMutex;
 std::vector<std::string> g_heard;
+std::vector<size_t> g_waiting;
 
-void Hear(const char* szLine)
+void Hear(const char* szLine, size_t uiWaiting)
 {
 	std::lock_guard<std::mutex> lock(g_heardMutex);
 	g_heard.emplace_back(szLine);
+	g_waiting.push_back(uiWaiting);
 }
 
 size_t HeardCount()
@@ -148,7 +150,8 @@ size_t HeardCount()
 } // namespace
 
 // The reading thread hears every line as it arrives, while nobody takes them (the main
-// thread inside a command), and then hands them over in order, the end last.
+// thread inside a command), with the count of lines read before it and not taken yet, and
+// then hands them over in order, the end last.
 TEST(ConsoleReader, ItsThreadHearsLinesBeforeTheyAreTaken)
 {
 	int fds[2];
@@ -157,11 +160,13 @@ TEST(ConsoleReader, ItsThreadHearsLinesBeforeTheyAreTaken)
 	ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
 	close(fds[1]);
 	g_heard.clear();
+	g_waiting.clear();
 	{
 		CConsoleThread lines(fds[0], Hear);
 		for (int waited = 0; waited < 10000 && HeardCount() < 3; waited += 10)
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		EXPECT_EQ(g_heard, (std::vector<std::string>{"spin\n", "quit\n", "say late"}));
+		EXPECT_EQ(g_waiting, (std::vector<size_t>{0, 1, 2}));
 		char line[256];
 		for (const char* expected : {"spin\n", "quit\n", "say late"}) {
 			ASSERT_EQ(lines.ReadLine(line, sizeof(line), 1000), CConsoleReader::Result::Line);
