@@ -65,8 +65,7 @@ void ErrorPrintFunc(HSQUIRRELVM, const SQChar* szFormat, ...)
 	va_end(args);
 	char szShown[kOutputSize];
 	CUtils::MakePrintable(szShown, szText, sizeof(szShown), true);
-	fputs(szShown, stdout);
-	fflush(stdout);
+	CConsole::PrintRaw(szShown);
 }
 
 bool IsIdentifier(const char* sz)
