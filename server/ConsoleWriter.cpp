@@ -38,7 +38,10 @@ CConsoleWriter::~CConsoleWriter()
 void CConsoleWriter::Write(std::string_view text, const Typing& typing)
 {
 	std::lock_guard<std::mutex> lock(m_mutex);
-	if (!m_bKeepAll && m_uiBytes + text.size() > m_uiBound) {
+	// Once full, nothing more until the output has taken half: a short line that would still
+	// fit does not end the stretch, so one line counts all that the stall cost.
+	if (!m_bKeepAll && (m_bDropping || m_uiBytes + text.size() > m_uiBound)) {
+		m_bDropping = true;
 		++m_ullGap;
 		++m_ullDropped;
 		return;
@@ -133,6 +136,8 @@ void CConsoleWriter::Run()
 		}
 		m_uiBytes -= uiBytes;
 		m_ullWritten += ullEntries;
+		if (m_uiBytes <= m_uiBound / 2)
+			m_bDropping = false;
 		m_written.notify_all();
 	}
 }

@@ -68,6 +68,7 @@ private:
 	// Dropped since the last line that said so; and in all.
 	uint64_t m_ullGap = 0;
 	uint64_t m_ullDropped = 0;
+	bool m_bDropping = false;
 	bool m_bKeepAll = false;
 	bool m_bEnd = false;
 	std::string m_batch;
