@@ -35,6 +35,7 @@ constexpr size_t kTaggedTextMax = 255;
 constexpr size_t kBacklogBytes = 1024 * 1024;
 
 std::atomic<CConsoleWriter*> pWriter{nullptr};
+std::atomic<FILE*> pErrorStream{nullptr};
 
 void Emit(std::string_view text, const CConsoleWriter::Typing& typing = CConsoleWriter::Typing())
 {
@@ -76,6 +77,23 @@ ssize_t WriteThroughWriter(void* pCookie, const char* p, size_t len)
 {
 	static_cast<CConsoleWriter*>(pCookie)->Write(std::string_view(p, len));
 	return static_cast<ssize_t>(len);
+}
+
+ssize_t WriteErrorThroughWriter(void* pCookie, const char* p, size_t len)
+{
+	static_cast<CConsoleWriter*>(pCookie)->WriteTo(STDERR_FILENO, std::string_view(p, len));
+	return static_cast<ssize_t>(len);
+}
+
+// A stdio stream, line by line, into the writer.
+FILE* OpenThrough(CConsoleWriter* writer, cookie_write_function_t* write)
+{
+	cookie_io_functions_t io = {};
+	io.write = write;
+	FILE* file = fopencookie(writer, "w", io);
+	if (file)
+		setvbuf(file, nullptr, _IOLBF, 0);
+	return file;
 }
 
 } // namespace
@@ -170,12 +188,17 @@ void CConsole::StartWriter()
 	// Never destroyed: at exit its thread may be inside a write that never returns.
 	CConsoleWriter* writer = new CConsoleWriter(STDOUT_FILENO, kBacklogBytes);
 	pWriter.store(writer, std::memory_order_release);
-	cookie_io_functions_t io = {};
-	io.write = WriteThroughWriter;
-	if (FILE* file = fopencookie(writer, "w", io)) {
-		setvbuf(file, nullptr, _IOLBF, 0);
+	if (FILE* file = OpenThrough(writer, WriteThroughWriter))
 		stdout = file;
-	}
+	// Standard error itself stays as it is, for what the C library and the sanitizers report
+	// just before the process ends.
+	pErrorStream = OpenThrough(writer, WriteErrorThroughWriter);
+}
+
+FILE* CConsole::ErrorStream()
+{
+	FILE* file = pErrorStream.load();
+	return file ? file : stderr;
 }
 
 void CConsole::KeepEveryLine()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ public:
 
 	// From here on standard output belongs to the writer's thread, stdio's stdout included.
 	static void StartWriter();
+	// Standard error as a stdio stream that goes through the writer once it has started (the
+	// scripts' stderr); standard error itself before.
+	static FILE* ErrorStream();
 	// For the last lines of a process about to end: from now on no line is dropped.
 	static void KeepEveryLine();
 	// Waits until every line printed so far is written, for at most iMs ms; true when all

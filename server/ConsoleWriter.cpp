@@ -37,6 +37,16 @@ CConsoleWriter::~CConsoleWriter()
 
 void CConsoleWriter::Write(std::string_view text, const Typing& typing)
 {
+	Queue(m_iFd, text, typing);
+}
+
+void CConsoleWriter::WriteTo(int iFd, std::string_view text)
+{
+	Queue(iFd, text, Typing());
+}
+
+void CConsoleWriter::Queue(int iFd, std::string_view text, const Typing& typing)
+{
 	std::lock_guard<std::mutex> lock(m_mutex);
 	// Once full, nothing more until the output has taken half: a short line that would still
 	// fit does not end the stretch, so one line counts all that the stall cost.
@@ -48,7 +58,7 @@ void CConsoleWriter::Write(std::string_view text, const Typing& typing)
 	}
 	if (m_ullGap)
 		QueueDroppedLine();
-	m_queue.push_back({std::string(text), typing});
+	m_queue.push_back({std::string(text), typing, iFd});
 	m_uiBytes += text.size();
 	++m_ullQueued;
 	m_queued.notify_one();
@@ -89,7 +99,7 @@ void CConsoleWriter::QueueDroppedLine()
 	std::string line = DroppedLine(m_ullGap);
 	m_ullGap = 0;
 	m_uiBytes += line.size();
-	m_queue.push_back({std::move(line), Typing()});
+	m_queue.push_back({std::move(line), Typing(), m_iFd});
 	++m_ullQueued;
 	m_queued.notify_one();
 }
@@ -111,7 +121,7 @@ void CConsoleWriter::Run()
 			m_queue.pop_front();
 			lock.unlock();
 			TypeOut(
-				entry.text, entry.typing, [this](const char* p, size_t len) { WriteOut(p, len); },
+				entry.text, entry.typing, [&](const char* p, size_t len) { WriteOut(entry.iFd, p, len); },
 				[&](uint32_t uiMs) {
 					lock.lock();
 					bool bAlone = !m_queued.wait_for(lock, std::chrono::milliseconds(uiMs),
@@ -124,13 +134,15 @@ void CConsoleWriter::Run()
 			ullEntries = 1;
 		} else {
 			m_batch.clear();
-			while (!m_queue.empty() && !m_queue.front().typing.uiCount && m_batch.size() < kBatchBytes) {
+			const int iFd = m_queue.front().iFd;
+			while (!m_queue.empty() && !m_queue.front().typing.uiCount && m_queue.front().iFd == iFd &&
+			       m_batch.size() < kBatchBytes) {
 				m_batch += m_queue.front().text;
 				m_queue.pop_front();
 				++ullEntries;
 			}
 			lock.unlock();
-			WriteOut(m_batch.data(), m_batch.size());
+			WriteOut(iFd, m_batch.data(), m_batch.size());
 			lock.lock();
 			uiBytes = m_batch.size();
 		}
@@ -143,17 +155,17 @@ void CConsoleWriter::Run()
 }
 
 // A closed output, a full disk or any other failure loses the text, as it did through stdio.
-void CConsoleWriter::WriteOut(const char* p, size_t len)
+void CConsoleWriter::WriteOut(int iFd, const char* p, size_t len)
 {
 	while (len) {
-		ssize_t n = write(m_iFd, p, len);
+		ssize_t n = write(iFd, p, len);
 		if (n > 0) {
 			p += n;
 			len -= static_cast<size_t>(n);
 		} else if (n < 0 && errno == EINTR) {
 			continue;
 		} else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			pollfd pfd = {m_iFd, POLLOUT, 0};
+			pollfd pfd = {iFd, POLLOUT, 0};
 			poll(&pfd, 1, -1);
 		} else {
 			return;

@@ -36,6 +36,9 @@ public:
 	// a banner.
 	void Write(std::string_view text, const Typing& typing);
 	void Write(std::string_view text) { Write(text, Typing()); }
+	// The same for another descriptor that may share the output (standard error): in the same
+	// order and through the same backlog.
+	void WriteTo(int iFd, std::string_view text);
 	// From now on nothing is dropped: for the last lines of a process about to end.
 	void KeepEveryLine();
 	// Waits until everything queued so far is written, for at most iMs ms; true when it was.
@@ -49,11 +52,13 @@ private:
 	struct Entry {
 		std::string text;
 		Typing typing;
+		int iFd;
 	};
 
 	void Run();
+	void Queue(int iFd, std::string_view text, const Typing& typing);
 	void QueueDroppedLine();
-	void WriteOut(const char* p, size_t len);
+	void WriteOut(int iFd, const char* p, size_t len);
 
 	const int m_iFd;
 	const size_t m_uiBound;

@@ -30,8 +30,8 @@ namespace {
 using bot::Bot;
 using bot::Message;
 
-// Six long lines every network turn: the pipe is full within a second or two and the
-// backlog some seconds later.
+// Six long lines every network turn (and now and then one on standard error, the same
+// pipe): the pipe is full within a second or two and the backlog some seconds later.
 const char kScript[] = "run <- 0;\n"
                        "pad <- \"\";\n"
                        "for (local i = 0; i < 200; i++) pad += \"x\";\n"
@@ -39,6 +39,10 @@ const char kScript[] = "run <- 0;\n"
                        "function Tick() {\n"
                        "  run++;\n"
                        "  for (local k = 0; k < 6; k++) print(\"tick \" + (run * 6 + k) + \" \" + pad);\n"
+                       "  if (run % 20) return;\n"
+                       "  local b = blob();\n"
+                       "  foreach (c in \"stderr \" + run / 20 + \"\\n\") b.writen(c, 'c');\n"
+                       "  stderr.writeblob(b);\n"
                        "}\n";
 
 int StallSeconds()
@@ -139,6 +143,12 @@ long ChatOf(const std::string& line)
 
 const char kDroppedPrefix[] = "\x1b[31;1mWARNING: \x1b[0;1m";
 const char kDroppedSuffix[] = " console lines were dropped: standard output took none for a while\x1b[0m";
+
+// The number of a line the script wrote to standard error, or -1 for another line.
+long ErrorLineOf(const std::string& line)
+{
+	return line.rfind("stderr ", 0) == 0 ? atol(line.c_str() + 7) : -1;
+}
 
 // The number of dropped lines a line counts, or -1 for another line.
 long DroppedOf(const std::string& line)
@@ -251,7 +261,7 @@ TEST(ConsoleOutput, PlayGoesOnWhileStandardOutputTakesNothing)
 
 	// In order; where lines were dropped, one line counts them.
 	std::vector<std::string> lines = Lines(reader.Text());
-	long lLastTick = -1, lLastChat = -1, lMissing = 0, lCounted = 0;
+	long lLastTick = -1, lLastChat = -1, lLastError = -1, lMissing = 0, lCounted = 0;
 	int iCountLines = 0;
 	for (const std::string& line : lines) {
 		if (long lTick = TickOf(line); lTick >= 0) {
@@ -266,15 +276,22 @@ TEST(ConsoleOutput, PlayGoesOnWhileStandardOutputTakesNothing)
 			EXPECT_GT(lChat, lLastChat) << line;
 			lMissing += lChat - lLastChat - 1;
 			lLastChat = lChat;
+		} else if (long lError = ErrorLineOf(line); lError >= 0) {
+			ASSERT_GT(lError, lLastError) << line;
+			if (lLastError >= 0)
+				lMissing += lError - lLastError - 1;
+			lLastError = lError;
 		} else if (long lDropped = DroppedOf(line); lDropped >= 0) {
 			++iCountLines;
 			lCounted += lDropped;
 		}
 	}
 	lMissing += iChats - 1 - lLastChat;
+	lMissing += lLastTick / 6 / 20 - lLastError; // the script's last run wrote the last tick
 	EXPECT_EQ(iCountLines, 1);
 	EXPECT_GT(lCounted, 0);
-	// Besides the ticks and the chat lines, the newcomer's lines may be among the dropped.
+	EXPECT_GE(lLastError, 0) << "the script's standard error reaches the pipe";
+	// Besides the ticks, the chat lines and the script's standard error, the newcomer's lines may be among the dropped.
 	EXPECT_GE(lCounted, lMissing);
 	EXPECT_LE(lCounted, lMissing + 10);
 	std::string cmd = std::string("rm -rf '") + szDir + "'";

@@ -218,3 +218,25 @@ TEST(ConsoleWriter, DrainWithoutTheWriterReturnsAtOnce)
 {
 	EXPECT_TRUE(CConsole::Drain(0));
 }
+
+// Standard error may be the same pipe as standard output (2>&1): it goes through the same
+// writer, so neither overtakes the other.
+TEST(ConsoleWriter, LinesForASecondDescriptorKeepTheirPlaceInTheOrder)
+{
+	Pipe pipe;
+	int iError = dup(pipe.Writing());
+	ASSERT_GE(iError, 0);
+	CConsoleWriter writer(pipe.Writing(), 1024 * 1024);
+	for (int i = 0; i < 100; ++i) {
+		writer.Write(Numbered(0, i));
+		writer.WriteTo(iError, Numbered(1, i));
+	}
+	EXPECT_TRUE(writer.Drain(kDrainMs));
+	close(iError);
+	std::vector<std::string> lines = pipe.Finish(writer);
+	ASSERT_EQ(lines.size(), 200u);
+	for (int i = 0; i < 100; ++i) {
+		EXPECT_EQ(lines[2 * i], Numbered(0, i));
+		EXPECT_EQ(lines[2 * i + 1], Numbered(1, i));
+	}
+}
