@@ -231,8 +231,9 @@ TEST(ConsoleWriter, LinesForASecondDescriptorKeepTheirPlaceInTheOrder)
 		writer.Write(Numbered(0, i));
 		writer.WriteTo(iError, Numbered(1, i));
 	}
+	pipe.StartReading();
 	EXPECT_TRUE(writer.Drain(kDrainMs));
-	close(iError);
+	close(iError); // the reader sees the end once both are closed
 	std::vector<std::string> lines = pipe.Finish(writer);
 	ASSERT_EQ(lines.size(), 200u);
 	for (int i = 0; i < 100; ++i) {
