@@ -1,3 +1,5 @@
+// The writer thread: its backlog, the count of what the backlog could not hold, and the
+// typing of banners, none of which ever makes a printing thread wait.
 #include "ConsoleWriter.h"
 
 #include <poll.h>
