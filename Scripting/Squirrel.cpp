@@ -65,8 +65,7 @@ void ErrorPrintFunc(HSQUIRRELVM, const SQChar* szFormat, ...)
 	va_end(args);
 	char szShown[kOutputSize];
 	CUtils::MakePrintable(szShown, szText, sizeof(szShown), true);
-	fputs(szShown, stdout);
-	fflush(stdout);
+	CConsole::PrintRaw(szShown);
 }
 
 bool IsIdentifier(const char* sz)
@@ -83,6 +82,14 @@ void RegisterStandardLibraries(HSQUIRRELVM v)
 {
 	sq_pushroottable(v);
 	sqstd_register_iolib(v);
+	// What a script writes to stderr must not wait for it either.
+	if (FILE* err = CConsole::ErrorStream(); err != stderr) {
+		sq_pushstring(v, "stderr", -1);
+		if (SQ_SUCCEEDED(sqstd_createfile(v, err, SQFalse)))
+			sq_newslot(v, -3, SQFalse);
+		else
+			sq_pop(v, 1);
+	}
 	sqstd_register_mathlib(v);
 	sqstd_register_bloblib(v);
 	sqstd_register_systemlib(v);

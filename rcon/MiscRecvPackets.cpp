@@ -2,6 +2,7 @@
 // password and player limit, kicks and bans, names, script commands and reload.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "BanList.h"
 #include "ConfigLoader.h"
@@ -243,8 +244,8 @@ void RconCommand(CRconCommand& c)
 	Text printable;
 	CUtils::MakePrintable(szPrintableFunction, szFunction, sizeof(szPrintableFunction));
 	CUtils::MakePrintable(printable.sz, text.sz, sizeof(printable.sz));
-	printf("RCON %d %s %s\n", c.ucUser, szPrintableFunction, printable.sz);
-	fflush(stdout);
+	std::string line = "RCON " + std::to_string(c.ucUser) + " " + szPrintableFunction + " " + printable.sz + "\n";
+	CConsole::PrintRaw(line.c_str());
 }
 
 void Reload(CRconCommand&)

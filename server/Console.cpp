@@ -1,12 +1,16 @@
-// The console printers: every line goes to standard output as one stream, unlocked,
-// so lines from different threads may interleave.
+// The console printers. Each builds its whole text first and hands it on in one piece, so
+// lines printed by different threads never interleave.
 #include "Console.h"
 
-#include <chrono>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "ConsoleWriter.h"
 
 namespace {
 
@@ -27,16 +31,29 @@ const char kReset[] = "\x1b[0m";
 constexpr size_t kPrintMax = 254;
 constexpr size_t kTaggedMax = 253;
 constexpr size_t kTaggedTextMax = 255;
+// What waits while standard output takes nothing.
+constexpr size_t kBacklogBytes = 1024 * 1024;
 
-void WriteTagged(const char* szTag, int iColour, const char* szMessage, size_t len)
+std::atomic<CConsoleWriter*> pWriter{nullptr};
+std::atomic<FILE*> pErrorStream{nullptr};
+
+void Emit(std::string_view text, const CConsoleWriter::Typing& typing = CConsoleWriter::Typing())
 {
-	fputs(CConsole::ColourSequence(iColour), stdout);
-	fputs(szTag ? szTag : "", stdout);
-	fputs(": ", stdout);
-	fputs(CConsole::ColourSequence(COLOUR_DEFAULT), stdout);
-	fwrite(szMessage, 1, len, stdout);
-	fputs(kReset, stdout);
-	fputc('\n', stdout);
+	if (CConsoleWriter* writer = pWriter.load(std::memory_order_acquire)) {
+		writer->Write(text, typing);
+		return;
+	}
+	TypeOut(
+		text, typing,
+		[&](const char* p, size_t len) {
+			fwrite(p, 1, len, stdout);
+			if (typing.uiCount)
+				fflush(stdout); // stdout is line-buffered: without this the line appears at once
+		},
+		[](uint32_t uiMs) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(uiMs));
+			return true;
+		});
 }
 
 // Formats into buf (size = bound + 1) and returns the length actually kept.
@@ -48,6 +65,37 @@ size_t Format(char* buf, size_t size, const char* szFormat, va_list args)
 	return strlen(buf);
 }
 
+std::string Coloured(int iColour, std::string_view text)
+{
+	std::string out = CConsole::ColourSequence(iColour);
+	out += text;
+	return out;
+}
+
+// What stdio's stdout is given (a plug-in's printf, a script's stdout stream) goes the same way.
+ssize_t WriteThroughWriter(void* pCookie, const char* p, size_t len)
+{
+	static_cast<CConsoleWriter*>(pCookie)->Write(std::string_view(p, len));
+	return static_cast<ssize_t>(len);
+}
+
+ssize_t WriteErrorThroughWriter(void* pCookie, const char* p, size_t len)
+{
+	static_cast<CConsoleWriter*>(pCookie)->WriteTo(STDERR_FILENO, std::string_view(p, len));
+	return static_cast<ssize_t>(len);
+}
+
+// A stdio stream, line by line, into the writer.
+FILE* OpenThrough(CConsoleWriter* writer, cookie_write_function_t* write)
+{
+	cookie_io_functions_t io = {};
+	io.write = write;
+	FILE* file = fopencookie(writer, "w", io);
+	if (file)
+		setvbuf(file, nullptr, _IOLBF, 0);
+	return file;
+}
+
 } // namespace
 
 const char* CConsole::ColourSequence(int iColour)
@@ -57,6 +105,18 @@ const char* CConsole::ColourSequence(int iColour)
 	                                                                       : kColourSequences[0];
 }
 
+std::string CConsole::TaggedLine(const char* szTag, int iColour, std::string_view message)
+{
+	std::string line = ColourSequence(iColour);
+	line += szTag ? szTag : "";
+	line += ": ";
+	line += ColourSequence(COLOUR_DEFAULT);
+	line += message;
+	line += kReset;
+	line += '\n';
+	return line;
+}
+
 void CConsole::Print(const char* szFormat, int iColour, ...)
 {
 	char buf[kPrintMax + 1];
@@ -64,14 +124,12 @@ void CConsole::Print(const char* szFormat, int iColour, ...)
 	va_start(args, iColour);
 	size_t len = Format(buf, sizeof(buf), szFormat, args);
 	va_end(args);
-	fputs(ColourSequence(iColour), stdout);
-	fwrite(buf, 1, len, stdout);
+	Emit(Coloured(iColour, std::string_view(buf, len)));
 }
 
 void CConsole::Print2(const char* szText, int iColour)
 {
-	fputs(ColourSequence(iColour), stdout);
-	fputs(szText ? szText : "", stdout);
+	Emit(Coloured(iColour, szText ? szText : ""));
 }
 
 void CConsole::PrintC(const char* szTag, int iColour, const char* szFormat, ...)
@@ -81,15 +139,17 @@ void CConsole::PrintC(const char* szTag, int iColour, const char* szFormat, ...)
 	va_start(args, szFormat);
 	size_t len = Format(buf, sizeof(buf), szFormat, args);
 	va_end(args);
-	WriteTagged(szTag, iColour, buf, len);
+	Emit(TaggedLine(szTag, iColour, std::string_view(buf, len)));
 }
 
 void CConsole::PrintC2(const char* szTag, int iColour, const char* szText)
 {
 	const char* text = szText ? szText : "";
-	WriteTagged(szTag, iColour, text, strnlen(text, kTaggedTextMax));
+	Emit(TaggedLine(szTag, iColour, std::string_view(text, strnlen(text, kTaggedTextMax))));
 }
 
+// The writer does the typing: the caller goes on at once, and what others print meanwhile
+// comes after the banner instead of inside it.
 void CConsole::PrintTime(const char* szFormat, int iColour, uint32_t uiDelay, ...)
 {
 	char buf[kPrintMax + 1];
@@ -98,15 +158,60 @@ void CConsole::PrintTime(const char* szFormat, int iColour, uint32_t uiDelay, ..
 	size_t len = Format(buf, sizeof(buf), szFormat, args);
 	va_end(args);
 	const char* colour = ColourSequence(iColour);
+	std::string text;
 	for (size_t i = 0; i < len; ++i) {
-		fputs(colour, stdout);
-		fputc(buf[i], stdout);
-		if (uiDelay) {
-			fflush(stdout); // stdout is line-buffered: without this the line appears at once
-			std::this_thread::sleep_for(std::chrono::milliseconds(uiDelay));
-		}
+		text += colour;
+		text += buf[i];
 	}
-	fputs(ColourSequence(COLOUR_DEFAULT), stdout);
-	fputs(kReset, stdout);
-	fputc('\n', stdout);
+	text += ColourSequence(COLOUR_DEFAULT);
+	text += kReset;
+	text += '\n';
+	CConsoleWriter::Typing typing;
+	if (uiDelay) {
+		typing.uiDelayMs = uiDelay;
+		typing.uiStep = strlen(colour) + 1;
+		typing.uiCount = len;
+	}
+	Emit(text, typing);
+}
+
+void CConsole::PrintRaw(const char* szText)
+{
+	Emit(szText ? szText : "");
+}
+
+void CConsole::StartWriter()
+{
+	if (pWriter.load())
+		return;
+	fflush(stdout);
+	// Never destroyed: at exit its thread may be inside a write that never returns.
+	CConsoleWriter* writer = new CConsoleWriter(STDOUT_FILENO, kBacklogBytes);
+	pWriter.store(writer, std::memory_order_release);
+	if (FILE* file = OpenThrough(writer, WriteThroughWriter))
+		stdout = file;
+	// Standard error itself stays as it is, for what the C library and the sanitizers report
+	// just before the process ends.
+	pErrorStream = OpenThrough(writer, WriteErrorThroughWriter);
+}
+
+FILE* CConsole::ErrorStream()
+{
+	FILE* file = pErrorStream.load();
+	return file ? file : stderr;
+}
+
+void CConsole::KeepEveryLine()
+{
+	if (CConsoleWriter* writer = pWriter.load())
+		writer->KeepEveryLine();
+}
+
+bool CConsole::Drain(int iMs)
+{
+	CConsoleWriter* writer = pWriter.load();
+	if (!writer)
+		return true;
+	fflush(stdout);
+	return writer->Drain(iMs);
 }

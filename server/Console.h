@@ -1,8 +1,13 @@
 // The console log: ANSI-coloured, tagged lines and typed banners on standard output.
 // The five printers are also handed to plug-ins, so their signatures stay plain C-compatible.
+// Once the writer has started, each printed text goes whole to the writer's thread, and no
+// printer waits for standard output; before that (and in tests) it is written at once.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 // Colour codes 0-8; any other value prints as 0. Passed as int so that plug-ins
 // and callers can hand over a bare number.
@@ -31,6 +36,22 @@ public:
 	// Types the formatted text (at most 254 characters) one character every uiDelay ms.
 	static void PrintTime(const char* szFormat, int iColour, uint32_t uiDelay, ...) __attribute__((format(printf, 1, 4)));
 
+	// The text as it is: no colour, no newline added.
+	static void PrintRaw(const char* szText);
+
 	// The escape sequence written for a colour code.
 	static const char* ColourSequence(int iColour);
+	// The bytes of a tagged line with that message (not cut).
+	static std::string TaggedLine(const char* szTag, int iColour, std::string_view message);
+
+	// From here on standard output belongs to the writer's thread, stdio's stdout included.
+	static void StartWriter();
+	// Standard error as a stdio stream that goes through the writer once it has started (the
+	// scripts' stderr); standard error itself before.
+	static FILE* ErrorStream();
+	// For the last lines of a process about to end: from now on no line is dropped.
+	static void KeepEveryLine();
+	// Waits until every line printed so far is written, for at most iMs ms; true when all
+	// were (and when there is no writer).
+	static bool Drain(int iMs);
 };

@@ -54,6 +54,8 @@ constexpr int kStopWaitMs = 5000;
 constexpr uint64_t kStopAskedWaitMs = 3000;
 // The exit status when the server could not stop in order.
 constexpr int kStopFailedStatus = 2;
+// How long the lines still waiting for standard output may hold the exit.
+constexpr int kOutputDrainMs = 1000;
 
 // Threads started while one lives have the stop signals blocked, so those reach the main thread.
 class StopSignalsBlocked {
@@ -88,12 +90,13 @@ private:
 	va_start(args, szWhatFormat);
 	vsnprintf(szWhat, sizeof(szWhat), szWhatFormat, args);
 	va_end(args);
+	CConsole::KeepEveryLine();
 	CConsole::PrintC("ERROR", COLOUR_RED, "The server cannot stop in order: %s", szWhat);
 	CConsole::PrintC("ERROR", COLOUR_RED,
 	                 "Exiting now: the scripts still loaded get no onScriptUnload (what they save there, such as "
 	                 "key-value stores and XML documents, is not saved), nor do modules and plug-ins unload. "
 	                 "Bans are saved as they change.");
-	fflush(stdout);
+	CConsole::Drain(kOutputDrainMs);
 	_exit(kStopFailedStatus);
 }
 
@@ -453,6 +456,10 @@ int main(int argc, char* argv[])
 	InstallStopSignals();
 	// Whole lines reach a log file or a pipe as they are printed.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
+	// No thread of the game waits for standard output from here on; the exit waits a while for
+	// what is left (registered first, so it runs after the shutdown routine).
+	CConsole::StartWriter();
+	atexit([] { CConsole::Drain(kOutputDrainMs); });
 
 	ParseCommandLine(argc, argv);
 	// No input at all, as at its end: the console never reads.

@@ -73,6 +73,8 @@ ServerProcess::~ServerProcess()
 		kill(m_pid, SIGKILL);
 		waitpid(m_pid, nullptr, 0);
 	}
+	if (m_iOutput >= 0)
+		close(m_iOutput);
 	if (!m_strDir.empty() && !getenv("BOT_KEEP_SERVER_FOLDER")) {
 		std::string command = "rm -rf '" + m_strDir + "'";
 		if (system(command.c_str()) != 0)
@@ -129,12 +131,17 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 			m_strError = "no pipe";
 			return false;
 		}
+		int outs[2] = {-1, -1};
+		if (options.outputPipe && pipe2(outs, O_CLOEXEC) != 0) {
+			m_strError = "no pipe";
+			return false;
+		}
 		m_bReaped = false;
 		m_pid = fork();
 		if (m_pid == 0) {
 			if (chdir(m_strDir.c_str()) != 0)
 				_exit(126);
-			int out = open("output.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+			int out = options.outputPipe ? outs[1] : open("output.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
 			int in = options.consoleInput ? fds[0] : open("/dev/null", O_RDONLY);
 			dup2(in, STDIN_FILENO);
 			dup2(out, STDOUT_FILENO);
@@ -158,6 +165,12 @@ bool ServerProcess::Start(const ServerOptions& options, uint32_t timeoutMs)
 			if (m_iInput >= 0)
 				close(m_iInput);
 			m_iInput = fds[1];
+		}
+		if (options.outputPipe) {
+			close(outs[1]);
+			if (m_iOutput >= 0)
+				close(m_iOutput);
+			m_iOutput = outs[0];
 		}
 		if (m_pid < 0) {
 			m_strError = "fork failed";

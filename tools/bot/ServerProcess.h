@@ -35,6 +35,9 @@ struct ServerOptions {
 	// Standard streams (0, 1, 2) the server starts without, as "0<&-" or a process manager
 	// leaves them: a closed input gets no -noinput, and closed output leaves Output() empty.
 	std::vector<int> closedStreams;
+	// Standard output and error one pipe that the caller reads through OutputPipe() (Output()
+	// is then empty).
+	bool outputPipe = false;
 };
 
 class ServerProcess {
@@ -63,6 +66,8 @@ public:
 	const std::string& Error() const { return m_strError; }
 	// Everything the server printed so far (standard output and error).
 	std::string Output() const;
+	// The reading end of the output pipe (-1 without outputPipe), closed with this object.
+	int OutputPipe() const { return m_iOutput; }
 	// What each open descriptor of the server names ("/dev/null", "socket:[4711]", ...).
 	std::map<int, std::string> Descriptors() const;
 	// The local ports of the UDP sockets the server holds.
@@ -78,6 +83,7 @@ private:
 
 	pid_t m_pid = -1;
 	int m_iInput = -1;
+	int m_iOutput = -1;
 	uint16_t m_usPort = 0;
 	std::string m_strDir;
 	std::string m_strError;
