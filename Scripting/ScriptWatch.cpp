@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "ConfigLoader.h"
@@ -27,6 +28,10 @@ uint64_t g_ullAskedAt = 0;   // the first tick that asked it to stop; 0 before
 static_assert(kScriptTimeLimitDefaultMs == 2000, "the first reason names the default");
 char g_szLimitReason[128] = "the call ran longer than ScriptTimeLimitMs (2000 ms) and was stopped";
 const char kStopReason[] = "the server is stopping: the call was stopped";
+
+// The outermost call whose stop has been reported (under the world lock).
+bool g_bStopReported = false;
+uint32_t g_uiStopReportedSerial = 0;
 
 } // namespace
 
@@ -74,6 +79,21 @@ const char* CScriptWatch::RunningScript()
 	uint32_t uiDepth = std::min(static_cast<uint32_t>(m_ullState.load(std::memory_order_acquire)), kMaxNest);
 	CSquirrel* pScript = uiDepth ? CSquirrel::Owner(m_apVMs[uiDepth - 1].load(std::memory_order_relaxed)) : nullptr;
 	return pScript ? pScript->GetScriptName() : "";
+}
+
+bool CScriptWatch::ShouldReport(const char* szError)
+{
+	if (strcmp(szError, g_szLimitReason) != 0 && strcmp(szError, kStopReason) != 0)
+		return true;
+	uint64_t ullState = m_ullState.load(std::memory_order_relaxed);
+	uint32_t uiSerial = static_cast<uint32_t>(ullState >> 32);
+	if (static_cast<uint32_t>(ullState) == 0)
+		return true;
+	if (g_bStopReported && g_uiStopReportedSerial == uiSerial)
+		return false;
+	g_bStopReported = true;
+	g_uiStopReportedSerial = uiSerial;
+	return true;
 }
 
 void CScriptWatch::BeforeClose()

@@ -58,6 +58,10 @@ public:
 	static uint64_t Check(uint64_t ullNowMs);
 	// The script of the innermost call still running, for a line about it; "" when none.
 	static const char* RunningScript();
+	// Whether a script error is to be reported. A stop reaches every script of the nest, each
+	// of which would report it: only the first report of it in a call is (the one where it
+	// stopped). On the thread that holds the world lock.
+	static bool ShouldReport(const char* szError);
 
 	// Before a VM whose calls have ended is closed: a check under way, which may still hold
 	// it, ends first; later ones no longer see it.

@@ -68,6 +68,19 @@ void ErrorPrintFunc(HSQUIRRELVM, const SQChar* szFormat, ...)
 	CConsole::PrintRaw(szShown);
 }
 
+// The standard runtime error handler's report, but of a stop only once (CScriptWatch).
+SQInteger ReportError(HSQUIRRELVM v)
+{
+	const SQChar* szError = "unknown";
+	if (sq_gettop(v) >= 2 && sq_gettype(v, 2) == OT_STRING)
+		sq_getstring(v, 2, &szError);
+	if (!CScriptWatch::ShouldReport(szError))
+		return 0;
+	ErrorPrintFunc(v, "\nAN ERROR HAS OCCURRED [%s]\n", szError);
+	sqstd_printcallstack(v);
+	return 0;
+}
+
 bool IsIdentifier(const char* sz)
 {
 	if (!sz || !(isalpha(static_cast<unsigned char>(sz[0])) || sz[0] == '_'))
@@ -115,6 +128,8 @@ CSquirrel::CSquirrel(uint8_t ucID, const char* szFile) : m_ucID(ucID), m_strScri
 	sq_notifyallexceptions(m_pVM, SQTrue);
 	sq_setprintfunc(m_pVM, Print, ErrorPrintFunc);
 	sqstd_seterrorhandlers(m_pVM);
+	sq_newclosure(m_pVM, ReportError, 0);
+	sq_seterrorhandler(m_pVM);
 	if (CConfigLoader::GetDebugScripts())
 		sq_enabledebuginfo(m_pVM, SQTrue);
 

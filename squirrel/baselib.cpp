@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace sqi {
 namespace {
@@ -299,14 +300,25 @@ SQInteger tab_list(SQVM *v, bool keys) {
 }
 SQInteger tab_keys(SQVM *v) { return tab_list(v, true); }
 SQInteger tab_values(SQVM *v) { return tab_list(v, false); }
+// The callbacks of map, apply, filter and reduce (of tables and arrays) may change what they
+// walk: each walk visits the entries there at its call that are still there, so one that adds
+// entries ends, and one that removes some never reads past the end.
 SQInteger tab_walk(SQVM *v, bool map) {
     Value self = arg(v, 0), f = arg(v, 1);
+    Table *t = self.table();
     Value result = map ? Value(new_array(v->sh, 0)) : Value(new_table(v->sh, 0));
     Value k, x, r;
-    for (SQInteger pos = 0; (pos = self.table()->next(pos, k, x)) >= 0;) {
-        if (!invoke(v, f, self, {k, x}, r)) return SQ_ERROR;
+    // by key: a table that grows or shrinks moves its entries
+    std::vector<Value> keys;
+    keys.reserve((size_t)t->used);
+    for (SQInteger pos = 0; (pos = t->next(pos, k, x)) >= 0;) keys.push_back(k);
+    for (const Value &key : keys) {
+        Table::Slot *s = t->find(key);
+        if (!s) continue;
+        x = through_weak(s->val);
+        if (!invoke(v, f, self, {key, x}, r)) return SQ_ERROR;
         if (map) result.array()->items.push_back(r);
-        else if (!r.falsy()) result.table()->insert(k, x);
+        else if (!r.falsy()) result.table()->insert(key, x);
     }
     return give(v, result);
 }
@@ -380,8 +392,9 @@ SQInteger arr_each(SQVM *v, bool inplace) {
     Array *a = self.array();
     Array *out = inplace ? a : new_array(v->sh, 0);
     Value outv(out), r;
-    if (!inplace) out->items.reserve(a->items.size());
-    for (SQInteger k = 0; k < a->count(); k++) {
+    SQInteger n = a->count();
+    if (!inplace) out->items.reserve((size_t)n);
+    for (SQInteger k = 0; k < std::min(n, a->count()); k++) {
         if (want < 1) return raise(v, "attempt to call 'array'");  // the language's odd text
         Value x = a->items[(size_t)k], idx = Value::integer(k);
         bool ok = np == 1 ? invoke(v, f, self, {x}, r) : np == 2 ? invoke(v, f, self, {x, idx}, r)
@@ -404,8 +417,8 @@ SQInteger arr_reduce(SQVM *v) {
         acc = a[0];
         k = 1;
     }
-    for (; k < self.array()->items.size(); k++) {
-        if (!invoke(v, f, self, {acc, self.array()->items[k]}, r)) return SQ_ERROR;
+    for (size_t n = a.size(); k < std::min(n, a.size()); k++) {
+        if (!invoke(v, f, self, {acc, a[k]}, r)) return SQ_ERROR;
         acc = r;
     }
     return give(v, acc);
@@ -414,8 +427,9 @@ SQInteger arr_filter(SQVM *v) {
     Value self = arg(v, 0), f = arg(v, 1), r;
     Array *out = new_array(v->sh, 0);
     Value outv(out);
-    for (SQInteger k = 0; k < self.array()->count(); k++) {
-        Value x = self.array()->items[(size_t)k];
+    Array *a = self.array();
+    for (SQInteger k = 0, n = a->count(); k < std::min(n, a->count()); k++) {
+        Value x = a->items[(size_t)k];
         if (!invoke(v, f, self, {Value::integer(k), x}, r)) return SQ_ERROR;
         if (!r.falsy()) out->items.push_back(x);
     }

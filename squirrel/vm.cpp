@@ -435,7 +435,13 @@ bool SQVM::run(Closure *fn, SQInteger n, SQInteger base, Value &out, bool raise)
     if (r == 2) { top = saved_top; out = gen; return true; }
     frames.back().caller_top = (uint32_t)saved_top;
     frames.back().exits = 1;
-    if (sh->watch.load(std::memory_order_relaxed) & kWatchHook) debug_event('c', 0);
+    if (sh->watch.load(std::memory_order_relaxed) & kWatchHook) {
+        debug_event('c', 0);
+        if (sh->watch.load(std::memory_order_relaxed) & kWatchInterrupt) {
+            begin_interrupt(raise);  // in the hook: the function does not begin
+            return interpret(exit_depth, out, raise, true);
+        }
+    }
     return interpret(exit_depth, out, raise, false);
 }
 
@@ -783,11 +789,18 @@ L_TailCall: {
             R[i.a] = std::move(gen);
             NEXT();
         }
-        if (HOOKED()) debug_event('c', 0);
+        if (HOOKED()) {
+            debug_event('c', 0);
+            if (WATCH() & kWatchInterrupt) {  // in the hook: the function does not begin
+                ENTER_FRAME();
+                goto interrupted;
+            }
+        }
         ENTER_FRAME();
         NEXT();
     }
     case Tag::NativeFn: {
+        if (WATCH() & kWatchInterrupt) goto interrupted;
         Value fnv = callee, res;
         bool suspend;
         bool ok = call_native(fnv.native(), n, base, res, suspend);
@@ -858,6 +871,7 @@ L_Ret: {
         SYNC();
         debug_event('r', 0);
         REFRESH();
+        if (WATCH() & kWatchInterrupt) goto interrupted;  // its caller goes no further either
     }
     int32_t ret = f->ret;
     bool exits = f->exits;
@@ -1337,6 +1351,7 @@ L_Line:
         SYNC();
         debug_event('l', i.u);
         REFRESH();
+        if (WATCH() & kWatchInterrupt) goto interrupted;  // the line does not run
     }
     NEXT();
 L_Nop: FAST();

@@ -5,7 +5,12 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -25,6 +30,23 @@ inline bool OutputShows(const bot::ServerProcess& server, const std::string& str
 	}
 	return false;
 }
+
+// A temporary file holding a script's text, for ServerOptions::files; removed with the object.
+struct ScriptFile {
+	std::string strPath;
+	explicit ScriptFile(const std::string& strText)
+	{
+		char szPath[] = "/tmp/e2e-script-XXXXXX";
+		int fd = mkstemp(szPath);
+		if (fd >= 0)
+			close(fd);
+		strPath = szPath;
+		std::ofstream(strPath) << strText;
+	}
+	~ScriptFile() { remove(strPath.c_str()); }
+	ScriptFile(const ScriptFile&) = delete;
+	ScriptFile& operator=(const ScriptFile&) = delete;
+};
 
 // What a connected socket receives up to and with the first newline, or until the wait ends.
 inline std::string ReceiveLine(int fd)

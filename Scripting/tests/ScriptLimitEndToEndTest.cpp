@@ -46,21 +46,7 @@ const char kScript[] =
 	"}\n"
 	"function onScriptUnload() { print(\"limit.nut unloaded\"); }\n";
 
-struct ScriptFile {
-	std::string strPath;
-	ScriptFile()
-	{
-		char szPath[] = "/tmp/limit-script-XXXXXX";
-		int fd = mkstemp(szPath);
-		if (fd >= 0)
-			close(fd);
-		strPath = szPath;
-		std::ofstream(strPath) << kScript;
-	}
-	~ScriptFile() { remove(strPath.c_str()); }
-};
-
-bot::ServerOptions Options(const ScriptFile& script, const std::string& strLimitMs)
+bot::ServerOptions Options(const e2e::ScriptFile& script, const std::string& strLimitMs)
 {
 	bot::ServerOptions options;
 	options.binary = SERVER_BINARY;
@@ -78,7 +64,7 @@ std::string Stopped(const std::string& strFunction, int iLine)
 
 TEST(ScriptLimitEndToEnd, ACallPastTheLimitIsStoppedAndTheServerGoesOn)
 {
-	ScriptFile script;
+	e2e::ScriptFile script(kScript);
 	bot::ServerProcess server;
 	ASSERT_TRUE(server.Start(Options(script, "300"))) << server.Error();
 	std::unique_ptr<bot::Bot> early = bot::Bot::Create();
@@ -133,7 +119,7 @@ TEST(ScriptLimitEndToEnd, WithTheLimitOffQuitAndTheStopSignalsStillEndTheServer)
 		{"spin-timer", "Spin", 11, true},
 		{"spin-timer", "Spin", 11, false},
 	};
-	ScriptFile script;
+	e2e::ScriptFile script(kScript);
 	for (const Case& c : cases) {
 		const std::string strCase = std::string(c.szTrigger) + (c.bQuit ? ", quit" : ", SIGTERM");
 		bot::ServerProcess server;
@@ -160,7 +146,7 @@ TEST(ScriptLimitEndToEnd, WithTheLimitOffQuitAndTheStopSignalsStillEndTheServer)
 // exits with status 2 and says what it waited for and what is not saved.
 TEST(ScriptLimitEndToEnd, AStopThatANativeCallHoldsUpEndsWithStatusTwoAndSaysWhatIsLost)
 {
-	ScriptFile script;
+	e2e::ScriptFile script(kScript);
 	bot::ServerProcess server;
 	ASSERT_TRUE(server.Start(Options(script, "300"))) << server.Error();
 	ASSERT_TRUE(server.Type("hang"));

@@ -44,14 +44,15 @@ TEST_F(ScriptWatchTest, ANestedCallCountsAgainstTheOutermostOneAndStopsWithIt)
 	testing::internal::CaptureStdout();
 	Call(pOuter, "Run");
 	std::string strOut = testing::internal::GetCapturedStdout();
-	EXPECT_EQ(Log(), (std::vector<std::string>{"inner at 250", "inner at 500", "inner at 750", "inner at 1000",
-	                                           "outer goes on"}));
+	// the outer script calls nothing more, and the stop is reported once, where it stopped
+	EXPECT_EQ(Log(), (std::vector<std::string>{"inner at 250", "inner at 500", "inner at 750", "inner at 1000"}));
 	const std::string strError = "AN ERROR HAS OCCURRED [the call ran longer than ScriptTimeLimitMs (1000 ms) and was "
 	                             "stopped]";
-	size_t inner = strOut.find(strError), outer = strOut.find(strError, inner + 1);
-	ASSERT_NE(outer, std::string::npos) << strOut;
+	size_t inner = strOut.find(strError);
+	ASSERT_NE(inner, std::string::npos) << strOut;
+	EXPECT_EQ(strOut.find(strError, inner + 1), std::string::npos) << strOut;
 	EXPECT_NE(strOut.find("*FUNCTION [onInner()]", inner), std::string::npos) << strOut;
-	EXPECT_NE(strOut.find("*FUNCTION [Run()]", outer), std::string::npos) << strOut;
+	EXPECT_EQ(strOut.find("*FUNCTION [Run()]", inner), std::string::npos) << strOut;
 }
 
 TEST_F(ScriptWatchTest, EachCallStartsAfreshAndNoneIsStoppedWithTheLimitOff)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -180,6 +181,49 @@ TEST_F(Interrupt, ReportedOnceWhereItStopsWithEveryExceptionNotified) {
         EXPECT_EQ(g_report.message, "stopped by the host") << c.src;
         EXPECT_EQ(g_report.function, c.function) << c.src;
         EXPECT_EQ(g_report.line, c.line) << c.src;
+    }
+}
+
+// A stop that comes while a debug hook runs: the hook spins until it is stopped, or a native
+// hook asks for it. Nothing of the hooked function runs after a call or line event, nor its
+// caller after a return event; the stop is reported once, by the loop that called the hook.
+// `ran` counts step's body (1) and what its caller did after it (10).
+TEST_F(Interrupt, AStopInADebugHookEndsTheHookedCall) {
+    const char *hook = "function hook(type, src, line, name) {\n  if (type == '%c' && name == \"step\") {\n"
+                       "    stop(); while (true) {}\n  }\n}\nsetdebughook(hook);\n";  // six lines
+    const char *body = "::ran <- 0;\nfunction step(n) {\n  ran++;\n  return;\n}\n";
+    struct Case {
+        const char *name;
+        char event;  // 0: a native hook that asks for the stop at step's call
+        const char *call, *function;
+        SQInteger ran, line;
+    } cases[] = {
+        {"a call", 'c', "step(1);\nran += 10;", "step", 0, 9},
+        {"a call from a native", 'c', "[1].map(step);\nran += 10;", "main", 0, 12},
+        {"a line", 'l', "step(1);\nran += 10;", "step", 0, 9},
+        {"a return", 'r', "step(1);\nran += 10;", "step", 1, 10},
+        {"a native hook", 0, "step(1);\nran += 10;", "step", 0, 3},
+    };
+    sq_enabledebuginfo(v, SQTrue);
+    for (const Case &c : cases) {
+        g_report = Report{};
+        std::string src = std::string(body) + c.call;
+        if (c.event) {
+            char head[256];
+            snprintf(head, sizeof(head), hook, c.event);
+            src = head + src;
+        } else {
+            sq_setnativedebughook(v, [](HSQUIRRELVM v, SQInteger type, const SQChar *, SQInteger, const SQChar *name) {
+                if (type == 'c' && name && strcmp(name, "step") == 0) sq_interrupt(v, "stopped by the host");
+            });
+        }
+        EXPECT_FALSE(run(src.c_str())) << c.name;
+        EXPECT_EQ(last_error(), "stopped by the host") << c.name;
+        EXPECT_EQ(global("ran"), c.ran) << c.name;
+        EXPECT_EQ(g_report.count, 1) << c.name;
+        EXPECT_EQ(g_report.function, c.function) << c.name;
+        EXPECT_EQ(g_report.line, c.line) << c.name;
+        sq_setnativedebughook(v, nullptr);
     }
 }
 
