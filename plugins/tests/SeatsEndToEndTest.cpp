@@ -659,10 +659,10 @@ TEST_F(SeatsSuite, EverySeatIsEnteredOnceAndLeftOnce)
 // A report of the first player whose own event a handler answers by changing its seat. The first
 // report changes nothing of the seat and goes on as ever: stored and relayed. The second raises
 // the event armed, on foot (pmove, phealth, aim: an aim report that moves) or driving the case's
-// vehicle 1 (vmove, vhealth); its handler puts the player into a vehicle (put, into vehicle 2 when
-// driving, else 1) or moves it (setpos). Both other clients then hear what the handler did and
-// nothing of the report; a third player who drives vehicle 1 once it is free is heard as its only
-// driver.
+// vehicle 1 (vmove, vhealth), or the exit of an on-foot report five seconds after entering it
+// (exit); its handler puts the player into a vehicle (put, into vehicle 2 when it was seated, else
+// 1) or moves it (setpos). Both other clients then hear what the handler did and nothing of the
+// report; a third player who drives vehicle 1 once it is free is heard as its only driver.
 struct ReportCase {
 	const char* name;
 	const char* event;
@@ -687,6 +687,8 @@ const ReportCase kReportCases[] = {
 	{"aimput", "aim", "script", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
 	{"ppmoveput", "pmove", "plugin", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
 	{"pphealthput", "phealth", "plugin", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
+	{"exitput", "exit", "script", "put", {"put 2"}, 2, "", {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"pexitput", "exit", "plugin", "put", {"put 2"}, 2, "", {{0, 1, 1, 1}, {0, 2, 1, 1}}},
 };
 
 _INCAR_SYNC_DATA InCar(float z, float health)
@@ -724,17 +726,18 @@ void ReportChangesTheSeat(Scene& s, const ReportCase& c)
 {
 	const std::string event = c.event;
 	const bool driving = event[0] == 'v';
-	const int target = driving ? 2 : 1;
+	const bool seated = driving || event == "exit";
+	const int target = seated ? 2 : 1;
 	std::unique_ptr<Bot> third = s.Newcomer("c");
 	Bot* observers[] = {s.players[1].get(), third.get()};
-	if (driving) {
+	if (seated) {
 		s.Enter(0, 1, DRIVER);
 		ASSERT_TRUE(s.Fence(0));
 	}
 	Report(s, event, false);
 	ASSERT_TRUE(s.Fence(0));
 	std::vector<std::string> first{driving ? "drive 1" : event == "aim" ? "aim" : "foot"};
-	if (driving)
+	if (seated)
 		first.insert(first.begin(), "enter 1 18");
 	for (Bot* o : observers)
 		EXPECT_EQ(s.News(*o, s.ID(0)), first) << "a report that changes no seat goes on";
@@ -746,9 +749,13 @@ void ReportChangesTheSeat(Scene& s, const ReportCase& c)
 		ASSERT_TRUE(s.Act("s_arm " + watched + " move " + args));
 		done = s.ScriptPut(0, target, "[" + s.V(target) + "]");
 	} else {
-		ASSERT_TRUE(s.Type("p_on " + watched + " " + c.action + " " + args, "plugin armed p_on"));
+		ASSERT_TRUE(event == "exit" ? s.Type("p_put " + args, "plugin armed p_put")
+		                            : s.Type("p_on " + watched + " " + c.action + " " + args, "plugin armed p_on"));
 		done = std::string(c.action) == "put" ? s.PluginPut(0, target, "seated") : "plugin setpos " + s.Tag(0) + " afoot";
 	}
+	// An on-foot report means leaving only five seconds after entering.
+	if (event == "exit")
+		s.Idle(5100);
 	Report(s, event, true);
 	ASSERT_TRUE(s.Fence(0));
 	EXPECT_TRUE(s.Shows(done));
@@ -758,7 +765,7 @@ void ReportChangesTheSeat(Scene& s, const ReportCase& c)
 	const std::string a = "[" + std::to_string(s.ID(0)) + "]";
 	EXPECT_TRUE(s.Where(0, seat, 1, c.seat == 1 ? a : "[none]", c.number));
 
-	if (driving && c.seat != 1) {
+	if (seated && c.seat != 1) {
 		// The car left behind is free: the third player takes it, and is the one driver heard.
 		third->SendInCar(s.Vehicle(1), InCar(5.0f, 1000.0f));
 		ASSERT_TRUE(s.Shows("script in [" + std::string(c.name) + "c] [" + s.V(1) + "] driver"));
