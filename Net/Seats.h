@@ -106,7 +106,6 @@ public:
 	explicit CSeatWatch(CPlayerPool* pPlayer);
 	// True while the player is there and has changed no seat since the mark.
 	bool Holds() const;
-	const CPlayerRef& Player() const { return m_Player; }
 
 	// A driver report for the vehicle: true when the player drives it, taking it when its driver's
 	// seat is free (leaving any seat held before) and no handler of the entry undid that. Somebody
