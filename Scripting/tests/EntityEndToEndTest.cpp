@@ -152,7 +152,8 @@ TEST(EntityEndToEnd, APickupHiddenFromItsOwnerComesBackAfterItsRespawnTime)
 	std::optional<_PICKUP_DATA> spawn = bot::DecodePickupSpawn(*back);
 	ASSERT_TRUE(spawn);
 	EXPECT_EQ(spawn->ucOwner, alice->ID());
-	EXPECT_EQ(spawn->uiModel, 400u);
+	const uint32_t model = spawn->uiModel; // a packed field, read out before comparing
+	EXPECT_EQ(model, 400u);
 	ASSERT_TRUE(Shows(server, *alice, "respawn 1"));
 	size_t look = Find(server, "look: own false, world true");
 	EXPECT_NE(look, std::string::npos) << server.Output();
