@@ -75,8 +75,7 @@ void PickedUp(RPCParameters* rpcParams)
 		return;
 	CPlayerRef ref(pPlayer);
 	CPickupRef pickup(pPickup);
-	pPickup->SetSpawned(false);
-	pPickup->SetPickedUpTime(netkit::GetTime());
+	pPickup->Take(netkit::GetTime());
 	CNetSends::PickupHit(pPickup, pPlayer);
 
 	CCallbacks::PickupHit(pPlayer, pPickup);

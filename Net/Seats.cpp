@@ -65,8 +65,13 @@ struct CSeatChange {
 CSeatChange g_InProgress[PLAYER_SLOTS];
 uint32_t g_uiSerial = 0;
 
+// Counts every entry and exit of each player, so a sync report can tell whether its events
+// changed its reporter's seat.
+uint32_t g_uiSeatChanges[PLAYER_SLOTS];
+
 void StepOut(CPlayerPool* pPlayer, bool bKeepEntry)
 {
+	++g_uiSeatChanges[pPlayer->GetID()];
 	pPlayer->SetVehicle(-1);
 	if (!bKeepEntry)
 		pPlayer->SetVehiclePassenger(0);
@@ -94,6 +99,7 @@ void RunStep(SeatStep step, const CSeatChange& c, CVehiclePool* pVehicle)
 	CPlayerPool* pPlayer = c.pPlayer;
 	switch (step) {
 	case SeatStep::PlayerIn:
+		++g_uiSeatChanges[pPlayer->GetID()];
 		pPlayer->SetEnterVehicleTime(c.uiNow);
 		pPlayer->SetVehicle(c.ucVehicle);
 		pPlayer->SetVehiclePassenger(c.ucEntry);
@@ -354,4 +360,56 @@ bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID)
 		                  pOther->GetVehiclePassenger() == ENTRY_DRIVER);
 	});
 	return bHeld;
+}
+
+namespace {
+
+// A driver report for a free vehicle: the player and the vehicle are stored first, then the
+// notice, the callback and the event.
+constexpr SeatStep TAKE_FREE_VEHICLE[] = {SeatStep::PlayerIn, SeatStep::DriverIn, SeatStep::Used,
+                                          SeatStep::Notice, SeatStep::Callback, SeatStep::Event};
+constexpr CSeatOrder TAKING_A_FREE_VEHICLE{TAKE_FREE_VEHICLE, {}};
+
+constexpr uint32_t ONFOOT_EXIT_DELAY = 4999; // ms after entering, longer than this means on foot again
+
+} // namespace
+
+CSeatWatch::CSeatWatch(CPlayerPool* pPlayer) : m_Player(pPlayer), m_uiMark(g_uiSeatChanges[pPlayer->GetID()]) {}
+
+bool CSeatWatch::Holds() const
+{
+	return !m_Player.Gone() && g_uiSeatChanges[m_Player.ID()] == m_uiMark;
+}
+
+bool CSeatWatch::DriveReported(CVehicleRef& vehicle, uint32_t uiNow)
+{
+	CPlayerPool* pPlayer = m_Player.Refind();
+	if (!pPlayer || !vehicle.Refind())
+		return false;
+	if (HoldsSeat(pPlayer, vehicle.Get(), true))
+		return true;
+	if (DriverSeatHeldByOther(vehicle.Get(), m_Player.ID()) ||
+	    SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, uiNow, TAKING_A_FREE_VEHICLE) != SeatResult::Done)
+		return false;
+	m_uiMark = g_uiSeatChanges[m_Player.ID()];
+	return true;
+}
+
+bool CSeatWatch::LeftOnFoot()
+{
+	CPlayerPool* pPlayer = m_Player.Refind();
+	if (!pPlayer)
+		return false;
+	// Read after the report's events: an entry they stamped is never later than this, so the
+	// difference cannot wrap.
+	uint32_t uiNow = netkit::GetTime();
+	int32_t iVehicle = pPlayer->GetVehicle();
+	if (iVehicle == -1 || uiNow - pPlayer->GetEnterVehicleTime() <= ONFOOT_EXIT_DELAY ||
+	    !CVehiclePoolManager::Find(static_cast<uint32_t>(iVehicle)))
+		return true;
+	SeatResult left = LeaveSeat(pPlayer, uiNow);
+	if (left == SeatResult::PlayerGone || left == SeatResult::Refused)
+		return false;
+	m_uiMark = g_uiSeatChanges[m_Player.ID()];
+	return true;
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "PlayerRef.h"
+
 class CPlayerPool;
 class CVehiclePool;
 class CVehicleRef;
@@ -92,3 +94,29 @@ bool HoldsSeat(const CPlayerPool* pPlayer, const CVehiclePool* pVehicle, bool bD
 // True when another connected player is recorded in the vehicle as its driver. Every path that
 // seats a driver refuses such a vehicle, so one client can never take a seat from another.
 bool DriverSeatHeldByOther(const CVehiclePool* pVehicle, uint8_t ucPlayerID);
+
+// The reporter of a sync report while the report's own events run (keys, health, armour, weapon,
+// cash, moves; a vehicle's health and move). A handler of one of them may change the reporter's
+// seat: a put-in, an exit, a move out of the vehicle. That change has told everyone already, so the
+// report ends there: the seat the handlers left holds, and nothing of the report is stored over
+// it or relayed. The seat is marked when the report begins, and again once a change of the
+// report's own (taking a free vehicle, leaving it on foot) holds.
+class CSeatWatch {
+public:
+	explicit CSeatWatch(CPlayerPool* pPlayer);
+	// True while the player is there and has changed no seat since the mark.
+	bool Holds() const;
+
+	// A driver report for the vehicle: true when the player drives it, taking it when its driver's
+	// seat is free (leaving any seat held before) and no handler of the entry undid that. Somebody
+	// else's vehicle is neither taken over nor relayed.
+	bool DriveReported(CVehicleRef& vehicle, uint32_t uiNow);
+	// An on-foot report five seconds after the player entered its vehicle means it has left it,
+	// driver or passenger (a vehicle that is gone keeps the player's fields). True when the report
+	// goes on: false once the player is gone or the exit's handlers seated it again.
+	bool LeftOnFoot();
+
+private:
+	CPlayerRef m_Player;
+	uint32_t m_uiMark;
+};

@@ -1,6 +1,6 @@
 // The sync handlers: each report raises its change events (re-finding its records
-// after each), filters the fire key, stores the new state and hands the report to
-// the range relay.
+// after each, and ending once they changed the reporter's seat), filters the fire key,
+// stores the new state and hands the report to the range relay.
 #include "Sync.h"
 
 #include <cmath>
@@ -22,8 +22,6 @@
 #include "VehicleSendPackets.h"
 
 namespace {
-
-constexpr uint32_t ONFOOT_EXIT_DELAY = 4999; // ms after entering, longer than this means on foot again
 
 // The sync frame: whole bytes past a time-stamp prefix and the id byte. A record
 // is read whole or not at all, and a message too short for its records is dropped.
@@ -51,15 +49,15 @@ private:
 };
 
 // A changed player value: the plug-in callback, then the script event; false once
-// the player is gone.
+// the player is gone or its seat changed.
 template <class T, class Callback>
-bool Change(CPlayerRef& ref, CPlayerPool* pPlayer, T old, T value, Callback pfnCallback, const char* szEvent)
+bool Change(const CSeatWatch& seat, CPlayerPool* pPlayer, T old, T value, Callback pfnCallback, const char* szEvent)
 {
 	if (value == old)
 		return true;
 	pfnCallback(pPlayer, old, value);
 	RaisePlayerEvent(szEvent, pPlayer, old, value);
-	return !ref.Gone();
+	return seat.Holds();
 }
 
 // A position read out of a packed record (its floats may sit at any address).
@@ -78,38 +76,35 @@ bool Moved(const CEntity* pEntity, const Position& to)
 	return !(pEntity->GetX() == to.fX) || !(pEntity->GetY() == to.fY) || !(pEntity->GetZ() == to.fZ);
 }
 
-bool HealthEvents(CPlayerRef& ref, CPlayerPool* pPlayer, uint8_t ucHealth)
+bool HealthEvents(const CSeatWatch& seat, CPlayerPool* pPlayer, uint8_t ucHealth)
 {
-	return Change<uint8_t>(ref, pPlayer, pPlayer->GetHealth(), ucHealth, &CCallbacks::PlayerHealthChange,
+	return Change<uint8_t>(seat, pPlayer, pPlayer->GetHealth(), ucHealth, &CCallbacks::PlayerHealthChange,
 	                       "onPlayerHealthChange");
 }
 
-// The movement events of a report; false once the player is gone.
-bool MoveEvents(CPlayerRef& ref, CPlayerPool* pPlayer, const Position& to)
+// Whether a report goes on after an event: a passenger's while the player is there, the others'
+// while its seat holds too.
+bool GoesOn(const CPlayerRef& ref)
+{
+	return !ref.Gone();
+}
+
+bool GoesOn(const CSeatWatch& seat)
+{
+	return seat.Holds();
+}
+
+// The movement events of a report; false once the player is gone (or, when the seat is watched,
+// its seat changed).
+template <class Watch>
+bool MoveEvents(const Watch& watch, CPlayerPool* pPlayer, const Position& to)
 {
 	if (!Moved(pPlayer, to))
 		return true;
 	Position from = PositionOf(pPlayer);
 	CCallbacks::PlayerMove(pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
 	RaiseEvent("onPlayerMove", {pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ});
-	return !ref.Gone();
-}
-
-// A driver report for a free vehicle: the player and the vehicle are stored first,
-// then the notice, the callback and the event.
-constexpr SeatStep TAKE_FREE_VEHICLE[] = {SeatStep::PlayerIn, SeatStep::DriverIn, SeatStep::Used,
-                                          SeatStep::Notice, SeatStep::Callback, SeatStep::Event};
-constexpr CSeatOrder TAKING_A_FREE_VEHICLE{TAKE_FREE_VEHICLE, {}};
-
-// Five seconds after entering a vehicle an on-foot report means the player has left it, driver
-// or passenger; false once the player is gone. A vehicle that is gone keeps the player's fields.
-bool LeaveVehicleOnFoot(CPlayerPool* pPlayer, uint32_t uiNow)
-{
-	int32_t iVehicle = pPlayer->GetVehicle();
-	if (iVehicle == -1 || uiNow - pPlayer->GetEnterVehicleTime() <= ONFOOT_EXIT_DELAY ||
-	    !CVehiclePoolManager::Find(static_cast<uint32_t>(iVehicle)))
-		return true;
-	return LeaveSeat(pPlayer, uiNow) != SeatResult::PlayerGone;
+	return GoesOn(watch);
 }
 
 CPlayerPool* FindSyncSender(const Packet* pPacket)
@@ -128,31 +123,30 @@ void OnFootReport(Packet* pPacket, bool bAim)
 	CPlayerPool* pPlayer = FindSyncSender(pPacket);
 	if (!pPlayer)
 		return;
-	CPlayerRef ref(pPlayer);
-	uint32_t uiNow = netkit::GetTime();
+	CSeatWatch seat(pPlayer);
 
 	if (data.wKeys != pPlayer->GetKeys()) {
 		if (bAim)
 			CKeyBinds::AimKeySync(pPlayer, pPlayer->GetKeys(), data.wKeys);
 		else
 			CKeyBinds::PlayerKeySync(pPlayer, pPlayer->GetKeys(), data.wKeys);
-		if (ref.Gone())
+		if (!seat.Holds())
 			return;
 	}
-	if (!HealthEvents(ref, pPlayer, data.byteHealth))
+	if (!HealthEvents(seat, pPlayer, data.byteHealth))
 		return;
-	if (!Change<uint8_t>(ref, pPlayer, pPlayer->GetArmour(), data.byteArmour, &CCallbacks::PlayerArmourChange,
+	if (!Change<uint8_t>(seat, pPlayer, pPlayer->GetArmour(), data.byteArmour, &CCallbacks::PlayerArmourChange,
 	                     "onPlayerArmourChange"))
 		return;
-	if (!Change<uint8_t>(ref, pPlayer, pPlayer->GetWeapon(), data.byteCurrentWeapon, &CCallbacks::PlayerWeaponChange,
+	if (!Change<uint8_t>(seat, pPlayer, pPlayer->GetWeapon(), data.byteCurrentWeapon, &CCallbacks::PlayerWeaponChange,
 	                     "onPlayerWeaponChange"))
 		return;
-	if (!bAim && !Change<int32_t>(ref, pPlayer, pPlayer->GetCash(), data.iCash, &CCallbacks::PlayerCashChange,
+	if (!bAim && !Change<int32_t>(seat, pPlayer, pPlayer->GetCash(), data.iCash, &CCallbacks::PlayerCashChange,
 	                              "onPlayerCashChange"))
 		return;
-	if (!LeaveVehicleOnFoot(pPlayer, uiNow))
+	if (!seat.LeftOnFoot())
 		return;
-	if (!MoveEvents(ref, pPlayer, {data.vecPos[0], data.vecPos[1], data.vecPos[2]}))
+	if (!MoveEvents(seat, pPlayer, {data.vecPos[0], data.vecPos[1], data.vecPos[2]}))
 		return;
 
 	// Weapon ids beyond the weapon-sync table count as disabled.
@@ -217,16 +211,16 @@ void VehicleSync(Packet* pPacket)
 	CPlayerPool* pPlayer = FindSyncSender(pPacket);
 	if (!pPlayer)
 		return;
-	CPlayerRef ref(pPlayer);
-	uint8_t ucID = ref.ID();
+	CSeatWatch seat(pPlayer);
+	uint8_t ucID = pPlayer->GetID();
 	uint32_t uiNow = netkit::GetTime();
 
 	if (data.wKeys != pPlayer->GetKeys()) {
 		CKeyBinds::VehicleKeySync(pPlayer, pPlayer->GetKeys(), data.wKeys);
-		if (ref.Gone())
+		if (!seat.Holds())
 			return;
 	}
-	if (!HealthEvents(ref, pPlayer, data.bytePlayerHealth))
+	if (!HealthEvents(seat, pPlayer, data.bytePlayerHealth))
 		return;
 	if (!CConfigLoader::GetDrivebyEnabled() || pPlayer->GetWeaponSyncBlocked())
 		data.wKeys &= static_cast<uint16_t>(~KEY_FIRE);
@@ -237,31 +231,26 @@ void VehicleSync(Packet* pPacket)
 	pPlayer->SetHealth(data.bytePlayerHealth);
 
 	CVehicleRef vehicle(CVehiclePoolManager::Find(ucVehicleID));
-	if (!vehicle.Get())
+	if (!vehicle.Get() || !seat.DriveReported(vehicle, uiNow))
 		return;
-	// A report for a vehicle the player does not drive takes it when its driver's seat is free
-	// (leaving any seat held before); somebody else's vehicle is neither taken over nor relayed.
-	if (!HoldsSeat(pPlayer, vehicle.Get(), true) &&
-	    (DriverSeatHeldByOther(vehicle.Get(), ucID) ||
-	     SeatPlayer(pPlayer, vehicle, ENTRY_DRIVER, uiNow, TAKING_A_FREE_VEHICLE) != SeatResult::Done))
-		return;
+	auto goesOn = [&] { return seat.Holds() && vehicle.Refind(); };
 	if (!(data.fCarHealth == vehicle->GetHealth())) {
 		float fOld = vehicle->GetHealth();
 		CCallbacks::VehicleHealthChange(vehicle.Get(), fOld, data.fCarHealth);
-		if (!Refind(ref, vehicle))
+		if (!goesOn())
 			return;
 		RaiseEvent("onVehicleHealthChange", {vehicle.Get(), fOld, data.fCarHealth});
-		if (!Refind(ref, vehicle))
+		if (!goesOn())
 			return;
 	}
 	Position to{data.vecPos[0], data.vecPos[1], data.vecPos[2]};
 	if (Moved(vehicle.Get(), to)) {
 		Position from = PositionOf(vehicle.Get());
 		CCallbacks::VehicleMove(vehicle.Get(), pPlayer, from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ);
-		if (!Refind(ref, vehicle))
+		if (!goesOn())
 			return;
 		RaiseEvent("onVehicleMove", {pPlayer, vehicle.Get(), from.fX, from.fY, from.fZ, to.fX, to.fY, to.fZ});
-		if (!Refind(ref, vehicle))
+		if (!goesOn())
 			return;
 	}
 	CVehiclePool* pVehicle = vehicle.Get();

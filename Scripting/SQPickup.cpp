@@ -3,6 +3,8 @@
 // handler that removes it (or every pickup) first leaves nothing to release twice.
 #include "SQPickup.h"
 
+#include <netkit/netkit.h>
+
 #include "Callbacks.h"
 #include "ConfigLoader.h"
 #include "NetSends.h"
@@ -140,14 +142,16 @@ SQInteger Pickup_SpawnForPlayer(HSQUIRRELVM v)
 	});
 }
 
-// Only the owner's own view is the pickup's state; a world pickup stays for everyone else.
+// Only the owner's own view is the pickup's state; a world pickup stays for everyone else. Hidden
+// from its owner it counts as taken then, so the world tick brings it back only once its respawn
+// delay has passed.
 SQInteger Pickup_HideForPlayer(HSQUIRRELVM v)
 {
 	return PickupPlayerMethod(v, [v](CPickupPool* p, CPlayerPool* pPlayer) {
 		if (p->GetSpawned()) {
 			CNetSends::DeletePickup(p, pPlayer);
 			if (p->GetOwner() == pPlayer->GetID())
-				p->SetSpawned(false);
+				p->Take(netkit::GetTime());
 		}
 		return Done(v);
 	});

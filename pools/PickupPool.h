@@ -34,6 +34,12 @@ public:
 	void SetRespawnTime(uint32_t ui) { m_uiRespawnTime = ui; }
 	uint32_t GetPickedUpTime() const { return m_uiPickedUpTime; }
 	void SetPickedUpTime(uint32_t ui) { m_uiPickedUpTime = ui; }
+	// Taken (picked up, or hidden from its owner) at uiNow: its respawn delay counts from then.
+	void Take(uint32_t uiNow)
+	{
+		m_bSpawned = false;
+		m_uiPickedUpTime = uiNow;
+	}
 
 private:
 	uint32_t m_uiID;

@@ -75,10 +75,14 @@ void CGameProc::ChangeWeather()
 
 namespace {
 
-void RespawnIfDue(CPickupPool* pPickup, uint32_t uiNow)
+// The clock is read again after each respawn: its events may take or hide another pickup, and a
+// stamp later than the time compared with would wrap and bring that one back at once.
+void RespawnIfDue(CPickupPool* pPickup, uint32_t& uiNow)
 {
-	if (!pPickup->GetSpawned() && Due(uiNow, pPickup->GetPickedUpTime(), pPickup->GetRespawnTime()))
+	if (!pPickup->GetSpawned() && Due(uiNow, pPickup->GetPickedUpTime(), pPickup->GetRespawnTime())) {
 		RespawnPickup(pPickup);
+		uiNow = netkit::GetTime();
+	}
 }
 
 // Visits ids upward until Count() records were seen, finding each one afresh, so
@@ -116,10 +120,10 @@ void CGameProc::PickupRespawn()
 {
 	uint32_t uiNow = netkit::GetTime();
 	Walk(0, PICKUP_SLOTS, &GlobalPickupCount, [](uint32_t uiID) { return CPickupPoolManager::Find(uiID); },
-	     [uiNow](CPickupPool* pPickup) { RespawnIfDue(pPickup, uiNow); });
+	     [&uiNow](CPickupPool* pPickup) { RespawnIfDue(pPickup, uiNow); });
 
 	Walk(0, PLAYER_SLOTS, &PlayerCount, [](uint32_t uiID) { return CPlayerPoolManager::Find(uiID); },
-	     [uiNow](CPlayerPool* pPlayer) {
+	     [&uiNow](CPlayerPool* pPlayer) {
 		     uint8_t ucPlayer = pPlayer->GetID();
 		     uint32_t uiSeen = 0;
 		     for (uint32_t uiID = 0; uiID < PICKUP_SLOTS && uiSeen < CClientPickupPoolManager::Count(ucPlayer);

@@ -1,10 +1,12 @@
 // The sync handlers: the range gate, the fire-key filter, the roll-vector rotation,
-// the on-foot exit rule, the driver rules, and records that vanish during events.
+// the on-foot exit rule, the driver rules, and records that vanish or seats that change
+// during events.
 #include <algorithm>
 #include <cmath>
 
 #include "Budget.h"
 #include "NetFixture.h"
+#include "Seats.h"
 
 namespace {
 
@@ -443,6 +445,88 @@ TEST_F(SyncTest, RecordsRemovedDuringEventsStopTheHandler)
 			EXPECT_EQ(trace[i].rfind("rcon", 0), std::string::npos) << trace[i];
 		}
 		ResetWorld();
+	}
+}
+
+// A seat changed inside any event of a report (the clock moving on meanwhile) holds: nothing of
+// the report is stored over it or relayed. A put-in while on foot, an unseating (as a plug-in's
+// SetPlayerPos does) or a put-in into vehicle 2 while driving vehicle 1.
+TEST_F(SyncTest, ASeatChangedDuringEventsEndsTheReport)
+{
+	enum Action { PUT_IN_1, PUT_IN_2, UNSEAT };
+	struct Case {
+		const char* event;
+		bool driving;
+		Action action;
+	} cases[] = {
+		{"keys Player 0 1", false, PUT_IN_1},
+		{"plugin PlayerHealthChange 100 80", false, PUT_IN_1},
+		{"script onPlayerArmourChange 0 20", false, PUT_IN_1},
+		{"plugin PlayerWeaponChange 0 22", false, PUT_IN_1},
+		{"script onPlayerCashChange 0 -5", false, PUT_IN_1},
+		{"plugin PlayerMove 0", false, PUT_IN_1},
+		{"script onPlayerMove", false, PUT_IN_1},
+		{"keys Vehicle 0 1", true, UNSEAT},
+		{"script onPlayerHealthChange 100 80", true, PUT_IN_2},
+		{"plugin VehicleHealthChange 1", true, UNSEAT},
+		{"script onVehicleHealthChange", true, PUT_IN_2},
+		{"plugin VehicleMove 1", true, PUT_IN_2},
+		{"script onVehicleMove", true, UNSEAT},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.event);
+		CPlayerPool* p = At(0, 0, 0);
+		At(1, 1, 1);
+		CVehiclePool* first = AddVehicle();
+		AddVehicle();
+		p->SetHealth(100);
+		if (c.driving)
+			SendInCar(0, first->GetID(), InCar(0, 0, 0));
+		fake.sent.clear();
+		g_trace.clear();
+		static const Case* current;
+		current = &c;
+		g_onEvent = [](const std::string& e) {
+			if (e != current->event)
+				return;
+			netkit::AdvanceManualTime(20);
+			if (current->action == UNSEAT)
+				RemoveFromVehicle(CPlayerPoolManager::Find(uint8_t{0}));
+			else
+				PutInAsDriver(0, current->action == PUT_IN_1 ? 1 : 2);
+		};
+		_INCAR_SYNC_DATA car = InCar(9, 9);
+		car.wKeys = 1;
+		car.bytePlayerHealth = 80;
+		car.fCarHealth = 500.0f;
+		_ONFOOT_SYNC_DATA foot = OnFoot(9, 9);
+		foot.wKeys = 1;
+		foot.byteHealth = 80;
+		foot.byteArmour = 20;
+		foot.byteCurrentWeapon = 22;
+		foot.iCash = -5;
+		if (c.driving)
+			SendInCar(0, first->GetID(), car);
+		else
+			SendOnFoot(0, foot);
+		g_onEvent = nullptr;
+		std::vector<std::string> trace = g_trace;
+		size_t at = std::find(trace.begin(), trace.end(), c.event) - trace.begin();
+		EXPECT_LT(at, trace.size()) << ::testing::PrintToString(trace);
+		// The seat change is told; the report is not, to the clients or the remote consoles.
+		for (size_t i = at + 1; i < trace.size(); ++i) {
+			EXPECT_NE(trace[i], "send raw");
+			EXPECT_EQ(trace[i].find("Sync"), std::string::npos) << trace[i];
+		}
+		EXPECT_EQ(p->GetVehicle(), c.action == UNSEAT ? -1 : c.action == PUT_IN_1 ? 1 : 2);
+		EXPECT_EQ(p->GetVehicleSeat(), 255u) << "no seat number of the report";
+		EXPECT_EQ(first->GetX(), 0.0f) << "no vehicle data of the report";
+		EXPECT_EQ(first->GetHealth(), 1000.0f);
+		if (!c.driving) {
+			EXPECT_EQ(p->GetX(), 0.0f) << "no position of the report";
+		}
+		ResetWorld();
+		netkit::SetManualTime(kStart);
 	}
 }
 

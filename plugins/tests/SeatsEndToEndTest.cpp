@@ -4,10 +4,13 @@
 // the player already on foot; a dead driver frees the car; a player who is not spawned is not
 // killed again; a spectator stops watching a player who leaves. Nobody is seated on the way out of
 // the server or while dead, and what the other client hears of a seat change made inside the
-// handlers of a request ends with the seat the server holds.
+// handlers of a request ends with the seat the server holds. A sync report whose own events
+// changed its reporter's seat is neither stored nor relayed: the two other clients hear only the
+// change the handler made.
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -23,7 +26,7 @@ constexpr uint8_t DRIVER = 18;
 constexpr uint8_t PASSENGER = 3;
 constexpr uint8_t NO_KILLER = 255;
 constexpr uint8_t VEHICLES_PER_CASE = 3;
-constexpr uint8_t VEHICLES = 72;
+constexpr uint8_t VEHICLES = 105;
 
 class SeatsSuite : public ServerSuite {
 protected:
@@ -176,29 +179,48 @@ public:
 	std::string Output() const { return OutputSince(m_from); }
 
 	// What the observer heard of the seats of player who since the last call, in order: "quit",
-	// "put n", "enter n entry", "exit", and "delete n" of any vehicle, where n counts the case's
+	// "put n", "enter n entry", "exit", "pos" (moved by the server), the relays of its reports
+	// ("drive n", "foot", "aim"), and "delete n" of any vehicle, where n counts the case's
 	// vehicles from 1. The observer's score request is the fence: the server answers it after
 	// everything it sent the observer before.
-	std::vector<std::string> News(int observer, int who)
+	std::vector<std::string> News(int observer, int who) { return News(*players[observer], ID(who)); }
+	// The same of player id, and of a second player (its news marked "also ") when one is given.
+	std::vector<std::string> News(Bot& o, uint8_t id, int also = -1)
 	{
-		Bot& o = *players[observer];
-		const uint8_t id = ID(who);
 		std::vector<std::string> news;
+		auto of = [&](int subject) -> std::optional<std::string> {
+			if (subject == id)
+				return "";
+			if (subject == also)
+				return "also ";
+			return std::nullopt;
+		};
 		o.Call("UpdateScoreAndPing", bot::EncodeUpdateScoreAndPing());
 		while (std::optional<bot::Message> m = o.WaitFor("", kWait)) {
 			if (m->name == "UpdateScPing")
 				return news;
-			if (std::optional<bot::ServerQuit> q = bot::DecodeServerQuit(*m); q && q->id == id)
-				news.push_back("quit");
+			std::optional<std::string> who;
+			if (std::optional<bot::ServerQuit> q = bot::DecodeServerQuit(*m); q && (who = of(q->id)))
+				news.push_back(*who + "quit");
 			int player = -1, vehicle = -1;
 			if (std::optional<std::string> text = bot::DecodeSet(*m);
-			    text && std::sscanf(text->c_str(), "9 %d %d", &player, &vehicle) == 2 && player == id)
-				news.push_back("put " + N(vehicle));
-			if (std::optional<bot::VehicleEntry> e = bot::DecodeEnterVehicle(*m); e && e->id == id)
-				news.push_back("enter " + N(e->vehicle) + " " + std::to_string(e->entry));
+			    text && std::sscanf(text->c_str(), "9 %d %d", &player, &vehicle) == 2 && (who = of(player)))
+				news.push_back(*who + "put " + N(vehicle));
+			if (std::optional<std::string> text = bot::DecodeSet(*m);
+			    text && text->rfind("1 ", 0) == 0 && std::sscanf(text->c_str() + 2, "%d", &player) == 1 &&
+			    (who = of(player)))
+				news.push_back(*who + "pos");
+			if (std::optional<bot::VehicleSyncRelay> r = bot::DecodeVehicleSync(*m); r && (who = of(r->id)))
+				news.push_back(*who + "drive " + N(r->vehicle));
+			if (std::optional<bot::PlayerSyncRelay> r = bot::DecodePlayerSync(*m); r && (who = of(r->id)))
+				news.push_back(*who + "foot");
+			if (std::optional<bot::AimSyncRelay> r = bot::DecodeAimSync(*m); r && (who = of(r->id)))
+				news.push_back(*who + "aim");
+			if (std::optional<bot::VehicleEntry> e = bot::DecodeEnterVehicle(*m); e && (who = of(e->id)))
+				news.push_back(*who + "enter " + N(e->vehicle) + " " + std::to_string(e->entry));
 			if (m->name == "ExitVehicle") {
-				if (std::optional<bot::Relay3> x = bot::DecodeRelay(*m); x && x->id == id)
-					news.push_back("exit");
+				if (std::optional<bot::Relay3> x = bot::DecodeRelay(*m); x && (who = of(x->id)))
+					news.push_back(*who + "exit");
 			}
 			if (std::optional<uint8_t> v = bot::DecodeDeleteVehicle(*m))
 				news.push_back("delete " + N(*v));
@@ -217,12 +239,14 @@ public:
 	}
 	// A console line's player and vehicle.
 	std::string Args(int who, int vehicle) const { return std::to_string(ID(who)) + " " + V(vehicle); }
-	// Where player who sits and who drives the case's vehicle n, as the acting script tells it.
-	bool Where(int who, const std::string& seat, int vehicle, const std::string& driver)
+	// Where player who sits and who drives the case's vehicle n, as the acting script tells it,
+	// with the player's seat number when one is given.
+	bool Where(int who, const std::string& seat, int vehicle, const std::string& driver, const std::string& number = "")
 	{
 		const std::string id = std::to_string(ID(who));
 		return Act("s_where " + id + " " + V(vehicle)) &&
-		       Shows("where [" + id + "] in " + seat + ", driver of " + V(vehicle) + " " + driver);
+		       Shows("where [" + id + "] in " + seat + ", driver of " + V(vehicle) + " " + driver +
+		             (number.empty() ? "" : ", seat " + number));
 	}
 	// The first player has left: a newcomer takes its id, sits nowhere, finds the case's vehicles
 	// without a driver and takes the driver's seat of vehicle n.
@@ -625,6 +649,144 @@ TEST_F(SeatsSuite, EverySeatIsEnteredOnceAndLeftOnce)
 		firstVehicle = static_cast<uint8_t>(firstVehicle + VEHICLES_PER_CASE);
 		const int failures = Failures();
 		c.act(scene);
+		EXPECT_TRUE(scene.Leave());
+		scene.ExpectSeats(c.seats);
+		if (Failures() != failures)
+			ADD_FAILURE() << scene.Output();
+	}
+}
+
+// A report of the first player whose own event a handler answers by changing its seat. The first
+// report changes nothing of the seat and goes on as ever: stored and relayed. The second raises
+// the event armed, on foot (pmove, phealth, aim: an aim report that moves) or driving the case's
+// vehicle 1 (vmove, vhealth), or the exit of an on-foot report five seconds after entering it
+// (exit); its handler puts the player into a vehicle (put, into vehicle 2 when it was seated, else
+// 1) or moves it (setpos). Both other clients then hear what the handler did and nothing of the
+// report; a third player who drives vehicle 1 once it is free is heard as its only driver.
+struct ReportCase {
+	const char* name;
+	const char* event;
+	const char* actor; // "script" or "plugin"
+	const char* action;
+	std::vector<std::string> heard; // by both other clients, of the second report
+	int seat;                       // the case's vehicle the player sits in afterwards, 0 for none
+	const char* number;             // and its seat number, "" for any
+	std::vector<Seats> seats;
+};
+
+const ReportCase kReportCases[] = {
+	{"vmoveput", "vmove", "script", "put", {"put 2"}, 2, "", {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"vhealthput", "vhealth", "script", "put", {"put 2"}, 2, "", {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"pvmovepos", "vmove", "plugin", "setpos", {"pos"}, 0, "255", {{0, 1, 1, 1}}},
+	{"pvhealthpos", "vhealth", "plugin", "setpos", {"pos"}, 0, "255", {{0, 1, 1, 1}}},
+	// A plug-in cannot put a seated player into another vehicle: nothing changed, so the report
+	// goes on.
+	{"pvmoveput", "vmove", "plugin", "put", {"drive 1"}, 1, "0", {{0, 1, 1, 1}}},
+	{"pmoveput", "pmove", "script", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
+	{"phealthput", "phealth", "script", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
+	{"aimput", "aim", "script", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
+	{"ppmoveput", "pmove", "plugin", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
+	{"pphealthput", "phealth", "plugin", "put", {"put 1"}, 1, "", {{0, 1, 1, 1}}},
+	{"exitput", "exit", "script", "put", {"put 2"}, 2, "", {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+	{"pexitput", "exit", "plugin", "put", {"put 2"}, 2, "", {{0, 1, 1, 1}, {0, 2, 1, 1}}},
+};
+
+_INCAR_SYNC_DATA InCar(float z, float health)
+{
+	_INCAR_SYNC_DATA data{};
+	data.vecPos[0] = 12.0f;
+	data.vecPos[1] = 22.0f;
+	data.vecPos[2] = z;
+	data.fCarHealth = health;
+	data.bytePlayerHealth = 100;
+	return data;
+}
+
+// The first player's report: the second one changes what its event watches.
+void Report(Scene& s, const std::string& event, bool second)
+{
+	Bot& a = *s.players[0];
+	if (event[0] == 'v') {
+		a.SendInCar(s.Vehicle(1), InCar(second && event == "vmove" ? 6.0f : 5.0f,
+		                                 second && event == "vhealth" ? 900.0f : 1000.0f));
+		return;
+	}
+	_ONFOOT_SYNC_DATA data{};
+	data.vecPos[0] = second && event != "phealth" ? 13.0f : 12.0f;
+	data.vecPos[1] = 22.0f;
+	data.vecPos[2] = 5.0f;
+	data.byteHealth = second && event == "phealth" ? 90 : 100;
+	if (event == "aim")
+		a.SendAim(data, _AIM_SYNC_DATA{});
+	else
+		a.SendOnFoot(data);
+}
+
+void ReportChangesTheSeat(Scene& s, const ReportCase& c)
+{
+	const std::string event = c.event;
+	const bool driving = event[0] == 'v';
+	const bool seated = driving || event == "exit";
+	const int target = seated ? 2 : 1;
+	std::unique_ptr<Bot> third = s.Newcomer("c");
+	Bot* observers[] = {s.players[1].get(), third.get()};
+	if (seated) {
+		s.Enter(0, 1, DRIVER);
+		ASSERT_TRUE(s.Fence(0));
+	}
+	Report(s, event, false);
+	ASSERT_TRUE(s.Fence(0));
+	std::vector<std::string> first{driving ? "drive 1" : event == "aim" ? "aim" : "foot"};
+	if (seated)
+		first.insert(first.begin(), "enter 1 18");
+	for (Bot* o : observers)
+		EXPECT_EQ(s.News(*o, s.ID(0)), first) << "a report that changes no seat goes on";
+
+	const std::string watched = event == "aim" ? "pmove" : event;
+	const std::string args = s.Args(0, target);
+	std::string done;
+	if (std::string(c.actor) == "script") {
+		ASSERT_TRUE(s.Act("s_arm " + watched + " move " + args));
+		done = s.ScriptPut(0, target, "[" + s.V(target) + "]");
+	} else {
+		ASSERT_TRUE(event == "exit" ? s.Type("p_put " + args, "plugin armed p_put")
+		                            : s.Type("p_on " + watched + " " + c.action + " " + args, "plugin armed p_on"));
+		done = std::string(c.action) == "put" ? s.PluginPut(0, target, "seated") : "plugin setpos " + s.Tag(0) + " afoot";
+	}
+	// An on-foot report means leaving only five seconds after entering.
+	if (event == "exit")
+		s.Idle(5100);
+	Report(s, event, true);
+	ASSERT_TRUE(s.Fence(0));
+	EXPECT_TRUE(s.Shows(done));
+	for (Bot* o : observers)
+		EXPECT_EQ(s.News(*o, s.ID(0)), c.heard);
+	const std::string seat = c.seat == 0 ? "[none]" : "[" + s.V(c.seat) + "]";
+	const std::string a = "[" + std::to_string(s.ID(0)) + "]";
+	EXPECT_TRUE(s.Where(0, seat, 1, c.seat == 1 ? a : "[none]", c.number));
+
+	if (seated && c.seat != 1) {
+		// The car left behind is free: the third player takes it, and is the one driver heard.
+		third->SendInCar(s.Vehicle(1), InCar(5.0f, 1000.0f));
+		ASSERT_TRUE(s.Shows("script in [" + std::string(c.name) + "c] [" + s.V(1) + "] driver"));
+		EXPECT_EQ(s.News(*s.players[1], s.ID(0), third->ID()), std::vector<std::string>{"also drive 1"});
+		EXPECT_TRUE(s.Where(0, seat, 1, "[" + std::to_string(third->ID()) + "]"));
+	}
+	third->Disconnect();
+	EXPECT_TRUE(s.Shows("script part [" + std::string(c.name) + "c]"));
+}
+
+TEST_F(SeatsSuite, AReportWhoseEventsChangeTheSeatEndsThere)
+{
+	g_server = s_server;
+	uint8_t firstVehicle = static_cast<uint8_t>(1 + VEHICLES_PER_CASE * std::size(kCases));
+	for (const ReportCase& c : kReportCases) {
+		SCOPED_TRACE(c.name);
+		ASSERT_LE(firstVehicle + VEHICLES_PER_CASE - 1, VEHICLES) << "each case has three vehicles of its own";
+		Scene scene(Port(), c.name, firstVehicle);
+		firstVehicle = static_cast<uint8_t>(firstVehicle + VEHICLES_PER_CASE);
+		const int failures = Failures();
+		ReportChangesTheSeat(scene, c);
 		EXPECT_TRUE(scene.Leave());
 		scene.ExpectSeats(c.seats);
 		if (Failures() != failures)

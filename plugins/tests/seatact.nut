@@ -1,8 +1,10 @@
 // The acting script of the seat tests, told what to do by console lines: inside a player's next
 // exit, kick it (s_kick id) or put it into another vehicle (s_move id vehicle); inside its next
-// entry, exit or part, put it into a vehicle or remove one (s_arm enter|exit|part move|remove id
+// entry, exit or part, or the next move or health change of it or of the vehicle it drives, put it
+// into a vehicle or remove one (s_arm enter|exit|part|pmove|phealth|vmove|vhealth move|remove id
 // vehicle); at once, put a player into a vehicle (s_putin id vehicle), remove a vehicle (s_remove
-// vehicle), or tell where a player sits (s_where id vehicle) and whom it watches (s_watch id).
+// vehicle), or tell where a player sits, with its seat number (s_where id vehicle), and whom it
+// watches (s_watch id).
 // Every put-in prints where the player sits afterwards.
 armed <- null;
 
@@ -19,7 +21,7 @@ function PutIn(player, vehicle)
 
 function Act(when, player)
 {
-	if (!armed || armed.when != when || armed.player != player.ID)
+	if (!player || !armed || armed.when != when || armed.player != player.ID)
 		return;
 	local action = armed;
 	armed = null;
@@ -46,6 +48,26 @@ function onPlayerPart(player, reason)
 	Act("part", player);
 }
 
+function onPlayerMove(player, oldX, oldY, oldZ, x, y, z)
+{
+	Act("pmove", player);
+}
+
+function onPlayerHealthChange(player, oldHealth, health)
+{
+	Act("phealth", player);
+}
+
+function onVehicleMove(player, vehicle, oldX, oldY, oldZ, x, y, z)
+{
+	Act("vmove", player);
+}
+
+function onVehicleHealthChange(vehicle, oldHealth, health)
+{
+	Act("vhealth", vehicle.Driver);
+}
+
 function onConsoleInput(command, text)
 {
 	local words = text ? split(text, " ") : [];
@@ -64,7 +86,7 @@ function onConsoleInput(command, text)
 		FindVehicle(numbers[0]).Remove();
 	else if (command == "s_where")
 		print("where " + Id(FindPlayer(numbers[0])) + " in " + Id(FindPlayer(numbers[0]).Vehicle) + ", driver of "
-		      + numbers[1] + " " + Id(FindVehicle(numbers[1]).Driver));
+		      + numbers[1] + " " + Id(FindVehicle(numbers[1]).Driver) + ", seat " + FindPlayer(numbers[0]).Seat);
 	else if (command == "s_watch")
 		print("watching " + numbers[0] + " " + Id(FindPlayer(numbers[0]).GetSpectating()));
 	else
