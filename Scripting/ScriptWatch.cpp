@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "ConfigLoader.h"
 #include "Squirrel.h"
@@ -42,12 +43,23 @@ void CScriptWatch::SetLimit(uint32_t uiMs)
 	         "the call ran longer than ScriptTimeLimitMs (%u ms) and was stopped", static_cast<unsigned>(uiMs));
 }
 
+bool CScriptWatch::EnterFlagged(uint64_t ullIdle, bool bUnload)
+{
+	uint8_t ucFlags;
+	while ((ucFlags = m_ucFlags.load(std::memory_order_seq_cst)) & kAsking)
+		std::this_thread::yield();
+	if (!(ucFlags & kStopBegun) || bUnload)
+		return true;
+	m_ullState.store(ullIdle, std::memory_order_release);
+	return false;
+}
+
 uint64_t CScriptWatch::Check(uint64_t ullNowMs)
 {
 	std::lock_guard<std::mutex> lock(g_mutex);
-	m_bAsking.store(true, std::memory_order_seq_cst);
+	m_ucFlags.fetch_or(kAsking, std::memory_order_seq_cst);
 	struct Asked {
-		~Asked() { m_bAsking.store(false, std::memory_order_release); }
+		~Asked() { m_ucFlags.fetch_and(static_cast<uint8_t>(~kAsking), std::memory_order_release); }
 	} asked;
 	uint64_t ullState = m_ullState.load(std::memory_order_seq_cst);
 	uint32_t uiDepth = static_cast<uint32_t>(ullState);

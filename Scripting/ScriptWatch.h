@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include <squirrel.h>
 
@@ -43,9 +42,9 @@ public:
 	static void BeginStop()
 	{
 		LimitForStop();
-		m_bStopBegun.store(true, std::memory_order_relaxed);
+		m_ucFlags.fetch_or(kStopBegun, std::memory_order_relaxed);
 	}
-	static bool StopBegun() { return m_bStopBegun.load(std::memory_order_relaxed); }
+	static bool StopBegun() { return (m_ucFlags.load(std::memory_order_relaxed) & kStopBegun) != 0; }
 	// The stop limit alone, for a stop that is coming: the calls before it still run.
 	static void LimitForStop() { m_bStopping.store(true, std::memory_order_relaxed); }
 	static bool Stopping() { return m_bStopping.load(std::memory_order_relaxed); }
@@ -75,12 +74,11 @@ private:
 	// Inline, and a few stores: every script call passes here. An entry is stored before the
 	// depth that covers it; a new outermost one may be read by a check of the call before,
 	// which then asks the VM to stop before its host call starts and clears the request.
+	// The flags are read once either way, so the stop costs a call nothing until it begins.
 	static bool Enter(HSQUIRRELVM v, bool bUnload)
 	{
 		uint64_t ullState = m_ullState.load(std::memory_order_relaxed);
 		uint32_t uiDepth = static_cast<uint32_t>(ullState);
-		if (uiDepth == 0 && !bUnload && m_bStopBegun.load(std::memory_order_relaxed))
-			return false;
 		if (uiDepth < kMaxNest)
 			m_apVMs[uiDepth].store(v, std::memory_order_relaxed);
 		if (uiDepth != 0) {
@@ -88,15 +86,17 @@ private:
 			return true;
 		}
 		m_ullState.store(ullState + kSerialOne + 1, std::memory_order_seq_cst);
-		while (m_bAsking.load(std::memory_order_seq_cst))
-			std::this_thread::yield();
+		if (m_ucFlags.load(std::memory_order_seq_cst) != 0) [[unlikely]]
+			return EnterFlagged(ullState + kSerialOne, bUnload);
 		return true;
 	}
+	// An outermost call that found a flag raised: waits out the asking; once the stop has
+	// begun takes the call back (the depth to ullIdle) unless it is an onScriptUnload.
+	static bool EnterFlagged(uint64_t ullIdle, bool bUnload);
 	static void Leave() { m_ullState.store(m_ullState.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
 
 	static uint32_t m_uiLimitMs;
 	static inline std::atomic<bool> m_bStopping{false};
-	static inline std::atomic<bool> m_bStopBegun{false};
 	static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 	// Written under the world lock by the thread running scripts, read by the watchdog: the
 	// depth of the nest in the low 32 bits, above them a serial, one more at each outermost call.
@@ -104,9 +104,12 @@ private:
 	static inline std::atomic<uint64_t> m_ullState{0};
 	static inline std::atomic<HSQUIRRELVM> m_apVMs[kMaxNest];
 	// No request meant for a call that just ended may reach the next one (whose VM clears a
-	// request as its host call starts, and only then). So the watchdog raises m_bAsking before
-	// it reads the serial, and an outermost call stores its serial before it reads m_bAsking,
+	// request as its host call starts, and only then). So the watchdog raises kAsking before
+	// it reads the serial, and an outermost call stores its serial before it reads the flags,
 	// all in the one order of seq_cst operations: either the watchdog sees the new serial and
-	// asks nothing, or the new call waits until the asking is over.
-	static inline std::atomic<bool> m_bAsking{false};
+	// asks nothing, or the new call waits until the asking is over. kStopBegun: BeginStop.
+	static constexpr uint8_t kAsking = 1;
+	static constexpr uint8_t kStopBegun = 2;
+	static inline std::atomic<uint8_t> m_ucFlags{0};
+	static_assert(std::atomic<uint8_t>::is_always_lock_free, "set from a signal handler");
 };
