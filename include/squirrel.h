@@ -198,15 +198,15 @@ SQUIRREL_API SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retva
                                   SQBool throwerror);
 SQUIRREL_API SQInteger sq_getvmstate(HSQUIRRELVM v);
 /* Asks the code that v's VM (any of its threads) is running to stop. At its next loop
-   back-edge or function call (script or native) the script raises the error `reason`
-   ("interrupted" when null), which no try/catch of the script can catch: every script frame
-   unwinds to the host's outermost call (sq_call, sq_resume or sq_wakeupvm), which fails with
-   it, and the error handler sees it once. Native code is not interrupted: the request takes
-   effect when it returns to a script. A request made while a debug hook runs ends the hooked
-   function too, before it runs on (after a call or line event) or its caller does (after a
-   return event). A request is dropped when the host's outermost call starts or ends, so
-   one made while no such call runs stops nothing. Safe from any thread and from a signal
-   handler while v is alive; reason must stay valid as long as the VM. */
+   back-edge or function call (script or native, a metamethod's too) the script raises the
+   error `reason` ("interrupted" when null), which no try/catch of the script can catch: every
+   script frame unwinds to the host's outermost call (sq_call, sq_resume or sq_wakeupvm), which
+   fails with it, and the error handler sees it once. Native code is not interrupted: the
+   request takes effect when it returns to a script. A request made while a debug hook runs
+   ends the hooked function too, before it runs on (after a call or line event) or its caller
+   does (after a return event). A request is dropped when the host's outermost call starts or
+   ends, so one made while no such call runs stops nothing. Safe from any thread and from a
+   signal handler while v is alive; reason must stay valid as long as the VM. */
 SQUIRREL_API void sq_interrupt(HSQUIRRELVM v, const SQChar *reason);
 SQUIRREL_API SQInteger sq_getversion(void);
 

@@ -178,6 +178,13 @@ static bool check_masks(SQVM *v, NativeFn *f, SQInteger n, SQInteger base) {
 
 bool SQVM::call_native(NativeFn *f, SQInteger n, SQInteger base, Value &out, bool &suspend) {
     suspend = false;
+    // A stop asked for is heard at every native call, a metamethod's too, so nothing a stopped
+    // call goes on to do reaches the host; but not by the error handler that reports it.
+    if ((sh->watch.load(std::memory_order_relaxed) & (kWatchInterrupt | kWatchUnwinding)) == kWatchInterrupt &&
+        !in_handler) {
+        begin_interrupt(false);
+        return false;
+    }
     if ((f->arity > 0 && f->arity != n) || (f->arity < 0 && n < -f->arity)) return fail("wrong number of parameters");
     if (!f->masks.empty() && !check_masks(this, f, n, base)) return false;
     if (nested + 1 > kMaxNestedCalls) return fail("Native stack overflow");
@@ -800,7 +807,6 @@ L_TailCall: {
         NEXT();
     }
     case Tag::NativeFn: {
-        if (WATCH() & kWatchInterrupt) goto interrupted;
         Value fnv = callee, res;
         bool suspend;
         bool ok = call_native(fnv.native(), n, base, res, suspend);

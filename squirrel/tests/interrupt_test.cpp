@@ -41,6 +41,13 @@ SQInteger stop(HSQUIRRELVM v) {
     return 0;
 }
 
+// touch(...): counts its calls; a native as a host function or a metamethod would act.
+int g_touched = 0;
+SQInteger touch(HSQUIRRELVM) {
+    g_touched++;
+    return 0;
+}
+
 // swallow(f): calls f and ignores how it ended, as a careless native might.
 SQInteger swallow(HSQUIRRELVM v) {
     sq_push(v, 2);
@@ -60,6 +67,7 @@ protected:
         sq_seterrorhandler(v);
         fn("stop", stop);
         fn("swallow", swallow);
+        fn("touch", touch);
     }
     void TearDown() override { sq_close(v); }
 
@@ -224,6 +232,27 @@ TEST_F(Interrupt, AStopInADebugHookEndsTheHookedCall) {
         EXPECT_EQ(g_report.function, c.function) << c.name;
         EXPECT_EQ(g_report.line, c.line) << c.name;
         sq_setnativedebughook(v, nullptr);
+    }
+}
+
+// Once a stop is asked for, no native runs: neither one called nor one a metamethod calls, so a
+// stopped call cannot act after the native that saw the stop returned (a CallFunc, say).
+TEST_F(Interrupt, NoNativeRunsOnceAStopIsAsked) {
+    const char *const cases[] = {
+        "touch();",
+        "t.x;",
+        "t.x = 1;",
+        "t.x += 1;",
+    };
+    for (const char *c : cases) {
+        g_report = Report{};
+        g_touched = 0;
+        std::string src = std::string("local t = {}.setdelegate({_get = touch, _set = touch});\nstop();\n") + c;
+        EXPECT_FALSE(run(src.c_str())) << c;
+        EXPECT_EQ(last_error(), "stopped by the host") << c;
+        EXPECT_EQ(g_touched, 0) << c;
+        EXPECT_EQ(g_report.count, 1) << c;
+        EXPECT_EQ(g_report.line, 3) << c;
     }
 }
 
