@@ -508,7 +508,9 @@ int main(int argc, char* argv[])
 	}
 	CScripting::PushFunction("onServerStart");
 	CScripting::CallFunction();
-	OpenAdmissions();
+	// A stop during start-up skipped what may set up the gates: nobody is admitted then.
+	if (bRunning)
+		OpenAdmissions();
 
 	ConsoleLoop(reader.get());
 	return 0;
